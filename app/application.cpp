@@ -1,0 +1,32 @@
+#include "application.h"
+
+#include "errorreport.h"
+
+#include <dataset/regionalsettings.h>
+
+#include <QFileInfo>
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv)
+{
+    setApplicationName(titleFor(QString::fromLocal8Bit(argv[0])));
+    setQuitOnLastWindowClosed(true);
+    // QApplication has set the C library's locale to the user's; read the number formats once.
+    dataset::RegionalSettings::setSystem(dataset::RegionalSettings::fromLocale());
+}
+
+QString Application::titleFor(const QString& programPath)
+{
+    QString title = QFileInfo(programPath).fileName();
+    title = title.left(title.indexOf(QLatin1Char('.')) < 0 ? title.size() : title.indexOf(QLatin1Char('.')));
+    return title.left(1) + title.mid(1).toLower();
+}
+
+bool Application::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+        showErrorReport(error);
+    }
+    return false;
+}

@@ -1,0 +1,77 @@
+#include "errorreport.h"
+
+#include <dataset/errors.h>
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+
+#include <cxxabi.h>
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
+namespace {
+
+// The error's class name without its namespace: "EngineError".
+QString className(const std::exception& error)
+{
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> demangled(
+        abi::__cxa_demangle(typeid(error).name(), nullptr, nullptr, &status), std::free);
+    QString name = QString::fromLatin1(status == 0 ? demangled.get() : typeid(error).name());
+    return name.mid(name.lastIndexOf(QLatin1Char(':')) + 1);
+}
+
+QString addFullStopIfMissing(const QString& message)
+{
+    return message.endsWith(QLatin1Char('.')) ? message : message + QLatin1Char('.');
+}
+
+// Where the start-up failed, relative to the program's load address.
+quintptr startupAddress()
+{
+    Dl_info info{};
+    const void* here = reinterpret_cast<const void*>(&startupAddress);
+    if (dladdr(here, &info) == 0 || info.dli_fbase == nullptr) {
+        return 0;
+    }
+    return reinterpret_cast<quintptr>(here) - reinterpret_cast<quintptr>(info.dli_fbase);
+}
+
+}  // namespace
+
+QString withFullStop(const QString& message)
+{
+    if (!message.isEmpty() && message.back().unicode() > u'.') {
+        return message + QLatin1Char('.');
+    }
+    return message;
+}
+
+void showErrorReport(const std::exception& error)
+{
+    if (dynamic_cast<const dataset::SilentAbort*>(&error) != nullptr) {
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(),
+                    withFullStop(dataset::messageOf(error)), QMessageBox::Ok);
+    box.exec();
+}
+
+QString startupFailureText(const std::exception& error, const QString& programPath, quintptr address)
+{
+    return QStringLiteral("Exception %1 in module %2 at %3.\n%4")
+        .arg(className(error), QFileInfo(programPath).fileName(),
+             QStringLiteral("%1").arg(address, 8, 16, QLatin1Char('0')).toUpper(),
+             addFullStopIfMissing(dataset::messageOf(error)));
+}
+
+void showStartupFailure(const std::exception& error, const QString& programPath)
+{
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"),
+                    startupFailureText(error, programPath, startupAddress()), QMessageBox::Ok);
+    box.exec();
+}

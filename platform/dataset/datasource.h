@@ -1,0 +1,43 @@
+#pragma once
+
+#include <vector>
+
+namespace dataset {
+
+class DataLink;
+class Field;
+class Table;
+
+// Links data-aware controls to a table and broadcasts the table's changes to them.
+// Controls attach and detach themselves; the source does not own them.
+class DataSource {
+public:
+    explicit DataSource(Table* table = nullptr);
+    ~DataSource();
+    DataSource(const DataSource&) = delete;
+    DataSource& operator=(const DataSource&) = delete;
+
+    Table* table() const { return m_table; }
+    void setTable(Table* table);
+
+    void attach(DataLink* link);
+    void detach(DataLink* link);
+    // A control changed how many records it shows.
+    void bufferCountChanged();
+    int bufferCount() const;
+
+    // Called by the table.
+    void notifyActiveChanged();
+    void notifyDataSetChanged();
+    void notifyScrolled(int distance);
+    void notifyRecordChanged(Field* field);
+    void notifyEditingChanged();
+    void updateData();
+    bool focusControl(Field* field);
+
+private:
+    Table* m_table = nullptr;
+    std::vector<DataLink*> m_links;
+};
+
+}  // namespace dataset

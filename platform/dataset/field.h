@@ -1,0 +1,123 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <Qt>
+
+namespace dataset {
+
+class Table;
+
+enum class FieldType { AutoInc, String, Float, Currency };
+
+// A field object of a table: the definition of one column as the program sees it, and access to
+// that column's value in the table's current record (or in the record being calculated while
+// the table's calculated-fields handler runs). Owned by its table.
+class Field {
+public:
+    virtual ~Field() = default;
+    Field(const Field&) = delete;
+    Field& operator=(const Field&) = delete;
+
+    FieldType type() const { return m_type; }
+    const QString& fieldName() const { return m_fieldName; }
+    // The label if there is one, else the field name; fields are named so in messages.
+    QString displayName() const;
+    const QString& displayLabel() const { return m_displayLabel; }
+    void setDisplayLabel(const QString& label) { m_displayLabel = label; }
+    int displayWidth() const { return m_displayWidth; }
+    void setDisplayWidth(int width) { m_displayWidth = width; }
+    bool isRequired() const { return m_required; }
+    void setRequired(bool required) { m_required = required; }
+    bool isReadOnly() const { return m_readOnly; }
+    void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
+    bool isCalculated() const { return m_calculated; }
+    void setCalculated(bool calculated) { m_calculated = calculated; }
+    // Characters for String fields, 0 otherwise.
+    int size() const { return m_size; }
+    Qt::Alignment alignment() const;
+    // Position in the table's field list, from 0.
+    int index() const;
+    Table* table() const { return m_table; }
+
+    // Whether the value can be changed by typing: not read-only, not calculated, table writable.
+    bool canModify() const;
+    // Whether a typed character may go into this field's text.
+    virtual bool isValidChar(QChar ch) const;
+
+    // The value in the current record: null (blank), int, QString or double.
+    QVariant value() const;
+    // Writes the value into the record being edited, inserted or calculated.
+    void setValue(const QVariant& value);
+    bool isNull() const { return value().isNull(); }
+    void clear() { setValue(QVariant()); }
+
+    QString displayText() const { return displayTextOf(value()); }
+    QString editText() const { return editTextOf(value()); }
+    // Reads typed text into the field; empty text clears it. Throws ConvertError for a bad number.
+    void setText(const QString& text);
+
+    // Text of any value of this field, for rows other than the current one.
+    virtual QString displayTextOf(const QVariant& value) const = 0;
+    virtual QString editTextOf(const QVariant& value) const { return displayTextOf(value); }
+
+    // Asks the bound control that edits this field to take the focus.
+    void focusControl();
+
+protected:
+    Field(Table* table, FieldType type, const QString& fieldName, int size = 0);
+    void setTypeCurrency() { m_type = FieldType::Currency; }
+    // Converts typed, non-empty text into a value; throws ConvertError.
+    virtual QVariant parseText(const QString& text) const = 0;
+
+private:
+    Table* m_table;
+    FieldType m_type;
+    QString m_fieldName;
+    QString m_displayLabel;
+    int m_size;
+    int m_displayWidth = 0;
+    bool m_required = false;
+    bool m_readOnly = false;
+    bool m_calculated = false;
+};
+
+// Integer numbered by the table engine when a new record is stored.
+class AutoIncField : public Field {
+public:
+    AutoIncField(Table* table, const QString& fieldName);
+    QString displayTextOf(const QVariant& value) const override;
+
+protected:
+    QVariant parseText(const QString& text) const override;
+};
+
+class StringField : public Field {
+public:
+    StringField(Table* table, const QString& fieldName, int size);
+    QString displayTextOf(const QVariant& value) const override;
+
+protected:
+    QVariant parseText(const QString& text) const override;
+};
+
+// 8-byte floating-point number, shown in general format with 15 significant digits.
+class FloatField : public Field {
+public:
+    FloatField(Table* table, const QString& fieldName);
+    bool isValidChar(QChar ch) const override;
+    QString displayTextOf(const QVariant& value) const override;
+
+protected:
+    QVariant parseText(const QString& text) const override;
+};
+
+// Money held as an 8-byte double: shown in the currency format, edited in fixed notation.
+class CurrencyField : public FloatField {
+public:
+    CurrencyField(Table* table, const QString& fieldName);
+    QString displayTextOf(const QVariant& value) const override;
+    QString editTextOf(const QVariant& value) const override;
+};
+
+}  // namespace dataset

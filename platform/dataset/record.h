@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QVariant>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace dataset {
+
+// One record in a table's memory window: a value per field object, in field order.
+struct Record {
+    std::vector<QVariant> values;
+    // The stored record's number; empty for a new record not yet stored.
+    std::optional<std::int64_t> number;
+};
+
+}  // namespace dataset

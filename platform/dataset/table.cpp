@@ -1,0 +1,467 @@
+#include "table.h"
+
+#include "datasource.h"
+#include "errors.h"
+
+#include <engine/session.h>
+
+#include <algorithm>
+
+namespace dataset {
+
+namespace {
+
+FieldType fieldTypeOf(engine::ColumnType type)
+{
+    switch (type) {
+    case engine::ColumnType::AutoInc:
+        return FieldType::AutoInc;
+    case engine::ColumnType::String:
+        return FieldType::String;
+    case engine::ColumnType::Float:
+        return FieldType::Float;
+    case engine::ColumnType::Currency:
+        return FieldType::Currency;
+    }
+    return FieldType::String;
+}
+
+}  // namespace
+
+Table::Table(const QString& name) : m_name(name) {}
+
+Table::~Table()
+{
+    for (DataSource* source : std::vector<DataSource*>(m_sources)) {
+        source->setTable(nullptr);
+    }
+}
+
+Field* Table::findField(const QString& fieldName) const
+{
+    for (const auto& field : m_fields) {
+        if (field->fieldName().compare(fieldName, Qt::CaseInsensitive) == 0) {
+            return field.get();
+        }
+    }
+    return nullptr;
+}
+
+int Table::indexOf(const Field* field) const
+{
+    for (std::size_t i = 0; i < m_fields.size(); ++i) {
+        if (m_fields[i].get() == field) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+void Table::raise(const QString& message) const
+{
+    throw DatabaseError(m_name + QStringLiteral(": ") + message);
+}
+
+void Table::checkActive() const
+{
+    if (!isActive()) {
+        raise(QStringLiteral("Cannot perform this operation on a closed dataset"));
+    }
+}
+
+void Table::open()
+{
+    if (isActive()) {
+        return;
+    }
+    m_store = m_opener ? m_opener(m_databaseName.toStdString(), m_tableName.toStdString())
+                       : engine::Session::instance().openTable(m_databaseName.toStdString(),
+                                                               m_tableName.toStdString());
+    try {
+        bindFields();
+        m_range.reset();
+        useIndex(m_indexFieldNames.isEmpty() ? m_store->indexes().front() : chooseIndex(m_indexFieldNames));
+        m_state = State::Browse;
+        loadFirst();
+    } catch (...) {
+        m_state = State::Inactive;
+        m_rows.clear();
+        m_store.reset();
+        throw;
+    }
+    for (DataSource* source : std::vector<DataSource*>(m_sources)) {
+        source->notifyActiveChanged();
+    }
+}
+
+// Each stored field object takes the column of its name; the column's type must fit it.
+void Table::bindFields()
+{
+    const auto& columns = m_store->columns();
+    m_columnOfField.assign(m_fields.size(), -1);
+    for (std::size_t i = 0; i < m_fields.size(); ++i) {
+        const Field& field = *m_fields[i];
+        if (field.isCalculated()) {
+            continue;
+        }
+        const auto column = std::find_if(columns.begin(), columns.end(), [&](const engine::ColumnDef& def) {
+            return QString::fromStdString(def.name).compare(field.fieldName(), Qt::CaseInsensitive) == 0;
+        });
+        if (column == columns.end()) {
+            raise(QStringLiteral("Field '%1' not found").arg(field.displayName()));
+        }
+        if (fieldTypeOf(column->type) != field.type()) {
+            const char* expected = field.type() == FieldType::AutoInc ? "AutoInc"
+                                   : field.type() == FieldType::String ? "String"
+                                   : field.type() == FieldType::Float  ? "Float"
+                                                                       : "Currency";
+            raise(QStringLiteral("Type mismatch for field '%1', expecting: %2 actual: %3")
+                      .arg(field.displayName(), QLatin1String(expected),
+                           QLatin1String(engine::columnTypeName(column->type))));
+        }
+        m_columnOfField[i] = static_cast<int>(column - columns.begin());
+        if (field.type() == FieldType::AutoInc) {
+            m_numberField = static_cast<int>(i);
+        }
+    }
+}
+
+void Table::close()
+{
+    if (!isActive()) {
+        return;
+    }
+    m_store.reset();
+    m_rows.clear();
+    m_activeRow = -1;
+    m_modified = false;
+    m_range.reset();
+    m_state = State::Inactive;
+    for (DataSource* source : std::vector<DataSource*>(m_sources)) {
+        source->notifyActiveChanged();
+    }
+}
+
+bool Table::canModify() const
+{
+    return isActive() && !m_store->isReadOnly();
+}
+
+bool Table::isEmpty() const
+{
+    return m_rows.empty() || (m_state == State::Insert && m_rows.size() == 1);
+}
+
+std::uint64_t Table::rowsRead() const
+{
+    return m_store ? m_store->rowsRead() : 0;
+}
+
+QVariant Table::fieldValue(int fieldIndex) const
+{
+    const Record* record = m_calcRecord;
+    if (record == nullptr && m_activeRow >= 0 && m_activeRow < windowCount()) {
+        record = &m_rows[static_cast<std::size_t>(m_activeRow)];
+    }
+    return record != nullptr ? record->values.at(static_cast<std::size_t>(fieldIndex)) : QVariant();
+}
+
+QVariant Table::valueAt(int row, int fieldIndex) const
+{
+    return m_rows.at(static_cast<std::size_t>(row)).values.at(static_cast<std::size_t>(fieldIndex));
+}
+
+// Values keep one type per field kind: int, QString cut to the field's size, or double.
+static QVariant normalised(const Field& field, const QVariant& value)
+{
+    if (value.isNull()) {
+        return {};
+    }
+    switch (field.type()) {
+    case FieldType::AutoInc:
+        return value.toInt();
+    case FieldType::String:
+        return value.toString().left(field.size());
+    case FieldType::Float:
+    case FieldType::Currency:
+        return value.toDouble();
+    }
+    return value;
+}
+
+void Table::setFieldValue(int fieldIndex, const QVariant& value)
+{
+    Field* target = field(fieldIndex);
+    if (m_calcRecord != nullptr) {
+        if (target->isCalculated()) {
+            m_calcRecord->values[static_cast<std::size_t>(fieldIndex)] = normalised(*target, value);
+        }
+        return;
+    }
+    if (!isEditing()) {
+        raise(QStringLiteral("Dataset not in edit or insert mode"));
+    }
+    if (target->isReadOnly()) {
+        throw FieldError(QStringLiteral("Field '%1' cannot be modified").arg(target->displayName()));
+    }
+    Record& record = m_rows[static_cast<std::size_t>(m_activeRow)];
+    record.values[static_cast<std::size_t>(fieldIndex)] = normalised(*target, value);
+    if (!target->isCalculated()) {
+        m_modified = true;
+        calculate(record);
+    }
+    notifyRecordChanged(target);
+}
+
+void Table::calculate(Record& record)
+{
+    for (std::size_t i = 0; i < m_fields.size(); ++i) {
+        if (m_fields[i]->isCalculated()) {
+            record.values[i] = QVariant();
+        }
+    }
+    if (!m_onCalcFields) {
+        return;
+    }
+    m_calcRecord = &record;
+    try {
+        m_onCalcFields(*this);
+    } catch (...) {
+        m_calcRecord = nullptr;
+        throw;
+    }
+    m_calcRecord = nullptr;
+}
+
+void Table::setState(State state)
+{
+    if (m_state != state) {
+        m_state = state;
+        notifyEditingChanged();
+    }
+}
+
+void Table::checkBrowseMode()
+{
+    checkActive();
+    if (!isEditing()) {
+        return;
+    }
+    updateRecord();
+    if (m_modified) {
+        post();
+    } else {
+        cancel();
+    }
+}
+
+void Table::updateRecord()
+{
+    for (DataSource* source : std::vector<DataSource*>(m_sources)) {
+        source->updateData();
+    }
+}
+
+void Table::insert()
+{
+    checkBrowseMode();
+    if (!canModify()) {
+        raise(QStringLiteral("Cannot modify a read-only dataset"));
+    }
+    const int at = std::max(m_activeRow, 0);
+    m_rows.insert(m_rows.begin() + at, Record{std::vector<QVariant>(m_fields.size()), std::nullopt});
+    if (windowCount() > wantedWindowSize()) {
+        m_rows.pop_back();
+        m_atEnd = false;
+    }
+    m_activeRow = at;
+    m_modified = false;
+    setState(State::Insert);
+    notifyDataSetChanged();
+}
+
+void Table::append()
+{
+    checkBrowseMode();
+    if (!canModify()) {
+        raise(QStringLiteral("Cannot modify a read-only dataset"));
+    }
+    loadLast(1);
+    m_rows.push_back(Record{std::vector<QVariant>(m_fields.size()), std::nullopt});
+    m_activeRow = windowCount() - 1;
+    m_modified = false;
+    setState(State::Insert);
+    notifyDataSetChanged();
+}
+
+void Table::edit()
+{
+    checkActive();
+    if (isEditing()) {
+        return;
+    }
+    if (m_rows.empty()) {
+        insert();
+        return;
+    }
+    if (!canModify()) {
+        raise(QStringLiteral("Cannot modify a read-only dataset"));
+    }
+    Record& record = m_rows[static_cast<std::size_t>(m_activeRow)];
+    m_original = record;
+    calculate(record);
+    m_modified = false;
+    setState(State::Edit);
+    notifyRecordChanged(nullptr);
+}
+
+void Table::post()
+{
+    checkActive();
+    if (!isEditing()) {
+        return;
+    }
+    updateRecord();
+    checkRequiredFields();
+    writeRecord();
+    setState(State::Browse);
+    m_modified = false;
+    loadAround(positionOf(m_rows[static_cast<std::size_t>(m_activeRow)]), m_activeRow);
+    notifyDataSetChanged();
+}
+
+// The first required, writable, stored field that is blank stops the post.
+void Table::checkRequiredFields()
+{
+    for (const auto& field : m_fields) {
+        if (field->isRequired() && !field->isReadOnly() && !field->isCalculated() && field->isNull()) {
+            field->focusControl();
+            throw FieldError(QStringLiteral("Field '%1' must have a value").arg(field->displayName()));
+        }
+    }
+}
+
+void Table::writeRecord()
+{
+    Record& record = m_rows[static_cast<std::size_t>(m_activeRow)];
+    std::vector<engine::Value> values(m_store->columns().size());
+    for (std::size_t i = 0; i < m_fields.size(); ++i) {
+        if (m_columnOfField[i] >= 0) {
+            values[static_cast<std::size_t>(m_columnOfField[i])] = keyValue(record.values[i]);
+        }
+    }
+    if (m_state == State::Insert) {
+        record.number = m_store->insert(values);
+        if (m_numberField >= 0) {
+            record.values[static_cast<std::size_t>(m_numberField)] = static_cast<int>(*record.number);
+        }
+    } else {
+        m_store->update(*record.number, values);
+    }
+}
+
+void Table::cancel()
+{
+    checkActive();
+    if (!isEditing()) {
+        return;
+    }
+    const State was = m_state;
+    m_modified = false;
+    if (was == State::Insert) {
+        m_rows.erase(m_rows.begin() + m_activeRow);
+    } else {
+        m_rows[static_cast<std::size_t>(m_activeRow)] = m_original;
+    }
+    m_state = State::Browse;
+    resyncAt(m_activeRow);
+    notifyEditingChanged();
+    notifyDataSetChanged();
+}
+
+void Table::deleteRecord()
+{
+    checkActive();
+    if (m_state == State::Insert) {
+        cancel();
+        return;
+    }
+    if (m_rows.empty()) {
+        raise(QStringLiteral("Cannot perform this operation on an empty dataset"));
+    }
+    if (!canModify()) {
+        raise(QStringLiteral("Cannot modify a read-only dataset"));
+    }
+    const Record stored = m_state == State::Edit ? m_original : m_rows[static_cast<std::size_t>(m_activeRow)];
+    m_store->remove(*stored.number);
+    m_modified = false;
+    m_rows[static_cast<std::size_t>(m_activeRow)] = stored;
+    setState(State::Browse);
+    loadAround(positionOf(stored), m_activeRow);
+    notifyDataSetChanged();
+}
+
+void Table::refresh()
+{
+    checkBrowseMode();
+    resyncAt(m_activeRow);
+    notifyDataSetChanged();
+}
+
+void Table::focusControl(Field* field)
+{
+    for (DataSource* source : std::vector<DataSource*>(m_sources)) {
+        if (source->focusControl(field)) {
+            return;
+        }
+    }
+}
+
+void Table::attachSource(DataSource* source)
+{
+    m_sources.push_back(source);
+}
+
+void Table::detachSource(DataSource* source)
+{
+    m_sources.erase(std::remove(m_sources.begin(), m_sources.end(), source), m_sources.end());
+}
+
+int Table::wantedWindowSize() const
+{
+    int size = 1;
+    for (const DataSource* source : m_sources) {
+        size = std::max(size, source->bufferCount());
+    }
+    return size;
+}
+
+void Table::notifyDataSetChanged()
+{
+    for (DataSource* source : std::vector<DataSource*>(m_sources)) {
+        source->notifyDataSetChanged();
+    }
+}
+
+void Table::notifyScrolled(int distance)
+{
+    for (DataSource* source : std::vector<DataSource*>(m_sources)) {
+        source->notifyScrolled(distance);
+    }
+}
+
+void Table::notifyRecordChanged(Field* field)
+{
+    for (DataSource* source : std::vector<DataSource*>(m_sources)) {
+        source->notifyRecordChanged(field);
+    }
+}
+
+void Table::notifyEditingChanged()
+{
+    for (DataSource* source : std::vector<DataSource*>(m_sources)) {
+        source->notifyEditingChanged();
+    }
+}
+
+}  // namespace dataset

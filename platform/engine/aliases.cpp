@@ -1,0 +1,113 @@
+#include "aliases.h"
+
+#include "engineerror.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <strings.h>
+
+namespace engine {
+
+namespace {
+
+const char* const kSection = "[Aliases]";
+
+std::string trimmed(const std::string& text)
+{
+    const auto first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(" \t\r");
+    return text.substr(first, last - first + 1);
+}
+
+bool sameAlias(const std::string& a, const std::string& b)
+{
+    return strcasecmp(a.c_str(), b.c_str()) == 0;
+}
+
+}  // namespace
+
+AliasRegistry::AliasRegistry(std::string filePath) : m_filePath(std::move(filePath)) {}
+
+std::string AliasRegistry::defaultFilePath()
+{
+    std::string configHome;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg != '\0') {
+        configHome = xdg;
+    } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+        configHome = std::string(home) + "/.config";
+    } else {
+        configHome = ".config";
+    }
+    return configHome + "/sklad-engine/aliases.ini";
+}
+
+std::map<std::string, std::string> AliasRegistry::aliases() const
+{
+    std::map<std::string, std::string> result;
+    std::ifstream file(m_filePath);
+    std::string line;
+    bool inSection = false;
+    while (std::getline(file, line)) {
+        line = trimmed(line);
+        if (line.empty() || line[0] == ';' || line[0] == '#') {
+            continue;
+        }
+        if (line[0] == '[') {
+            inSection = sameAlias(line, kSection);
+            continue;
+        }
+        const auto equals = line.find('=');
+        if (inSection && equals != std::string::npos) {
+            result[trimmed(line.substr(0, equals))] = trimmed(line.substr(equals + 1));
+        }
+    }
+    return result;
+}
+
+std::string AliasRegistry::directoryOf(const std::string& alias) const
+{
+    for (const auto& [name, directory] : aliases()) {
+        if (sameAlias(name, alias)) {
+            return directory;
+        }
+    }
+    throw EngineError(kAliasNotFound, "Unknown database alias: " + alias,
+                      {"Alias: " + alias, "Alias file: " + m_filePath});
+}
+
+void AliasRegistry::define(const std::string& alias, const std::string& directory)
+{
+    if (alias.empty() || alias.find_first_of("=[]\r\n") != std::string::npos
+        || directory.find_first_of("\r\n") != std::string::npos) {
+        throw EngineError(kAliasNotFound, "Invalid alias definition: " + alias);
+    }
+    auto all = aliases();
+    for (auto it = all.begin(); it != all.end();) {
+        it = sameAlias(it->first, alias) ? all.erase(it) : std::next(it);
+    }
+    all[alias] = directory;
+
+    std::ostringstream text;
+    text << kSection << '\n';
+    for (const auto& [name, dir] : all) {
+        text << name << '=' << dir << '\n';
+    }
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(m_filePath).parent_path(), ignored);
+    const std::string temporary = m_filePath + ".tmp";
+    {
+        std::ofstream file(temporary, std::ios::trunc);
+        file << text.str();
+        if (!file.flush()) {
+            throw EngineError(kWriteFailed, "Cannot write the alias file", {"Alias file: " + m_filePath});
+        }
+    }
+    std::filesystem::rename(temporary, m_filePath);
+}
+
+}  // namespace engine

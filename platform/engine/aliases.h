@@ -1,0 +1,30 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+namespace engine {
+
+// The engine's alias file: an INI file mapping database aliases to directories,
+// kept in the user's configuration directory ($XDG_CONFIG_HOME, default ~/.config).
+//
+//   [Aliases]
+//   DBDEMOS=/home/user/.local/share/sklad
+class AliasRegistry {
+public:
+    explicit AliasRegistry(std::string filePath = defaultFilePath());
+
+    static std::string defaultFilePath();
+    const std::string& filePath() const { return m_filePath; }
+
+    std::map<std::string, std::string> aliases() const;
+    // The directory the alias names. Throws EngineError when the alias is not defined.
+    std::string directoryOf(const std::string& alias) const;
+    // Defines or replaces an alias, creating the file and its folder if needed.
+    void define(const std::string& alias, const std::string& directory);
+
+private:
+    std::string m_filePath;
+};
+
+}  // namespace engine

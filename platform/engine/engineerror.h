@@ -1,0 +1,44 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+// Error codes of the engine. The high byte is the category, as the codes are shown in hexadecimal.
+enum ErrorCode : int {
+    kInitFailed = 0x2001,
+    kAliasNotFound = 0x2102,
+    kDirectoryNotFound = 0x2103,
+    kTableNotFound = 0x2104,
+    kAccessDenied = 0x2105,
+    kTableLocked = 0x2201,
+    kNotATable = 0x2301,
+    kTableDamaged = 0x2302,
+    kRecordNotFound = 0x2401,
+    kWriteFailed = 0x2402,
+    kKeyViolation = 0x2403,
+    kTableReadOnly = 0x2404,
+    kStorage = 0x2500,
+};
+
+// A failure reported by the engine: its own text followed by context lines, one per line.
+// An error without text reads "Engine error $XXXX" with the code in four hexadecimal digits.
+class EngineError : public std::runtime_error {
+public:
+    EngineError(int code, const std::string& text, const std::vector<std::string>& context = {});
+
+    int code() const { return m_code; }
+
+private:
+    int m_code;
+};
+
+// The engine itself could not be started.
+class EngineInitError : public std::runtime_error {
+public:
+    explicit EngineInitError(int code);
+};
+
+}  // namespace engine

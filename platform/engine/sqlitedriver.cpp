@@ -1,0 +1,220 @@
+#include "sqlitedriver.h"
+
+#include "collation.h"
+#include "engineerror.h"
+#include "sqlitetable.h"
+
+#include <sqlite3.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace engine {
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 5000;
+
+enum class OpenMode { ReadWrite, ReadOnly, Immutable, Create };
+
+// A "file:" URI for the path, so that read-only and immutable opens can be asked for.
+std::string fileUri(const std::string& path, OpenMode mode)
+{
+    std::string uri = "file:";
+    for (char ch : std::filesystem::absolute(path).string()) {
+        if (ch == '?' || ch == '#' || ch == '%') {
+            static const char* const kHex = "0123456789ABCDEF";
+            uri += '%';
+            uri += kHex[(static_cast<unsigned char>(ch) >> 4) & 0xF];
+            uri += kHex[static_cast<unsigned char>(ch) & 0xF];
+        } else {
+            uri += ch;
+        }
+    }
+    if (mode == OpenMode::ReadOnly) {
+        uri += "?mode=ro";
+    } else if (mode == OpenMode::Immutable) {
+        uri += "?mode=ro&immutable=1";
+    }
+    return uri;
+}
+
+SqliteHandle connect(const std::string& path, OpenMode mode, const std::vector<std::string>& context)
+{
+    int flags = SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+    if (mode == OpenMode::ReadWrite) {
+        flags |= SQLITE_OPEN_READWRITE;
+    } else if (mode == OpenMode::Create) {
+        flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    } else {
+        flags |= SQLITE_OPEN_READONLY;
+    }
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(fileUri(path, mode).c_str(), &raw, flags, nullptr);
+    SqliteHandle db(raw);
+    if (rc != SQLITE_OK) {
+        throwSqliteError(db.get(), rc, context);
+    }
+    sqlite3_extended_result_codes(db.get(), 1);
+    sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+    const int collation = registerCollation(db.get());
+    if (collation != SQLITE_OK) {
+        throwSqliteError(db.get(), collation, context);
+    }
+    return db;
+}
+
+int pragmaValue(sqlite3* db, const char* pragma, const std::vector<std::string>& context)
+{
+    SqliteStatement statement(db, pragma, context);
+    const bool hasRow = statement.step();
+    const Value value = hasRow ? statement.column(0) : Value();
+    statement.reset();
+    const auto* integer = std::get_if<std::int64_t>(&value);
+    return integer != nullptr ? static_cast<int>(*integer) : 0;
+}
+
+// Reads only: an empty or foreign file is refused without a byte written to it.
+void recognise(sqlite3* db, const std::vector<std::string>& context)
+{
+    if (pragmaValue(db, "PRAGMA application_id", context) != kApplicationId) {
+        throw EngineError(kNotATable, "File is not a table of this engine", context);
+    }
+    if (pragmaValue(db, "PRAGMA user_version", context) > kFormatVersion) {
+        throw EngineError(kNotATable, "Table was made by a newer version of the engine", context);
+    }
+}
+
+std::unique_ptr<SqliteTable> openRecognised(const std::string& path, OpenMode mode,
+                                            const std::vector<std::string>& context)
+{
+    SqliteHandle db = connect(path, mode, context);
+    recognise(db.get(), context);
+    const bool readOnly = mode != OpenMode::ReadWrite || sqlite3_db_readonly(db.get(), "main") == 1;
+    if (!readOnly) {
+        execute(db.get(), "PRAGMA synchronous = FULL", context);
+    }
+    return std::make_unique<SqliteTable>(std::move(db), readOnly, context);
+}
+
+std::string columnSql(const ColumnDef& column)
+{
+    std::string name = "\"" + column.name + "\"";
+    switch (column.type) {
+    case ColumnType::AutoInc:
+        return name + " INTEGER PRIMARY KEY AUTOINCREMENT";
+    case ColumnType::String:
+        name += " VARCHAR(" + std::to_string(column.size) + ")" + (column.required ? " NOT NULL" : "");
+        return name + " CHECK (length(\"" + column.name + "\") <= " + std::to_string(column.size) + ")";
+    case ColumnType::Float:
+        return name + " FLOAT" + (column.required ? " NOT NULL" : "");
+    case ColumnType::Currency:
+        return name + " CURRENCY REAL" + (column.required ? " NOT NULL" : "");
+    }
+    return name;
+}
+
+std::string indexSql(const IndexDef& index)
+{
+    std::string fields;
+    for (const std::string& field : index.fields) {
+        fields += (fields.empty() ? "\"" : ", \"") + field + "\"";
+        if (index.caseInsensitive) {
+            fields += std::string(" COLLATE ") + kCaseInsensitiveCollation;
+        }
+        if (index.descending) {
+            fields += " DESC";
+        }
+    }
+    return std::string("CREATE ") + (index.unique ? "UNIQUE " : "") + "INDEX \"" + index.name + "\" ON \""
+           + kRowsTable + "\" (" + fields + ")";
+}
+
+}  // namespace
+
+bool SqliteDriver::servesTable(const std::string& tableName) const
+{
+    const auto dot = tableName.rfind('.');
+    return dot != std::string::npos && strcasecmp(tableName.c_str() + dot, ".DB") == 0;
+}
+
+std::unique_ptr<StoredTable> SqliteDriver::open(const std::string& directory, const std::string& tableName)
+{
+    namespace fs = std::filesystem;
+    const std::string path = (fs::path(directory) / tableName).string();
+    const std::vector<std::string> context = {"Directory: " + directory, "Table: " + tableName};
+    std::error_code error;
+    if (!fs::is_directory(directory, error)) {
+        throw EngineError(kDirectoryNotFound, "Directory does not exist", context);
+    }
+    if (!fs::exists(path, error)) {
+        throw EngineError(kTableNotFound, "Table does not exist", context);
+    }
+    if (::access(path.c_str(), R_OK) != 0) {
+        throw EngineError(kAccessDenied, "Permission denied", context);
+    }
+    const bool writable = ::access(path.c_str(), W_OK) == 0 && ::access(directory.c_str(), W_OK) == 0;
+    if (writable) {
+        return openRecognised(path, OpenMode::ReadWrite, context);
+    }
+    try {
+        return openRecognised(path, OpenMode::ReadOnly, context);
+    } catch (const EngineError& failure) {
+        // A WAL file in a directory we cannot write has no shared-memory file to read through.
+        if (failure.code() != kTableNotFound) {
+            throw;
+        }
+        return openRecognised(path, OpenMode::Immutable, context);
+    }
+}
+
+void SqliteDriver::createTable(const std::string& path, const std::vector<ColumnDef>& columns,
+                               const std::vector<IndexDef>& indexes)
+{
+    const std::vector<std::string> context = {"Table: " + path};
+    std::error_code error;
+    if (std::filesystem::exists(path, error)) {
+        throw EngineError(kWriteFailed, "A file of that name already exists", context);
+    }
+    SqliteHandle db = connect(path, OpenMode::Create, context);
+    execute(db.get(), "PRAGMA journal_mode = WAL", context);
+    std::string sql = "BEGIN; PRAGMA application_id = " + std::to_string(kApplicationId)
+                      + "; PRAGMA user_version = " + std::to_string(kFormatVersion) + "; CREATE TABLE \""
+                      + kRowsTable + "\" (";
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        sql += (i == 0 ? "" : ", ") + columnSql(columns[i]);
+    }
+    sql += ");";
+    for (const IndexDef& index : indexes) {
+        if (!index.primary) {
+            sql += indexSql(index) + ";";
+        }
+    }
+    execute(db.get(), (sql + " COMMIT;").c_str(), context);
+}
+
+void SqliteDriver::checkTable(const std::string& path)
+{
+    const std::vector<std::string> context = {"Table: " + path};
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) {
+        throw EngineError(kTableNotFound, "Table does not exist", context);
+    }
+    auto table = openRecognised(path, OpenMode::ReadOnly, context);
+    SqliteStatement check(table->connection(), "PRAGMA integrity_check", context);
+    std::vector<std::string> faults;
+    while (check.step()) {
+        const Value line = check.column(0);
+        if (const auto* text = std::get_if<std::string>(&line); text != nullptr && *text != "ok") {
+            faults.push_back(*text);
+        }
+    }
+    check.reset();
+    if (!faults.empty()) {
+        faults.insert(faults.end(), context.begin(), context.end());
+        throw EngineError(kTableDamaged, "Table is damaged", faults);
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,334 @@
+#include "sqlitetable.h"
+
+#include "collation.h"
+#include "engineerror.h"
+
+#include <sqlite3.h>
+
+namespace engine {
+
+namespace {
+
+std::string quoted(const std::string& identifier)
+{
+    std::string result = "\"";
+    for (char ch : identifier) {
+        result += ch;
+        if (ch == '"') {
+            result += '"';
+        }
+    }
+    return result + '"';
+}
+
+ColumnType columnTypeOf(const std::string& declared, bool primaryKey, const std::vector<std::string>& context)
+{
+    if (primaryKey && declared == "INTEGER") {
+        return ColumnType::AutoInc;
+    }
+    if (declared.rfind("VARCHAR(", 0) == 0) {
+        return ColumnType::String;
+    }
+    if (declared == "FLOAT") {
+        return ColumnType::Float;
+    }
+    if (declared == "CURRENCY REAL") {
+        return ColumnType::Currency;
+    }
+    throw EngineError(kNotATable, "Unknown column type: " + declared, context);
+}
+
+int stringSize(const std::string& declared)
+{
+    const auto open = declared.find('(');
+    return open == std::string::npos ? 0 : std::atoi(declared.c_str() + open + 1);
+}
+
+std::string asText(const Value& value)
+{
+    const auto* text = std::get_if<std::string>(&value);
+    return text != nullptr ? *text : std::string();
+}
+
+std::int64_t asInteger(const Value& value)
+{
+    const auto* integer = std::get_if<std::int64_t>(&value);
+    return integer != nullptr ? *integer : 0;
+}
+
+}  // namespace
+
+void SqliteCloser::operator()(sqlite3* db) const
+{
+    sqlite3_close_v2(db);
+}
+
+SqliteTable::SqliteTable(SqliteHandle db, bool readOnly, std::vector<std::string> context)
+    : m_db(std::move(db)), m_readOnly(readOnly), m_context(std::move(context))
+{
+    readColumns();
+    readIndexes();
+}
+
+SqliteTable::~SqliteTable()
+{
+    m_statements.clear();
+}
+
+void SqliteTable::readColumns()
+{
+    SqliteStatement info(m_db.get(), "SELECT name, type, \"notnull\", pk FROM pragma_table_info(?1)", m_context);
+    info.bind(1, std::string(kRowsTable));
+    while (info.step()) {
+        const std::string declared = asText(info.column(1));
+        ColumnDef column;
+        column.name = asText(info.column(0));
+        column.type = columnTypeOf(declared, asInteger(info.column(3)) == 1, m_context);
+        column.size = column.type == ColumnType::String ? stringSize(declared) : 0;
+        column.required = asInteger(info.column(2)) != 0;
+        if (column.type == ColumnType::AutoInc) {
+            m_autoIncColumn = static_cast<int>(m_columns.size());
+        }
+        m_columns.push_back(column);
+    }
+    if (m_autoIncColumn < 0) {
+        throw EngineError(kNotATable, "Table has no auto-increment column", m_context);
+    }
+}
+
+void SqliteTable::readIndexes()
+{
+    IndexDef primary;
+    primary.fields = {m_columns[static_cast<std::size_t>(m_autoIncColumn)].name};
+    primary.primary = true;
+    primary.unique = true;
+    m_indexes.push_back(primary);
+
+    SqliteStatement list(m_db.get(),
+                         "SELECT m.name, l.\"unique\" FROM sqlite_master m JOIN pragma_index_list(?1) l"
+                         " ON l.name = m.name WHERE m.type = 'index' ORDER BY m.rowid",
+                         m_context);
+    list.bind(1, std::string(kRowsTable));
+    while (list.step()) {
+        IndexDef index = readIndex(asText(list.column(0)));
+        index.unique = asInteger(list.column(1)) != 0;
+        m_indexes.push_back(index);
+    }
+}
+
+IndexDef SqliteTable::readIndex(const std::string& name)
+{
+    IndexDef index;
+    index.name = name;
+    SqliteStatement info(m_db.get(),
+                         "SELECT cid, name, \"desc\", coll FROM pragma_index_xinfo(?1) WHERE key = 1 ORDER BY seqno",
+                         m_context);
+    info.bind(1, name);
+    while (info.step()) {
+        if (asInteger(info.column(0)) < 0) {
+            index.expression = true;
+        }
+        index.fields.push_back(asText(info.column(1)));
+        index.descending = index.descending || asInteger(info.column(2)) != 0;
+        index.caseInsensitive = asText(info.column(3)) == kCaseInsensitiveCollation;
+    }
+    return index;
+}
+
+SqliteStatement& SqliteTable::statement(const std::string& sql)
+{
+    auto& cached = m_statements[sql];
+    if (!cached) {
+        cached = std::make_unique<SqliteStatement>(m_db.get(), sql, m_context);
+    }
+    return *cached;
+}
+
+std::vector<std::string> SqliteTable::preparedReads() const
+{
+    std::vector<std::string> reads;
+    for (const auto& [sql, statement] : m_statements) {
+        if (sql.rfind("SELECT", 0) == 0) {
+            reads.push_back(sql);
+        }
+    }
+    return reads;
+}
+
+// Keyset SQL: the rows beyond a (key, number) position in the index's order. The collation
+// goes on the right-hand side of comparisons so that SQLite seeks the index instead of scanning.
+std::string SqliteTable::readSql(const IndexDef& index, bool ranged, Direction direction, const ReadFrom* from) const
+{
+    const bool forward = direction == Direction::Forward;
+    const std::string number = quoted(m_columns[static_cast<std::size_t>(m_autoIncColumn)].name);
+    const std::string collate = index.caseInsensitive ? std::string(" COLLATE ") + kCaseInsensitiveCollation : "";
+    const std::string key = index.primary ? number : quoted(index.fields.front());
+    const std::string order = forward ? "" : " DESC";
+
+    std::string columns;
+    for (const ColumnDef& column : m_columns) {
+        columns += (columns.empty() ? "" : ", ") + quoted(column.name);
+    }
+    std::vector<std::string> conditions;
+    if (from != nullptr) {
+        const std::string comparison = std::string(forward ? ">" : "<") + (from->inclusive ? "=" : "");
+        conditions.push_back(index.primary ? number + " " + comparison + " ?2"
+                                           : "(" + key + ", " + number + ") " + comparison + " (?1" + collate + ", ?2)");
+    }
+    if (ranged) {
+        conditions.push_back(key + " >= ?3" + collate + " AND " + key + " <= ?4" + collate);
+    }
+    std::string sql = "SELECT " + columns + " FROM " + quoted(kRowsTable);
+    for (std::size_t i = 0; i < conditions.size(); ++i) {
+        sql += (i == 0 ? " WHERE " : " AND ") + conditions[i];
+    }
+    sql += " ORDER BY " + key + collate + order;
+    if (!index.primary) {
+        sql += ", " + number + order;
+    }
+    return sql + " LIMIT ?5";
+}
+
+std::vector<Row> SqliteTable::read(const IndexDef& index, const std::optional<KeyRange>& range, Direction direction,
+                                   const std::optional<ReadFrom>& from, int limit)
+{
+    SqliteStatement& query = statement(readSql(index, range.has_value(), direction, from ? &*from : nullptr));
+    if (from) {
+        query.bind(1, from->position.key);
+        query.bind(2, from->position.number);
+    }
+    if (range) {
+        query.bind(3, range->low);
+        query.bind(4, range->high);
+    }
+    query.bind(5, static_cast<std::int64_t>(limit));
+
+    std::vector<Row> rows;
+    try {
+        while (query.step()) {
+            Row row;
+            for (std::size_t i = 0; i < m_columns.size(); ++i) {
+                row.values.push_back(query.column(static_cast<int>(i)));
+            }
+            row.number = asInteger(row.values[static_cast<std::size_t>(m_autoIncColumn)]);
+            rows.push_back(std::move(row));
+        }
+    } catch (...) {
+        query.reset();
+        throw;
+    }
+    query.reset();
+    m_rowsRead += rows.size();
+    return rows;
+}
+
+void SqliteTable::bindValues(SqliteStatement& statement, const std::vector<Value>& values, int first)
+{
+    int position = first;
+    for (std::size_t i = 0; i < m_columns.size(); ++i) {
+        if (static_cast<int>(i) != m_autoIncColumn) {
+            statement.bind(position++, i < values.size() ? values[i] : Value());
+        }
+    }
+}
+
+template <class Write>
+void SqliteTable::inTransaction(Write write)
+{
+    checkWritable();
+    execute(m_db.get(), "BEGIN IMMEDIATE", m_context);
+    try {
+        write();
+        execute(m_db.get(), "COMMIT", m_context);
+    } catch (...) {
+        sqlite3_exec(m_db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+void SqliteTable::checkWritable() const
+{
+    if (m_readOnly) {
+        throw EngineError(kTableReadOnly, "Table is read only", m_context);
+    }
+}
+
+SqliteStatement& SqliteTable::insertStatement()
+{
+    std::string names;
+    std::string slots;
+    int position = 1;
+    for (std::size_t i = 0; i < m_columns.size(); ++i) {
+        if (static_cast<int>(i) != m_autoIncColumn) {
+            names += (names.empty() ? "" : ", ") + quoted(m_columns[i].name);
+            slots += (slots.empty() ? "?" : ", ?") + std::to_string(position++);
+        }
+    }
+    return statement("INSERT INTO " + quoted(kRowsTable) + " (" + names + ") VALUES (" + slots + ")");
+}
+
+std::int64_t SqliteTable::insert(const std::vector<Value>& values)
+{
+    SqliteStatement& statement = insertStatement();
+    std::int64_t number = 0;
+    inTransaction([&] {
+        bindValues(statement, values, 1);
+        statement.step();
+        statement.reset();
+        number = sqlite3_last_insert_rowid(m_db.get());
+    });
+    return number;
+}
+
+void SqliteTable::insertAll(const std::vector<std::vector<Value>>& rows)
+{
+    SqliteStatement& statement = insertStatement();
+    inTransaction([&] {
+        for (const auto& values : rows) {
+            bindValues(statement, values, 1);
+            statement.step();
+            statement.reset();
+        }
+    });
+}
+
+void SqliteTable::update(std::int64_t number, const std::vector<Value>& values)
+{
+    std::string assignments;
+    int position = 1;
+    for (std::size_t i = 0; i < m_columns.size(); ++i) {
+        if (static_cast<int>(i) != m_autoIncColumn) {
+            assignments += (assignments.empty() ? "" : ", ") + quoted(m_columns[i].name) + " = ?"
+                           + std::to_string(position++);
+        }
+    }
+    const std::string numberColumn = quoted(m_columns[static_cast<std::size_t>(m_autoIncColumn)].name);
+    SqliteStatement& statement = this->statement("UPDATE " + quoted(kRowsTable) + " SET " + assignments
+                                                 + " WHERE " + numberColumn + " = ?" + std::to_string(position));
+    inTransaction([&] {
+        bindValues(statement, values, 1);
+        statement.bind(position, number);
+        statement.step();
+        statement.reset();
+        if (sqlite3_changes(m_db.get()) == 0) {
+            throw EngineError(kRecordNotFound, "Record was deleted by another program", m_context);
+        }
+    });
+}
+
+void SqliteTable::remove(std::int64_t number)
+{
+    const std::string numberColumn = quoted(m_columns[static_cast<std::size_t>(m_autoIncColumn)].name);
+    SqliteStatement& statement
+        = this->statement("DELETE FROM " + quoted(kRowsTable) + " WHERE " + numberColumn + " = ?1");
+    inTransaction([&] {
+        statement.bind(1, number);
+        statement.step();
+        statement.reset();
+        if (sqlite3_changes(m_db.get()) == 0) {
+            throw EngineError(kRecordNotFound, "Record was deleted by another program", m_context);
+        }
+    });
+}
+
+}  // namespace engine

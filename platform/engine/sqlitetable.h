@@ -1,0 +1,72 @@
+#pragma once
+
+#include "sqlitestatement.h"
+#include "storedtable.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace engine {
+
+// Marks a SQLite file as a table of this engine (PRAGMA application_id), and its layout version.
+inline constexpr int kApplicationId = 0x534B4C44;
+inline constexpr int kFormatVersion = 1;
+// The one SQL table inside a table file.
+inline constexpr const char* kRowsTable = "records";
+
+struct SqliteCloser {
+    void operator()(sqlite3* db) const;
+};
+using SqliteHandle = std::unique_ptr<sqlite3, SqliteCloser>;
+
+// An open ".DB" table. Reads go through cached prepared statements, one per index, direction,
+// start and range; each is a seek on the index that orders it.
+class SqliteTable : public StoredTable {
+public:
+    // Takes a connection whose file was recognised as a table of this engine.
+    SqliteTable(SqliteHandle db, bool readOnly, std::vector<std::string> context);
+    ~SqliteTable() override;
+
+    const std::vector<ColumnDef>& columns() const override { return m_columns; }
+    const std::vector<IndexDef>& indexes() const override { return m_indexes; }
+    bool isReadOnly() const override { return m_readOnly; }
+    std::vector<Row> read(const IndexDef& index, const std::optional<KeyRange>& range, Direction direction,
+                          const std::optional<ReadFrom>& from, int limit) override;
+    std::int64_t insert(const std::vector<Value>& values) override;
+    void update(std::int64_t number, const std::vector<Value>& values) override;
+    void remove(std::int64_t number) override;
+    // All rows in one transaction.
+    void insertAll(const std::vector<std::vector<Value>>& rows) override;
+    std::uint64_t rowsRead() const override { return m_rowsRead; }
+
+    // The SQL of every read statement prepared so far.
+    std::vector<std::string> preparedReads() const;
+    sqlite3* connection() const { return m_db.get(); }
+
+private:
+    SqliteStatement& insertStatement();
+    void readColumns();
+    void readIndexes();
+    IndexDef readIndex(const std::string& name);
+    SqliteStatement& statement(const std::string& sql);
+    std::string readSql(const IndexDef& index, bool ranged, Direction direction, const ReadFrom* from) const;
+    void bindValues(SqliteStatement& statement, const std::vector<Value>& values, int first);
+    template <class Write>
+    void inTransaction(Write write);
+    void checkWritable() const;
+
+    SqliteHandle m_db;
+    bool m_readOnly;
+    std::vector<std::string> m_context;
+    std::vector<ColumnDef> m_columns;
+    std::vector<IndexDef> m_indexes;
+    int m_autoIncColumn = -1;
+    std::map<std::string, std::unique_ptr<SqliteStatement>> m_statements;
+    std::uint64_t m_rowsRead = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace engine {
+
+enum class ColumnType {
+    AutoInc,   // integer assigned by the engine when a row is stored; never written by clients
+    String,    // text of at most `size` characters
+    Float,     // 8-byte double
+    Currency,  // money, held as an 8-byte double
+};
+
+struct ColumnDef {
+    std::string name;
+    ColumnType type = ColumnType::String;
+    int size = 0;  // characters, for String only
+    bool required = false;
+};
+
+struct IndexDef {
+    std::string name;  // empty for the primary index
+    std::vector<std::string> fields;
+    bool primary = false;
+    bool unique = false;
+    bool caseInsensitive = false;
+    bool descending = false;
+    bool expression = false;
+
+    // The fields joined by ";", the form orderings are written in.
+    std::string fieldList() const;
+};
+
+const char* columnTypeName(ColumnType type);
+
+}  // namespace engine

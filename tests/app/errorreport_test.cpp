@@ -1,0 +1,46 @@
+#include <application.h>
+#include <errorreport.h>
+
+#include <engine/engineerror.h>
+
+#include <gtest/gtest.h>
+
+TEST(ErrorReport, FullStopFollowsTheLastCharacter)
+{
+    const struct {
+        const char* message;
+        const char* shown;
+    } cases[] = {
+        {"Field 'Name' must have a value", "Field 'Name' must have a value."},
+        {"Engine error $2104", "Engine error $2104."},
+        {"Delete record?", "Delete record?."},
+        {"Stop!", "Stop!"},
+        {"(see above)", "(see above)"},
+        {"quoted '", "quoted '"},
+        {"a,", "a,"},
+        {"a-", "a-"},
+        {"Done.", "Done."},
+        {"Нет товара", "Нет товара."},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(withFullStop(QString::fromUtf8(c.message)), QString::fromUtf8(c.shown)) << c.message;
+    }
+}
+
+TEST(ErrorReport, TitleIsTheProgramNameCutAtItsFirstDot)
+{
+    EXPECT_EQ(Application::titleFor(QStringLiteral("/usr/local/bin/sklad")), QStringLiteral("sklad"));
+    EXPECT_EQ(Application::titleFor(QStringLiteral("/opt/SKLAD.BIN.OLD")), QStringLiteral("Sklad"));
+    EXPECT_EQ(Application::titleFor(QStringLiteral("Project1.exe")), QStringLiteral("Project1"));
+}
+
+TEST(ErrorReport, StartupFailureNamesClassModuleAddressAndMessage)
+{
+    const engine::EngineError error(engine::kTableNotFound, "Table does not exist", {"Table: Sklad.DB"});
+    EXPECT_EQ(startupFailureText(error, QStringLiteral("/usr/bin/sklad"), 0x1a2b),
+              QStringLiteral("Exception EngineError in module sklad at 00001A2B.\n"
+                             "Table does not exist\nTable: Sklad.DB."));
+    const engine::EngineError ending(engine::kTableNotFound, "Ends here.");
+    EXPECT_TRUE(startupFailureText(ending, QStringLiteral("sklad"), 0).endsWith(QStringLiteral("Ends here.")));
+}

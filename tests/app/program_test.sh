@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Runs the built program under a real X server (Xvfb) as a user would:
+# a normal start maps the main window and "Выход" ends it with exit code 0;
+# a start without its table shows "Application Error", never the main window, and ends with 1.
+set -uo pipefail
+sklad="$1"
+admin="$2"
+work="$(mktemp -d)"
+failures=0
+
+display=":$((90 + RANDOM % 400))"
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+trap 'kill "$xvfb_pid" 2>/dev/null; rm -rf "$work"' EXIT
+export DISPLAY="$display"
+unset QT_QPA_PLATFORM
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+# Prints the id of the first visible window whose title matches, waiting up to 15 s.
+wait_for_window() {
+  for _ in $(seq 150); do
+    id="$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)"
+    if [ -n "$id" ]; then echo "$id"; return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+check() {
+  if [ "$2" = "$3" ]; then echo "ok: $1"; else echo "FAIL: $1 (expected '$3', got '$2')"; failures=$((failures + 1)); fi
+}
+
+# A start whose table cannot be opened: the failure box, no main window, exit code 1.
+expect_start_failure() {
+  local name="$1"
+  "$sklad" &
+  local pid=$!
+  local box
+  box="$(wait_for_window "Application Error")" || box=""
+  check "$name: failure box shown" "$([ -n "$box" ] && echo yes || echo no)" yes
+  check "$name: main window never shown" \
+    "$(xdotool search --onlyvisible --name "Программа складского учета" 2>/dev/null | wc -l)" 0
+  if [ -n "$box" ]; then
+    xdotool windowfocus --sync "$box" key Return
+  fi
+  wait "$pid"
+  check "$name: exit code" "$?" 1
+}
+
+export XDG_CONFIG_HOME="$work/config"
+expect_start_failure "alias undefined"
+
+"$admin" alias DBDEMOS "$work/data" >/dev/null
+mkdir -p "$work/data"
+expect_start_failure "table missing"
+
+printf 'not a table at all, just text\n' > "$work/data/Sklad.DB"
+before="$(sha256sum < "$work/data/Sklad.DB")"
+expect_start_failure "damaged table"
+check "damaged table left untouched" "$(sha256sum < "$work/data/Sklad.DB")" "$before"
+
+rm "$work/data/Sklad.DB"
+"$admin" demo "$work/data" >/dev/null
+"$sklad" &
+pid=$!
+window="$(wait_for_window "Программа складского учета")" || window=""
+check "main window shown" "$([ -n "$window" ] && echo yes || echo no)" yes
+if [ -n "$window" ]; then
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  check "client width" "$WIDTH" 605
+  # "Выход" stands on the menu bar right after "Сортировка".
+  xdotool mousemove --window "$window" 100 10 click 1
+fi
+for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$pid" 2>/dev/null; then
+  check "program ended by Выход" running ended
+  kill "$pid"
+fi
+wait "$pid"
+check "exit code after Выход" "$?" 0
+
+[ "$failures" -eq 0 ]

@@ -1,0 +1,512 @@
+#include "dataset/numberformat.h"
+
+#include "testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <ostream>
+#include <string>
+
+void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+using dataset::formatCurrency;
+using dataset::formatFixed;
+using dataset::formatGeneral;
+using dataset::parseCurrency;
+using dataset::parseFloat;
+using dataset::parseInteger;
+using dataset::RegionalSettings;
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+constexpr std::int64_t kMaxInt64 = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kMinInt64 = std::numeric_limits<std::int64_t>::min();
+constexpr std::int32_t kMaxInt32 = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t kMinInt32 = std::numeric_limits<std::int32_t>::min();
+
+RegionalSettings russianSettings()
+{
+    RegionalSettings settings;
+    settings.decimalSeparator = QLatin1Char(',');
+    settings.thousandSeparator = QString(QChar(0x202F));
+    settings.currencySymbol = QStringLiteral("₽");
+    settings.currencyFormat = 3;
+    settings.negCurrencyFormat = 8;
+    settings.currencyDecimals = 2;
+    return settings;
+}
+
+RegionalSettings englishSettings()
+{
+    RegionalSettings settings;
+    settings.decimalSeparator = QLatin1Char('.');
+    settings.thousandSeparator = QStringLiteral(",");
+    settings.currencySymbol = QStringLiteral("$");
+    settings.currencyFormat = 0;
+    settings.negCurrencyFormat = 1;
+    settings.currencyDecimals = 2;
+    return settings;
+}
+
+struct Convention {
+    const char* name;
+    RegionalSettings settings;
+};
+
+void PrintTo(const Convention& convention, std::ostream* os)
+{
+    *os << convention.name;
+}
+
+// Text and number tables that hold under any decimal separator: in their texts '.' stands for
+// the separator of the convention under test.
+class SeparatorTest : public testing::TestWithParam<Convention> {
+protected:
+    const RegionalSettings& settings() const { return GetParam().settings; }
+    QString localized(const char* text) const
+    {
+        return QString::fromUtf8(text).replace(QLatin1Char('.'), settings().decimalSeparator);
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Conventions, SeparatorTest,
+                         testing::Values(Convention{"Russian", russianSettings()},
+                                         Convention{"English", englishSettings()}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct GeneralCase {
+    double value;
+    const char* expected;
+};
+
+const GeneralCase kGeneralCases[] = {
+    {0.0, "0"},
+    {-0.0, "0"},
+    {2.5, "2.5"},
+    {25.0, "25"},
+    {0.1, "0.1"},
+    {0.1 + 0.2, "0.3"},
+    {1.0 / 3, "0.333333333333333"},
+    {2.0 / 3, "0.666666666666667"},
+    {-1234.5, "-1234.5"},
+    {0.0001, "0.0001"},
+    {0.00009, "9E-5"},
+    {1.5e-5, "1.5E-5"},
+    {-2.5e-7, "-2.5E-7"},
+    {1e20, "1E20"},
+    {123456789012345.0, "123456789012345"},
+    {123456789012345.6, "123456789012346"},
+    {999999999999999.0, "999999999999999"},
+    {999999999999999.9, "1E15"},  // rounding carries into a sixteenth integer digit
+    {1e15, "1E15"},
+    {1234567890123456.0, "1.23456789012346E15"},
+    // Half-up on the shortest digits, although the stored doubles lie just below the half.
+    {12.34567890123455, "12.3456789012346"},
+    {9.999999999999995, "10"},
+    {100000000000000.5, "100000000000001"},
+    {1.7976931348623157e308, "1.79769313486232E308"},
+    {5e-324, "5E-324"},
+};
+
+TEST_P(SeparatorTest, FormatsGeneral)
+{
+    for (const GeneralCase& c : kGeneralCases) {
+        SCOPED_TRACE(c.expected);
+        EXPECT_EQ(formatGeneral(c.value, settings()), localized(c.expected));
+    }
+}
+
+TEST_P(SeparatorTest, FormatsGeneralWithFewerDigits)
+{
+    EXPECT_EQ(formatGeneral(1234.5678, settings(), 4), localized("1235"));
+    EXPECT_EQ(formatGeneral(123456.0, settings(), 4), localized("1.235E5"));
+    EXPECT_EQ(formatGeneral(0.00012345, settings(), 3), localized("0.000123"));
+    EXPECT_EQ(formatGeneral(9.96, settings(), 2), localized("10"));
+}
+
+struct FixedCase {
+    double value;
+    int decimals;
+    const char* expected;
+};
+
+const FixedCase kFixedCases[] = {
+    {1234.5, 2, "1234.50"},
+    {0.0, 3, "0.000"},
+    {123.0, 0, "123"},
+    {123.456, 1, "123.5"},
+    {1.23456789, 4, "1.2346"},
+    {2.675, 2, "2.68"},
+    {1.005, 2, "1.01"},
+    {0.125, 2, "0.13"},
+    {-0.125, 2, "-0.13"},
+    {0.5, 0, "1"},
+    {1234.5, 0, "1235"},
+    {9.995, 2, "10.00"},
+    {0.0005, 3, "0.001"},
+    {-0.005, 2, "-0.01"},
+    {-0.004, 2, "0.00"},
+    {1e-7, 3, "0.000"},
+    {-1.5e-5, 6, "-0.000015"},
+    {1e20, 1, "100000000000000000000.0"},
+};
+
+TEST_P(SeparatorTest, FormatsFixed)
+{
+    for (const FixedCase& c : kFixedCases) {
+        SCOPED_TRACE(c.expected);
+        EXPECT_EQ(formatFixed(c.value, c.decimals, settings()), localized(c.expected));
+    }
+}
+
+struct FloatCase {
+    const char* text;
+    double expected;
+};
+
+// Expected values are the compiler's own correctly rounded readings of the same digits.
+const FloatCase kAcceptedFloats[] = {
+    {"0", 0.0},
+    {"12", 12.0},
+    {"  12  ", 12.0},
+    {"007", 7.0},
+    {"+1.5", 1.5},
+    {"-1.5", -1.5},
+    {"1.", 1.0},
+    {".5", 0.5},
+    {".", 0.0},
+    {"-.", 0.0},
+    {".E5", 0.0},
+    {"1E", 1.0},
+    {"1E+", 1.0},
+    {"1e+3", 1000.0},
+    {"1E-3", 0.001},
+    {"1.5E2", 150.0},
+    {".5e1", 5.0},
+    {"1000e-3", 1.0},
+    {"0.1", 0.1},
+    {"0.30000000000000004", 0.30000000000000004},
+    {"9007199254740993", 9007199254740993.0},
+    {"123456789012345678901234567890", 123456789012345678901234567890.0},
+    {"1.7976931348623157e308", 1.7976931348623157e308},
+    {"2.2250738585072011e-308", 2.2250738585072011e-308},
+    {"4.9e-324", 4.9e-324},
+    {"1e-400", 0.0},
+    {"0e999999999999999999999", 0.0},
+};
+
+TEST_P(SeparatorTest, ParsesFloats)
+{
+    for (const FloatCase& c : kAcceptedFloats) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(parseFloat(localized(c.text), settings()), std::optional<double>(c.expected));
+    }
+}
+
+const char* const kRejectedFloats[] = {
+    "", " ", "+", "-", ".-", "E5", "e", "abc", "1a", "0x10", "1-2", "--1", "+-1", "- 1", "1 2",
+    "1.2.3", "1.2.", "1E5.5", "1e5e5", "1E--5", "1E 5", "12\t", "1e309", "-1.8e308",
+    "1\u202F234", "1₽", "$1", "\u0661", "\uFF11",
+};
+
+TEST_P(SeparatorTest, RejectsMalformedFloats)
+{
+    for (const char* text : kRejectedFloats) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(parseFloat(localized(text), settings()), std::nullopt);
+        EXPECT_EQ(parseCurrency(localized(text), settings()), std::nullopt);
+    }
+}
+
+TEST_P(SeparatorTest, RejectsTheOtherSeparator)
+{
+    const QChar other = settings().decimalSeparator == QLatin1Char(',') ? QLatin1Char('.')
+                                                                        : QLatin1Char(',');
+    for (const char* text : {"1#5", "#5", "1#", "#"}) {
+        const QString typed = QString::fromLatin1(text).replace(QLatin1Char('#'), other);
+        SCOPED_TRACE(typed.toStdString());
+        EXPECT_EQ(parseFloat(typed, settings()), std::nullopt);
+        EXPECT_EQ(parseCurrency(typed, settings()), std::nullopt);
+    }
+}
+
+struct CurrencyTextCase {
+    const char* text;
+    std::int64_t expected;  // ten-thousandths
+};
+
+const CurrencyTextCase kAcceptedCurrencies[] = {
+    {"0", 0},
+    {".", 0},
+    {"10.5", 105000},
+    {"-1", -10000},
+    {"  +2.25  ", 22500},
+    {"0.12345", 1235},
+    {"-0.12345", -1235},
+    {"0.00005", 1},
+    {"-0.00005", -1},
+    {"0.00004999", 0},
+    {"-0.00004", 0},
+    {"0.000049999999999999999999", 0},
+    {"123456789.123456789", 1234567891235},
+    {"1E3", 10000000},
+    {"12345678.9e-4", 12345679},
+    {"922337203685477.5807", kMaxInt64},
+    {"922337203685477.58074", kMaxInt64},
+    {"-922337203685477.5808", kMinInt64},
+    {"1e-99999999999", 0},
+    {"0e99999999999", 0},
+};
+
+TEST_P(SeparatorTest, ParsesCurrencies)
+{
+    for (const CurrencyTextCase& c : kAcceptedCurrencies) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(parseCurrency(localized(c.text), settings()),
+                  std::optional<std::int64_t>(c.expected));
+    }
+}
+
+TEST_P(SeparatorTest, RejectsCurrenciesOutOfRange)
+{
+    for (const char* text : {"922337203685478", "922337203685477.5808", "922337203685477.58075",
+                             "-922337203685477.5809", "1e20", "1e99999999999999999999"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(parseCurrency(localized(text), settings()), std::nullopt);
+    }
+}
+
+TEST(NumberFormatTest, ShowsNonFiniteValuesByName)
+{
+    const RegionalSettings settings = russianSettings();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (auto format : {+[](double v, const RegionalSettings& s) { return formatGeneral(v, s); },
+                        +[](double v, const RegionalSettings& s) { return formatFixed(v, 2, s); },
+                        +[](double v, const RegionalSettings& s) { return formatCurrency(v, s); }}) {
+        EXPECT_EQ(format(kInfinity, settings), QStringLiteral("INF"));
+        EXPECT_EQ(format(-kInfinity, settings), QStringLiteral("-INF"));
+        EXPECT_EQ(format(nan, settings), QStringLiteral("NAN"));
+    }
+}
+
+struct CurrencyCase {
+    double value;
+    const char* expected;
+};
+
+void expectCurrencies(const RegionalSettings& settings,
+                      std::initializer_list<CurrencyCase> cases)
+{
+    for (const CurrencyCase& c : cases) {
+        SCOPED_TRACE(c.expected);
+        EXPECT_EQ(formatCurrency(c.value, settings), QString::fromUtf8(c.expected));
+    }
+}
+
+TEST(NumberFormatTest, FormatsCurrencyOfBothConventions)
+{
+    expectCurrencies(russianSettings(), {
+        {1234.5, "1\u202F234,50 ₽"},
+        {-1234.5, "-1\u202F234,50 ₽"},
+        {1234567.891, "1\u202F234\u202F567,89 ₽"},
+        {100000.0, "100\u202F000,00 ₽"},
+        {100.0, "100,00 ₽"},
+        {0.0, "0,00 ₽"},
+        {-0.001, "0,00 ₽"},
+        {-0.005, "-0,01 ₽"},
+        {999.995, "1\u202F000,00 ₽"},
+    });
+    expectCurrencies(englishSettings(), {
+        {1234.5, "$1,234.50"},
+        {-1234.5, "-$1,234.50"},
+        {1234567.891, "$1,234,567.89"},
+        {999.0, "$999.00"},
+        {0.125, "$0.13"},
+    });
+}
+
+TEST(NumberFormatTest, FormatsCurrencyWithOtherDecimalsSeparatorsAndSymbols)
+{
+    RegionalSettings settings = russianSettings();
+    settings.currencyDecimals = 0;
+    expectCurrencies(settings, {{1234.5, "1\u202F235 ₽"}, {-0.4, "0 ₽"}});
+    settings.currencyDecimals = 4;
+    expectCurrencies(settings, {{1.23456, "1,2346 ₽"}});
+    settings = russianSettings();
+    settings.thousandSeparator.clear();
+    settings.currencySymbol = QStringLiteral("руб.");
+    expectCurrencies(settings, {{1234567.5, "1234567,50 руб."}});
+    settings.currencySymbol.clear();  // no symbol leaves no stray space either
+    expectCurrencies(settings, {{1234.5, "1234,50"}, {-1234.5, "-1234,50"}});
+}
+
+RegionalSettings euroSettings(int currencyFormat, int negCurrencyFormat)
+{
+    RegionalSettings settings;
+    settings.decimalSeparator = QLatin1Char(',');
+    settings.thousandSeparator = QStringLiteral(".");
+    settings.currencySymbol = QStringLiteral("€");
+    settings.currencyFormat = currencyFormat;
+    settings.negCurrencyFormat = negCurrencyFormat;
+    return settings;
+}
+
+TEST(NumberFormatTest, PlacesSymbolByEveryPattern)
+{
+    const char* const kPositive[] = {"€1.234,50", "1.234,50€", "€ 1.234,50", "1.234,50 €"};
+    for (int pattern = 0; pattern < 4; ++pattern) {
+        SCOPED_TRACE(pattern);
+        EXPECT_EQ(formatCurrency(1234.5, euroSettings(pattern, 0)),
+                  QString::fromUtf8(kPositive[pattern]));
+    }
+    const char* const kNegative[] = {
+        "(€1.234,50)",  "-€1.234,50",  "€-1.234,50",  "€1.234,50-",
+        "(1.234,50€)",  "-1.234,50€",  "1.234,50-€",  "1.234,50€-",
+        "-1.234,50 €",  "-€ 1.234,50", "1.234,50 €-", "€ 1.234,50-",
+        "€ -1.234,50",  "1.234,50- €", "(€ 1.234,50)", "(1.234,50 €)",
+    };
+    for (int pattern = 0; pattern < 16; ++pattern) {
+        SCOPED_TRACE(pattern);
+        EXPECT_EQ(formatCurrency(-1234.5, euroSettings(0, pattern)),
+                  QString::fromUtf8(kNegative[pattern]));
+    }
+}
+
+TEST(NumberFormatTest, UnknownPatternsFallBackToSymbolFirst)
+{
+    EXPECT_EQ(formatCurrency(1.0, euroSettings(4, 16)), QString::fromUtf8("€1,00"));
+    EXPECT_EQ(formatCurrency(-1.0, euroSettings(-1, -1)), QString::fromUtf8("-€1,00"));
+}
+
+struct IntegerCase {
+    const char* text;
+    std::int32_t expected;
+};
+
+const IntegerCase kAcceptedIntegers[] = {
+    {"0", 0},           {"123", 123},       {"  123", 123},         {"+5", 5},
+    {"-5", -5},         {"-0", 0},          {"007", 7},             {"00000000000000000000042", 42},
+    {"2147483647", kMaxInt32},              {"-2147483648", kMinInt32},
+    {"$FF", 255},       {"$ff", 255},       {"xff", 255},           {"X10", 16},
+    {"0x1A", 26},       {"0X7FFFFFFF", kMaxInt32},                  {"$000000000FF", 255},
+    {"-$10", -16},      {"$80000000", kMinInt32},                   {"$FFFFFFFF", -1},
+    {"-$FFFFFFFF", 1},
+};
+
+const char* const kRejectedIntegers[] = {
+    "",    "   ", "+",   "-",   "--1",  "+-1", "- 1", "12 ", "1 2", "\t1",  "1a",
+    "abc", "1.5", "1e3", "$",   "x",    "0x",  "$G",  "0x-1", "\u0661",
+    "2147483648", "-2147483649", "99999999999999999999999", "$100000000", "-$80000000",
+};
+
+TEST(NumberFormatTest, ParsesIntegers)
+{
+    for (const IntegerCase& c : kAcceptedIntegers) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(parseInteger(QString::fromUtf8(c.text)), std::optional<std::int32_t>(c.expected));
+    }
+    for (const char* text : kRejectedIntegers) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(parseInteger(QString::fromUtf8(text)), std::nullopt);
+    }
+}
+
+// Settings read from the C library's locales; each test puts the "C" locale back.
+class LocaleTest : public testing::Test {
+protected:
+    void TearDown() override { testsupport::useLocale("C"); }
+};
+
+constexpr const char* kMissingLocale = "locale not installed; generate it with localedef";
+
+TEST_F(LocaleTest, ReadsRussianConventions)
+{
+    if (!testsupport::useLocale("ru_RU.UTF-8"))
+        GTEST_SKIP() << "ru_RU.UTF-8" << ": " << kMissingLocale;
+    const RegionalSettings settings = RegionalSettings::fromLocale();
+    EXPECT_EQ(settings.decimalSeparator, QLatin1Char(','));
+    // Newer C libraries group with a narrow no-break space and show "₽", older ones use a
+    // no-break space and "руб".
+    ASSERT_EQ(settings.thousandSeparator.size(), 1);
+    EXPECT_TRUE(settings.thousandSeparator.front().isSpace()) << settings.thousandSeparator.front().unicode();
+    EXPECT_TRUE(settings.currencySymbol == QStringLiteral("₽") ||
+                settings.currencySymbol == QStringLiteral("руб"))
+        << settings.currencySymbol.toStdString();
+    EXPECT_EQ(settings.currencyFormat, 3);
+    EXPECT_EQ(settings.negCurrencyFormat, 8);
+    EXPECT_EQ(settings.currencyDecimals, 2);
+    EXPECT_EQ(formatCurrency(-1234.5, settings),
+              QLatin1String("-1") + settings.thousandSeparator + QLatin1String("234,50 ") +
+                  settings.currencySymbol);
+}
+
+TEST_F(LocaleTest, ReadsEnglishConventions)
+{
+    if (!testsupport::useLocale("en_US.UTF-8"))
+        GTEST_SKIP() << "en_US.UTF-8" << ": " << kMissingLocale;
+    const RegionalSettings settings = RegionalSettings::fromLocale();
+    EXPECT_EQ(settings.decimalSeparator, QLatin1Char('.'));
+    EXPECT_EQ(settings.thousandSeparator, QStringLiteral(","));
+    EXPECT_EQ(settings.currencySymbol, QStringLiteral("$"));
+    EXPECT_EQ(settings.currencyFormat, 0);
+    EXPECT_EQ(settings.negCurrencyFormat, 1);
+    EXPECT_EQ(settings.currencyDecimals, 2);
+    EXPECT_EQ(formatCurrency(-1234.5, settings), QStringLiteral("-$1,234.50"));
+}
+
+TEST_F(LocaleTest, PlainCLocaleGivesPlainNumbers)
+{
+    ASSERT_TRUE(testsupport::useLocale("C"));
+    const RegionalSettings settings = RegionalSettings::fromLocale();
+    EXPECT_EQ(settings.decimalSeparator, QLatin1Char('.'));
+    EXPECT_TRUE(settings.thousandSeparator.isEmpty());
+    EXPECT_TRUE(settings.currencySymbol.isEmpty());
+    EXPECT_EQ(settings.currencyDecimals, 2);
+    EXPECT_EQ(formatCurrency(1234.5, settings), QStringLiteral("1234.50"));
+    EXPECT_EQ(formatCurrency(-1234.5, settings), QStringLiteral("-1234.50"));
+}
+
+// Under a C library locale with the other decimal separator, text still follows the settings.
+TEST_F(LocaleTest, TextIgnoresTheCLibraryLocale)
+{
+    const struct {
+        const char* locale;
+        RegionalSettings settings;
+        const char* oneAndAHalf;
+        const char* other;
+    } cases[] = {{"ru_RU.UTF-8", englishSettings(), "1.5", "1,5"},
+                 {"en_US.UTF-8", russianSettings(), "1,5", "1.5"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        if (!testsupport::useLocale(c.locale))
+            GTEST_SKIP() << c.locale << ": " << kMissingLocale;
+        const QString oneAndAHalf = QString::fromLatin1(c.oneAndAHalf);
+        EXPECT_EQ(formatGeneral(1.5, c.settings), oneAndAHalf);
+        EXPECT_EQ(formatFixed(1.5, 1, c.settings), oneAndAHalf);
+        EXPECT_EQ(parseFloat(oneAndAHalf, c.settings), std::optional<double>(1.5));
+        EXPECT_EQ(parseCurrency(oneAndAHalf, c.settings), std::optional<std::int64_t>(15000));
+        EXPECT_EQ(parseFloat(QString::fromLatin1(c.other), c.settings), std::nullopt);
+    }
+}
+
+TEST_F(LocaleTest, ProgramSettingsStayUntilReplaced)
+{
+    const RegionalSettings original = RegionalSettings::system();
+    RegionalSettings replacement = russianSettings();
+    replacement.currencySymbol = QStringLiteral("руб.");
+    RegionalSettings::setSystem(replacement);
+    ASSERT_TRUE(testsupport::useLocale("C"));
+    EXPECT_EQ(RegionalSettings::system().currencySymbol, QStringLiteral("руб."));
+    EXPECT_EQ(RegionalSettings::system().decimalSeparator, QLatin1Char(','));
+    RegionalSettings::setSystem(original);
+    EXPECT_EQ(RegionalSettings::system().currencySymbol, original.currencySymbol);
+}
+
+}  // namespace

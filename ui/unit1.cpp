@@ -1,0 +1,117 @@
+#include "unit1.h"
+
+#include "ui_unit1.h"
+
+#include <controls/bindings.h>
+#include <controls/messagedialog.h>
+#include <dataset/errors.h>
+#include <dataset/numberformat.h>
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+// A price bound typed by the user, as a currency value; throws ConvertError for any other text.
+double toCurrency(const QString& text)
+{
+    const auto tenThousandths = dataset::parseCurrency(text, dataset::RegionalSettings::system());
+    if (!tenThousandths) {
+        throw dataset::ConvertError(QStringLiteral("'%1' is not a valid currency value").arg(text));
+    }
+    return static_cast<double>(*tenThousandths) / 10000.0;
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent)
+    : QMainWindow(parent), Table1Fields(stock::defineGoodsTable(Table1)), ui(std::make_unique<Ui::TForm1>())
+{
+    ui->setupUi(this);
+    Table1.setOnCalcFields([this](dataset::Table& DataSet) { Table1CalcFields(DataSet); });
+    controls::bindDataSources(this, {{QStringLiteral("DataSource1"), &DataSource1}});
+    // The definition marks Table1 active: it opens as soon as the window is built.
+    Table1.open();
+    FormCreate();
+    Form1 = this;
+}
+
+TForm1::~TForm1()
+{
+    Form1 = nullptr;
+}
+
+void TForm1::FormCreate()
+{
+    Table1.open();
+}
+
+void TForm1::Table1CalcFields(dataset::Table& DataSet)
+{
+    const QVariant kol = DataSet.field(stock::kKolField)->value();
+    const QVariant cena = DataSet.field(stock::kCenaField)->value();
+    DataSet.field(stock::kVsegoField)->setValue(stock::multiplied(kol, cena));
+}
+
+void TForm1::Button1Click()
+{
+    Table1.setIndexFieldNames(QStringLiteral("Number"));
+    Table1.findNearest({ui->Edit1->text()});
+}
+
+void TForm1::Button2Click()
+{
+    Table1.setIndexFieldNames(QStringLiteral("Name"));
+    Table1.findNearest({ui->Edit2->text()});
+}
+
+void TForm1::Button3Click()
+{
+    try {
+        if (ui->RadioButton1->isChecked()) {
+            Table1.setIndexFieldNames(QStringLiteral("Name"));
+            Table1.setRange({ui->Edit3->text()}, {ui->Edit4->text()});
+        } else if (ui->RadioButton2->isChecked()) {
+            Table1.setIndexFieldNames(QStringLiteral("Cena"));
+            const double start = toCurrency(ui->Edit3->text());
+            const double end = toCurrency(ui->Edit4->text());
+            Table1.setRange({start}, {end});
+        }
+    } catch (const dataset::ConvertError&) {
+        controls::showMessage(QStringLiteral("Заполните поля!"));
+    }
+}
+
+void TForm1::Button4Click()
+{
+    Table1.cancelRange();
+}
+
+void TForm1::N2Click()
+{
+    sortBy(SortChoice::ByName, QStringLiteral("Name"));
+}
+
+void TForm1::N3Click()
+{
+    sortBy(SortChoice::ByPrice, QStringLiteral("Cena"));
+}
+
+void TForm1::sortBy(SortChoice choice, const QString& fieldList)
+{
+    // Clicking a checkable item toggles its own mark; only a finished sort command moves the marks.
+    showSortChoice();
+    Table1.setIndexFieldNames(fieldList);
+    m_sortChoice = choice;
+    showSortChoice();
+}
+
+void TForm1::showSortChoice()
+{
+    ui->N2->setChecked(m_sortChoice == SortChoice::ByName);
+    ui->N3->setChecked(m_sortChoice == SortChoice::ByPrice);
+}
+
+void TForm1::N4Click()
+{
+    QCoreApplication::quit();
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <dataset/datasource.h>
+#include <dataset/table.h>
+#include <stock/goodstable.h>
+
+#include <QMainWindow>
+
+#include <memory>
+
+namespace Ui {
+class TForm1;
+}
+
+// The program's one window: the goods grid, the current product's edit boxes, the navigator,
+// the find, sort and range commands and the menu. Its layout, texts and bindings come from
+// unit1.ui; the goods table Table1 opens while the window is built.
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    dataset::Table Table1{QStringLiteral("Table1")};
+    stock::GoodsFields Table1Fields;
+    dataset::DataSource DataSource1{&Table1};
+
+    Ui::TForm1* form() const { return ui.get(); }
+
+public slots:
+    void FormCreate();
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void Button4Click();
+    void N2Click();
+    void N3Click();
+    void N4Click();
+
+private:
+    void Table1CalcFields(dataset::Table& DataSet);
+    enum class SortChoice { None, ByName, ByPrice };
+    void sortBy(SortChoice choice, const QString& fieldList);
+    void showSortChoice();
+
+    SortChoice m_sortChoice = SortChoice::None;
+
+    std::unique_ptr<Ui::TForm1> ui;
+};
+
+// The window's one instance, set while it exists.
+extern TForm1* Form1;
