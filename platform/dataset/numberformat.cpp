@@ -15,11 +15,9 @@ const RegionalSettings kDefaults;
 
 // Values below 0.0001 are shown in scientific notation by the general format.
 constexpr std::int64_t kMinFixedPointPosition = -3;
-// Beyond these the decimal exponent is certainly outside the range of a double.
-constexpr std::int64_t kMaxDoublePointPosition = 400;
-constexpr std::int64_t kMinDoublePointPosition = -400;
 // Large enough that capping a typed exponent never changes the outcome.
 constexpr std::int64_t kExponentCap = 1'000'000'000'000;
+// Currency values are counts of ten-thousandths; the largest such count has 19 digits.
 constexpr std::int64_t kCurrencyScaleDigits = 4;
 constexpr std::int64_t kMaxCurrencyDigits = 19;
 constexpr std::uint64_t kMaxHexInteger = 0xFFFF'FFFF;
@@ -56,135 +54,6 @@ void normalize(DecimalNumber& number)
     number.digits.erase(number.digits.find_last_not_of('0') + 1);
     number.digits.erase(0, firstSignificant);
     number.pointPosition -= std::int64_t(firstSignificant);
-}
-
-// The shortest digits that read back as the same double.
-DecimalNumber decimalOf(double value)
-{
-    std::array<char, 64> buffer;
-    char* end = std::to_chars(buffer.data(), buffer.data() + buffer.size(),
-                                    std::abs(value), std::chars_format::scientific).ptr;
-    const std::string text(buffer.data(), end);  // "d.ddde+XX" or "de-XX"
-    const auto exponentMark = text.find('e');
-    const char* exponentText = text.data() + exponentMark + 1;
-    if (*exponentText == '+')
-        ++exponentText;
-    int exponent = 0;
-    std::from_chars(exponentText, text.data() + text.size(), exponent);
-    DecimalNumber number;
-    number.negative = std::signbit(value);
-    number.digits = text.substr(0, exponentMark);
-    number.digits.erase(std::remove(number.digits.begin(), number.digits.end(), '.'),
-                        number.digits.end());
-    number.pointPosition = exponent + 1;
-    normalize(number);
-    return number;
-}
-
-// Keeps `count` leading digits, rounding half-up on the magnitude.
-void roundToDigits(DecimalNumber& number, std::int64_t count)
-{
-    if (count >= std::int64_t(number.digits.size()))
-        return;
-    const bool roundUp = number.digitAt(count) >= 5;
-    number.digits.resize(std::max<std::int64_t>(count, 0));
-    if (roundUp) {
-        auto position = number.digits.find_last_not_of('9');
-        if (position == std::string::npos) {
-            number.digits = "1";
-            ++number.pointPosition;
-        } else {
-            number.digits.resize(position + 1);
-            ++number.digits[position];
-        }
-    }
-    normalize(number);
-}
-
-std::string integerDigits(const DecimalNumber& number)
-{
-    if (number.pointPosition <= 0)
-        return "0";
-    std::string digits = number.digits.substr(0, number.pointPosition);
-    digits.resize(number.pointPosition, '0');
-    return digits;
-}
-
-std::string fractionDigits(const DecimalNumber& number, int minimumLength)
-{
-    std::string digits(std::max<std::int64_t>(-number.pointPosition, 0), '0');
-    if (number.pointPosition < std::int64_t(number.digits.size()))
-        digits += number.digits.substr(std::max<std::int64_t>(number.pointPosition, 0));
-    if (std::int64_t(digits.size()) < minimumLength)
-        digits.resize(minimumLength, '0');
-    return digits;
-}
-
-QString withFraction(QString integer, const std::string& fraction, QChar separator)
-{
-    if (!fraction.empty())
-        integer += separator + QString::fromLatin1(fraction.data(), qsizetype(fraction.size()));
-    return integer;
-}
-
-QString withSign(const DecimalNumber& number, const QString& text)
-{
-    return number.negative ? QLatin1Char('-') + text : text;
-}
-
-QString scientificText(const DecimalNumber& number, QChar separator)
-{
-    const std::int64_t exponent = number.pointPosition - 1;
-    QString text = withFraction(QString(QLatin1Char(number.digits[0])), number.digits.substr(1),
-                                separator);
-    text += QLatin1Char('E');
-    if (exponent < 0)
-        text += QLatin1Char('-');
-    return text + QString::number(std::abs(exponent));
-}
-
-QString nonFiniteText(double value)
-{
-    if (std::isnan(value))
-        return QStringLiteral("NAN");
-    return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
-}
-
-QString latin1(const std::string& text)
-{
-    return QString::fromLatin1(text.data(), qsizetype(text.size()));
-}
-
-QString grouped(const std::string& digits, const QString& separator)
-{
-    QString text;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            text += separator;
-        text += QLatin1Char(digits[i]);
-    }
-    return text;
-}
-
-// With no symbol the pattern's spaces would only pad the amount, so they are left out.
-QString applyPattern(const char* pattern, const QString& amount, const QString& symbol)
-{
-    QString text;
-    for (const char* c = pattern; *c; ++c) {
-        if (*c == '$')
-            text += symbol;
-        else if (*c == '1')
-            text += amount;
-        else if (*c != ' ' || !symbol.isEmpty())
-            text += QLatin1Char(*c);
-    }
-    return text;
-}
-
-template <std::size_t N>
-const char* patternAt(const std::array<const char*, N>& patterns, int index, int fallback)
-{
-    return index >= 0 && index < int(N) ? patterns[index] : patterns[fallback];
 }
 
 class TextCursor {
@@ -293,12 +162,133 @@ std::optional<DecimalNumber> parseDecimal(const QString& text, QChar separator)
     return number;
 }
 
+// The shortest digits that read back as the same double.
+DecimalNumber decimalOf(double value)
+{
+    std::array<char, 32> buffer;
+    const char* end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                    std::chars_format::scientific).ptr;
+    return parseDecimal(QString::fromLatin1(buffer.data(), end - buffer.data()), QLatin1Char('.'))
+        .value();
+}
+
+// Keeps `count` leading digits, rounding half-up on the magnitude.
+void roundToDigits(DecimalNumber& number, std::int64_t count)
+{
+    if (count >= std::int64_t(number.digits.size()))
+        return;
+    const bool roundUp = number.digitAt(count) >= 5;
+    number.digits.resize(std::max<std::int64_t>(count, 0));
+    if (roundUp) {
+        auto position = number.digits.find_last_not_of('9');
+        if (position == std::string::npos) {
+            number.digits = "1";
+            ++number.pointPosition;
+        } else {
+            number.digits.resize(position + 1);
+            ++number.digits[position];
+        }
+    }
+    normalize(number);
+}
+
+std::string integerDigits(const DecimalNumber& number)
+{
+    if (number.pointPosition <= 0)
+        return "0";
+    std::string digits = number.digits.substr(0, number.pointPosition);
+    digits.resize(number.pointPosition, '0');
+    return digits;
+}
+
+std::string fractionDigits(const DecimalNumber& number, int minimumLength)
+{
+    std::string digits(std::max<std::int64_t>(-number.pointPosition, 0), '0');
+    if (number.pointPosition < std::int64_t(number.digits.size()))
+        digits += number.digits.substr(std::max<std::int64_t>(number.pointPosition, 0));
+    if (std::int64_t(digits.size()) < minimumLength)
+        digits.resize(minimumLength, '0');
+    return digits;
+}
+
+QString latin1(const std::string& text)
+{
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+}
+
+QString withFraction(QString integer, const std::string& fraction, QChar separator)
+{
+    if (!fraction.empty())
+        integer += separator + latin1(fraction);
+    return integer;
+}
+
+QString withSign(const DecimalNumber& number, const QString& text)
+{
+    return number.negative ? QLatin1Char('-') + text : text;
+}
+
+QString scientificText(const DecimalNumber& number, QChar separator)
+{
+    const std::int64_t exponent = number.pointPosition - 1;
+    QString text = withFraction(latin1(number.digits.substr(0, 1)), number.digits.substr(1),
+                                separator);
+    text += QLatin1Char('E');
+    if (exponent < 0)
+        text += QLatin1Char('-');
+    return text + QString::number(std::abs(exponent));
+}
+
+QString nonFiniteText(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("NAN");
+    return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+}
+
+QString grouped(const std::string& digits, const QString& separator)
+{
+    QString text;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            text += separator;
+        text += QLatin1Char(digits[i]);
+    }
+    return text;
+}
+
+// With no symbol the pattern's spaces would only pad the amount, so they are left out.
+QString applyPattern(const char* pattern, const QString& amount, const QString& symbol)
+{
+    QString text;
+    for (const char* c = pattern; *c; ++c) {
+        if (*c == '$')
+            text += symbol;
+        else if (*c == '1')
+            text += amount;
+        else if (*c != ' ' || !symbol.isEmpty())
+            text += QLatin1Char(*c);
+    }
+    return text;
+}
+
+DecimalNumber roundedToDecimals(double value, int decimals)
+{
+    DecimalNumber number = decimalOf(value);
+    roundToDigits(number, number.pointPosition + decimals);
+    return number;
+}
+
+template <std::size_t N>
+const char* patternAt(const std::array<const char*, N>& patterns, int index, int fallback)
+{
+    return index >= 0 && index < int(N) ? patterns[index] : patterns[fallback];
+}
+
 std::optional<double> toDouble(const DecimalNumber& number)
 {
-    if (number.isZero() || number.pointPosition < kMinDoublePointPosition)
+    if (number.isZero())
         return 0.0;
-    if (number.pointPosition > kMaxDoublePointPosition)
-        return std::nullopt;
     std::array<char, 24> exponent;
     char* exponentEnd =
         std::to_chars(exponent.data(), exponent.data() + exponent.size(), number.pointPosition).ptr;
@@ -306,6 +296,7 @@ std::optional<double> toDouble(const DecimalNumber& number)
                              std::string(exponent.data(), exponentEnd);
     double value = 0;
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    // Too small a value reads as zero, too large a one is an error.
     if (result.ec == std::errc::result_out_of_range)
         return number.pointPosition > 0 ? std::nullopt : std::optional<double>(0.0);
     return value;
@@ -321,26 +312,13 @@ std::optional<std::int64_t> toInt64(std::uint64_t magnitude, bool negative)
     return -std::int64_t(magnitude - 1) - 1;
 }
 
-std::optional<std::int32_t> toInt32(std::int64_t value)
-{
-    if (value < std::numeric_limits<std::int32_t>::min() ||
-        value > std::numeric_limits<std::int32_t>::max())
-        return std::nullopt;
-    return std::int32_t(value);
-}
-
 bool acceptHexPrefix(TextCursor& cursor)
 {
     const auto isX = [](QChar c) { return c == QLatin1Char('x') || c == QLatin1Char('X'); };
-    if (cursor.peek() == QLatin1Char('0') && isX(cursor.peek(1))) {
-        cursor.advance(2);
-        return true;
-    }
-    if (cursor.peek() == QLatin1Char('$') || isX(cursor.peek())) {
-        cursor.advance();
-        return true;
-    }
-    return false;
+    const bool twoCharacters = cursor.peek() == QLatin1Char('0') && isX(cursor.peek(1));
+    const bool oneCharacter = cursor.peek() == QLatin1Char('$') || isX(cursor.peek());
+    cursor.advance(twoCharacters ? 2 : oneCharacter ? 1 : 0);
+    return twoCharacters || oneCharacter;
 }
 
 // Hexadecimal text is a 32-bit pattern: up to FFFFFFFF, read as two's complement.
@@ -376,8 +354,7 @@ QString formatFixed(double value, int decimals, const RegionalSettings& settings
     if (!std::isfinite(value))
         return nonFiniteText(value);
     decimals = std::max(decimals, 0);
-    DecimalNumber number = decimalOf(value);
-    roundToDigits(number, number.pointPosition + decimals);
+    const DecimalNumber number = roundedToDecimals(value, decimals);
     return withSign(number, withFraction(latin1(integerDigits(number)),
                                          fractionDigits(number, decimals),
                                          settings.decimalSeparator));
@@ -388,8 +365,7 @@ QString formatCurrency(double value, const RegionalSettings& settings)
     if (!std::isfinite(value))
         return nonFiniteText(value);
     const int decimals = std::max(settings.currencyDecimals, 0);
-    DecimalNumber number = decimalOf(value);
-    roundToDigits(number, number.pointPosition + decimals);
+    const DecimalNumber number = roundedToDecimals(value, decimals);
     const QString amount =
         withFraction(grouped(integerDigits(number), settings.thousandSeparator),
                      fractionDigits(number, decimals), settings.decimalSeparator);
@@ -434,7 +410,11 @@ std::optional<std::int32_t> parseInteger(const QString& text)
         value = std::int64_t(*magnitude);
     if (!value || !cursor.atEnd())
         return std::nullopt;
-    return toInt32(negative ? -*value : *value);
+    const std::int64_t result = negative ? -*value : *value;
+    using Limits = std::numeric_limits<std::int32_t>;
+    if (result < Limits::min() || result > Limits::max())
+        return std::nullopt;
+    return std::int32_t(result);
 }
 
 }  // namespace dataset

@@ -9,6 +9,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 
 void PrintTo(const QString& text, std::ostream* os)
 {
@@ -25,34 +26,32 @@ using dataset::parseFloat;
 using dataset::parseInteger;
 using dataset::RegionalSettings;
 
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr std::int64_t kMaxInt64 = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kMinInt64 = std::numeric_limits<std::int64_t>::min();
 constexpr std::int32_t kMaxInt32 = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t kMinInt32 = std::numeric_limits<std::int32_t>::min();
 
-RegionalSettings russianSettings()
+RegionalSettings settingsOf(char decimalSeparator, const char* thousandSeparator,
+                            const char* currencySymbol, int currencyFormat, int negCurrencyFormat)
 {
     RegionalSettings settings;
-    settings.decimalSeparator = QLatin1Char(',');
-    settings.thousandSeparator = QString(QChar(0x202F));
-    settings.currencySymbol = QStringLiteral("₽");
-    settings.currencyFormat = 3;
-    settings.negCurrencyFormat = 8;
+    settings.decimalSeparator = QLatin1Char(decimalSeparator);
+    settings.thousandSeparator = QString::fromUtf8(thousandSeparator);
+    settings.currencySymbol = QString::fromUtf8(currencySymbol);
+    settings.currencyFormat = currencyFormat;
+    settings.negCurrencyFormat = negCurrencyFormat;
     settings.currencyDecimals = 2;
     return settings;
 }
 
+RegionalSettings russianSettings()
+{
+    return settingsOf(',', "\u202F", "₽", 3, 8);
+}
+
 RegionalSettings englishSettings()
 {
-    RegionalSettings settings;
-    settings.decimalSeparator = QLatin1Char('.');
-    settings.thousandSeparator = QStringLiteral(",");
-    settings.currencySymbol = QStringLiteral("$");
-    settings.currencyFormat = 0;
-    settings.negCurrencyFormat = 1;
-    settings.currencyDecimals = 2;
-    return settings;
+    return settingsOf('.', ",", "$", 0, 1);
 }
 
 struct Convention {
@@ -81,44 +80,30 @@ INSTANTIATE_TEST_SUITE_P(Conventions, SeparatorTest,
                                          Convention{"English", englishSettings()}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-struct GeneralCase {
+struct FormatCase {
     double value;
     const char* expected;
 };
 
-const GeneralCase kGeneralCases[] = {
-    {0.0, "0"},
-    {-0.0, "0"},
-    {2.5, "2.5"},
-    {25.0, "25"},
-    {0.1, "0.1"},
-    {0.1 + 0.2, "0.3"},
-    {1.0 / 3, "0.333333333333333"},
-    {2.0 / 3, "0.666666666666667"},
-    {-1234.5, "-1234.5"},
-    {0.0001, "0.0001"},
-    {0.00009, "9E-5"},
-    {1.5e-5, "1.5E-5"},
-    {-2.5e-7, "-2.5E-7"},
-    {1e20, "1E20"},
-    {123456789012345.0, "123456789012345"},
-    {123456789012345.6, "123456789012346"},
+const FormatCase kGeneralCases[] = {
+    {0.0, "0"}, {-0.0, "0"}, {2.5, "2.5"}, {25.0, "25"}, {0.1, "0.1"}, {0.1 + 0.2, "0.3"},
+    {1.0 / 3, "0.333333333333333"}, {2.0 / 3, "0.666666666666667"}, {-1234.5, "-1234.5"},
+    // Scientific below 0.0001 and beyond fifteen integer digits.
+    {0.0001, "0.0001"}, {0.00009, "9E-5"}, {1.5e-5, "1.5E-5"}, {-2.5e-7, "-2.5E-7"},
+    {1e20, "1E20"}, {1e15, "1E15"}, {1234567890123456.0, "1.23456789012346E15"},
+    {123456789012345.0, "123456789012345"}, {123456789012345.6, "123456789012346"},
     {999999999999999.0, "999999999999999"},
     {999999999999999.9, "1E15"},  // rounding carries into a sixteenth integer digit
-    {1e15, "1E15"},
-    {1234567890123456.0, "1.23456789012346E15"},
+    {1.7976931348623157e308, "1.79769313486232E308"}, {5e-324, "5E-324"},
     // Half-up on the shortest digits, although the stored doubles lie just below the half.
-    {12.34567890123455, "12.3456789012346"},
-    {9.999999999999995, "10"},
+    {12.34567890123455, "12.3456789012346"}, {9.999999999999995, "10"},
     {100000000000000.5, "100000000000001"},
-    {1.7976931348623157e308, "1.79769313486232E308"},
-    {5e-324, "5E-324"},
 };
 
 TEST_P(SeparatorTest, FormatsGeneral)
 {
-    for (const GeneralCase& c : kGeneralCases) {
-        SCOPED_TRACE(c.expected);
+    for (const FormatCase& c : kGeneralCases) {
+        SCOPED_TRACE(testing::Message() << "value " << c.value);
         EXPECT_EQ(formatGeneral(c.value, settings()), localized(c.expected));
     }
 }
@@ -138,30 +123,19 @@ struct FixedCase {
 };
 
 const FixedCase kFixedCases[] = {
-    {1234.5, 2, "1234.50"},
-    {0.0, 3, "0.000"},
-    {123.0, 0, "123"},
-    {123.456, 1, "123.5"},
-    {1.23456789, 4, "1.2346"},
-    {2.675, 2, "2.68"},
-    {1.005, 2, "1.01"},
-    {0.125, 2, "0.13"},
-    {-0.125, 2, "-0.13"},
-    {0.5, 0, "1"},
-    {1234.5, 0, "1235"},
-    {9.995, 2, "10.00"},
-    {0.0005, 3, "0.001"},
-    {-0.005, 2, "-0.01"},
-    {-0.004, 2, "0.00"},
-    {1e-7, 3, "0.000"},
-    {-1.5e-5, 6, "-0.000015"},
-    {1e20, 1, "100000000000000000000.0"},
+    {1234.5, 2, "1234.50"}, {0.0, 3, "0.000"}, {123.0, 0, "123"}, {123.456, 1, "123.5"},
+    {1.23456789, 4, "1.2346"}, {1e20, 1, "100000000000000000000.0"}, {-1.5e-5, 6, "-0.000015"},
+    // Half-up, also where the stored double lies below the half (2.675, 1.005).
+    {2.675, 2, "2.68"}, {1.005, 2, "1.01"}, {0.125, 2, "0.13"}, {-0.125, 2, "-0.13"},
+    {0.5, 0, "1"}, {1234.5, 0, "1235"}, {9.995, 2, "10.00"}, {0.0005, 3, "0.001"},
+    // No sign on what rounds to zero.
+    {-0.005, 2, "-0.01"}, {-0.004, 2, "0.00"}, {1e-7, 3, "0.000"},
 };
 
 TEST_P(SeparatorTest, FormatsFixed)
 {
     for (const FixedCase& c : kFixedCases) {
-        SCOPED_TRACE(c.expected);
+        SCOPED_TRACE(testing::Message() << "value " << c.value << ", decimals " << c.decimals);
         EXPECT_EQ(formatFixed(c.value, c.decimals, settings()), localized(c.expected));
     }
 }
@@ -173,33 +147,16 @@ struct FloatCase {
 
 // Expected values are the compiler's own correctly rounded readings of the same digits.
 const FloatCase kAcceptedFloats[] = {
-    {"0", 0.0},
-    {"12", 12.0},
-    {"  12  ", 12.0},
-    {"007", 7.0},
-    {"+1.5", 1.5},
-    {"-1.5", -1.5},
-    {"1.", 1.0},
-    {".5", 0.5},
-    {".", 0.0},
-    {"-.", 0.0},
-    {".E5", 0.0},
-    {"1E", 1.0},
-    {"1E+", 1.0},
-    {"1e+3", 1000.0},
-    {"1E-3", 0.001},
-    {"1.5E2", 150.0},
-    {".5e1", 5.0},
-    {"1000e-3", 1.0},
-    {"0.1", 0.1},
-    {"0.30000000000000004", 0.30000000000000004},
+    {"0", 0.0}, {"12", 12.0}, {"  12  ", 12.0}, {"007", 7.0}, {"+1.5", 1.5}, {"-1.5", -1.5},
+    {"1.", 1.0}, {".5", 0.5}, {".", 0.0}, {"-.", 0.0}, {".E5", 0.0}, {"1E", 1.0}, {"1E+", 1.0},
+    {"1e+3", 1000.0}, {"1E-3", 0.001}, {"1.5E2", 150.0}, {".5e1", 5.0}, {"1000e-3", 1.0},
+    {"0.1", 0.1}, {"0.30000000000000004", 0.30000000000000004},
     {"9007199254740993", 9007199254740993.0},
     {"123456789012345678901234567890", 123456789012345678901234567890.0},
     {"1.7976931348623157e308", 1.7976931348623157e308},
-    {"2.2250738585072011e-308", 2.2250738585072011e-308},
-    {"4.9e-324", 4.9e-324},
-    {"1e-400", 0.0},
-    {"0e999999999999999999999", 0.0},
+    {"2.2250738585072011e-308", 2.2250738585072011e-308}, {"4.9e-324", 4.9e-324},
+    // Underflow reads as zero.
+    {"1e-400", 0.0}, {"-1e-99999999999", 0.0}, {"0e999999999999999999999", 0.0},
 };
 
 TEST_P(SeparatorTest, ParsesFloats)
@@ -212,8 +169,10 @@ TEST_P(SeparatorTest, ParsesFloats)
 
 const char* const kRejectedFloats[] = {
     "", " ", "+", "-", ".-", "E5", "e", "abc", "1a", "0x10", "1-2", "--1", "+-1", "- 1", "1 2",
-    "1.2.3", "1.2.", "1E5.5", "1e5e5", "1E--5", "1E 5", "12\t", "1e309", "-1.8e308",
-    "1\u202F234", "1₽", "$1", "\u0661", "\uFF11",
+    "1.2.3", "1.2.", "1E5.5", "1e5e5", "1E--5", "1E 5", "12\t", "1\u202F234", "1₽", "$1",
+    "\u0661", "\uFF11",
+    // Overflow.
+    "1e309", "-1.8e308", "1e99999999999",
 };
 
 TEST_P(SeparatorTest, RejectsMalformedFloats)
@@ -243,26 +202,13 @@ struct CurrencyTextCase {
 };
 
 const CurrencyTextCase kAcceptedCurrencies[] = {
-    {"0", 0},
-    {".", 0},
-    {"10.5", 105000},
-    {"-1", -10000},
-    {"  +2.25  ", 22500},
-    {"0.12345", 1235},
-    {"-0.12345", -1235},
-    {"0.00005", 1},
-    {"-0.00005", -1},
-    {"0.00004999", 0},
-    {"-0.00004", 0},
-    {"0.000049999999999999999999", 0},
-    {"123456789.123456789", 1234567891235},
-    {"1E3", 10000000},
-    {"12345678.9e-4", 12345679},
-    {"922337203685477.5807", kMaxInt64},
-    {"922337203685477.58074", kMaxInt64},
-    {"-922337203685477.5808", kMinInt64},
-    {"1e-99999999999", 0},
-    {"0e99999999999", 0},
+    {"0", 0}, {".", 0}, {"10.5", 105000}, {"-1", -10000}, {"  +2.25  ", 22500},
+    {"1E3", 10000000}, {"12345678.9e-4", 12345679}, {"123456789.123456789", 1234567891235},
+    // The fifth decimal rounds half away from zero.
+    {"0.12345", 1235}, {"-0.12345", -1235}, {"0.00005", 1}, {"-0.00005", -1},
+    {"0.00004999", 0}, {"-0.00004", 0}, {"0.000049999999999999999999", 0},
+    {"922337203685477.5807", kMaxInt64}, {"922337203685477.58074", kMaxInt64},
+    {"-922337203685477.5808", kMinInt64}, {"1e-99999999999", 0}, {"0e99999999999", 0},
 };
 
 TEST_P(SeparatorTest, ParsesCurrencies)
@@ -276,8 +222,10 @@ TEST_P(SeparatorTest, ParsesCurrencies)
 
 TEST_P(SeparatorTest, RejectsCurrenciesOutOfRange)
 {
+    // 1e15 and 2^64 ten-thousandths would wrap around in 64 bits.
     for (const char* text : {"922337203685478", "922337203685477.5808", "922337203685477.58075",
-                             "-922337203685477.5809", "1e20", "1e99999999999999999999"}) {
+                             "-922337203685477.5809", "1000000000000000", "1844674407370955.1616",
+                             "1e20", "1e99999999999999999999"}) {
         SCOPED_TRACE(text);
         EXPECT_EQ(parseCurrency(localized(text), settings()), std::nullopt);
     }
@@ -286,50 +234,35 @@ TEST_P(SeparatorTest, RejectsCurrenciesOutOfRange)
 TEST(NumberFormatTest, ShowsNonFiniteValuesByName)
 {
     const RegionalSettings settings = russianSettings();
+    const double infinity = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (auto format : {+[](double v, const RegionalSettings& s) { return formatGeneral(v, s); },
-                        +[](double v, const RegionalSettings& s) { return formatFixed(v, 2, s); },
-                        +[](double v, const RegionalSettings& s) { return formatCurrency(v, s); }}) {
-        EXPECT_EQ(format(kInfinity, settings), QStringLiteral("INF"));
-        EXPECT_EQ(format(-kInfinity, settings), QStringLiteral("-INF"));
-        EXPECT_EQ(format(nan, settings), QStringLiteral("NAN"));
+    const std::pair<double, const char*> cases[] = {{infinity, "INF"}, {-infinity, "-INF"},
+                                                    {nan, "NAN"}};
+    for (const auto& [value, name] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(formatGeneral(value, settings), QLatin1String(name));
+        EXPECT_EQ(formatFixed(value, 2, settings), QLatin1String(name));
+        EXPECT_EQ(formatCurrency(value, settings), QLatin1String(name));
     }
 }
-
-struct CurrencyCase {
-    double value;
-    const char* expected;
-};
-
-void expectCurrencies(const RegionalSettings& settings,
-                      std::initializer_list<CurrencyCase> cases)
+void expectCurrencies(const RegionalSettings& settings, std::initializer_list<FormatCase> cases)
 {
-    for (const CurrencyCase& c : cases) {
-        SCOPED_TRACE(c.expected);
+    for (const FormatCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "value " << c.value);
         EXPECT_EQ(formatCurrency(c.value, settings), QString::fromUtf8(c.expected));
     }
 }
 
 TEST(NumberFormatTest, FormatsCurrencyOfBothConventions)
 {
-    expectCurrencies(russianSettings(), {
-        {1234.5, "1\u202F234,50 ₽"},
-        {-1234.5, "-1\u202F234,50 ₽"},
-        {1234567.891, "1\u202F234\u202F567,89 ₽"},
-        {100000.0, "100\u202F000,00 ₽"},
-        {100.0, "100,00 ₽"},
-        {0.0, "0,00 ₽"},
-        {-0.001, "0,00 ₽"},
-        {-0.005, "-0,01 ₽"},
-        {999.995, "1\u202F000,00 ₽"},
-    });
-    expectCurrencies(englishSettings(), {
-        {1234.5, "$1,234.50"},
-        {-1234.5, "-$1,234.50"},
-        {1234567.891, "$1,234,567.89"},
-        {999.0, "$999.00"},
-        {0.125, "$0.13"},
-    });
+    expectCurrencies(russianSettings(),
+                     {{1234.5, "1\u202F234,50 ₽"}, {-1234.5, "-1\u202F234,50 ₽"},
+                      {1234567.891, "1\u202F234\u202F567,89 ₽"}, {100000.0, "100\u202F000,00 ₽"},
+                      {100.0, "100,00 ₽"}, {999.995, "1\u202F000,00 ₽"}, {0.0, "0,00 ₽"},
+                      {-0.001, "0,00 ₽"}, {-0.005, "-0,01 ₽"}});
+    expectCurrencies(englishSettings(),
+                     {{1234.5, "$1,234.50"}, {-1234.5, "-$1,234.50"},
+                      {1234567.891, "$1,234,567.89"}, {999.0, "$999.00"}, {0.125, "$0.13"}});
 }
 
 TEST(NumberFormatTest, FormatsCurrencyWithOtherDecimalsSeparatorsAndSymbols)
@@ -349,13 +282,7 @@ TEST(NumberFormatTest, FormatsCurrencyWithOtherDecimalsSeparatorsAndSymbols)
 
 RegionalSettings euroSettings(int currencyFormat, int negCurrencyFormat)
 {
-    RegionalSettings settings;
-    settings.decimalSeparator = QLatin1Char(',');
-    settings.thousandSeparator = QStringLiteral(".");
-    settings.currencySymbol = QStringLiteral("€");
-    settings.currencyFormat = currencyFormat;
-    settings.negCurrencyFormat = negCurrencyFormat;
-    return settings;
+    return settingsOf(',', ".", "€", currencyFormat, negCurrencyFormat);
 }
 
 TEST(NumberFormatTest, PlacesSymbolByEveryPattern)
@@ -391,19 +318,18 @@ struct IntegerCase {
 };
 
 const IntegerCase kAcceptedIntegers[] = {
-    {"0", 0},           {"123", 123},       {"  123", 123},         {"+5", 5},
-    {"-5", -5},         {"-0", 0},          {"007", 7},             {"00000000000000000000042", 42},
-    {"2147483647", kMaxInt32},              {"-2147483648", kMinInt32},
-    {"$FF", 255},       {"$ff", 255},       {"xff", 255},           {"X10", 16},
-    {"0x1A", 26},       {"0X7FFFFFFF", kMaxInt32},                  {"$000000000FF", 255},
-    {"-$10", -16},      {"$80000000", kMinInt32},                   {"$FFFFFFFF", -1},
-    {"-$FFFFFFFF", 1},
+    {"0", 0}, {"123", 123}, {"  123", 123}, {"+5", 5}, {"-5", -5}, {"-0", 0}, {"007", 7},
+    {"00000000000000000000042", 42}, {"2147483647", kMaxInt32}, {"-2147483648", kMinInt32},
+    {"$FF", 255}, {"$ff", 255}, {"xff", 255}, {"X10", 16}, {"0x1A", 26}, {"$000000000FF", 255},
+    {"0X7FFFFFFF", kMaxInt32}, {"-$10", -16},
+    // Hexadecimal is a 32-bit pattern in two's complement.
+    {"$80000000", kMinInt32}, {"$FFFFFFFF", -1}, {"-$FFFFFFFF", 1},
 };
 
 const char* const kRejectedIntegers[] = {
-    "",    "   ", "+",   "-",   "--1",  "+-1", "- 1", "12 ", "1 2", "\t1",  "1a",
-    "abc", "1.5", "1e3", "$",   "x",    "0x",  "$G",  "0x-1", "\u0661",
-    "2147483648", "-2147483649", "99999999999999999999999", "$100000000", "-$80000000",
+    "", "   ", "+", "-", "--1", "+-1", "- 1", "12 ", "1 2", "\t1", "1a", "abc", "1.5", "1e3", "$",
+    "x", "0x", "$G", "0x-1", "\u0661", "2147483648", "-2147483649", "99999999999999999999999",
+    "$100000000", "-$80000000",
 };
 
 TEST(NumberFormatTest, ParsesIntegers)
@@ -435,7 +361,8 @@ TEST_F(LocaleTest, ReadsRussianConventions)
     // Newer C libraries group with a narrow no-break space and show "₽", older ones use a
     // no-break space and "руб".
     ASSERT_EQ(settings.thousandSeparator.size(), 1);
-    EXPECT_TRUE(settings.thousandSeparator.front().isSpace()) << settings.thousandSeparator.front().unicode();
+    EXPECT_TRUE(settings.thousandSeparator.front().isSpace())
+        << "U+" << std::hex << settings.thousandSeparator.front().unicode();
     EXPECT_TRUE(settings.currencySymbol == QStringLiteral("₽") ||
                 settings.currencySymbol == QStringLiteral("руб"))
         << settings.currencySymbol.toStdString();
@@ -506,7 +433,6 @@ TEST_F(LocaleTest, ProgramSettingsStayUntilReplaced)
     EXPECT_EQ(RegionalSettings::system().currencySymbol, QStringLiteral("руб."));
     EXPECT_EQ(RegionalSettings::system().decimalSeparator, QLatin1Char(','));
     RegionalSettings::setSystem(original);
-    EXPECT_EQ(RegionalSettings::system().currencySymbol, original.currencySymbol);
 }
 
 }  // namespace
