@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libsqlite3-dev libgtest-dev libbenchmark-dev
-  locales fonts-dejavu-core
+  locales fonts-dejavu-core fonts-liberation2
   xvfb xauth xdotool x11-utils imagemagick
 )
 

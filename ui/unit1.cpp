@@ -2,7 +2,7 @@
 
 #include "ui_unit1.h"
 
-#include <controls/bindings.h>
+#include <controls/databinding.h>
 #include <controls/messagedialog.h>
 #include <dataset/errors.h>
 #include <dataset/numberformat.h>
@@ -29,8 +29,13 @@ TForm1::TForm1(QWidget* parent)
     ui->setupUi(this);
     Table1.setOnCalcFields([this](dataset::Table& DataSet) { Table1CalcFields(DataSet); });
     controls::bindDataSources(this, {{QStringLiteral("DataSource1"), &DataSource1}});
-    // The definition marks Table1 active: it opens as soon as the window is built.
-    Table1.open();
+    try {
+        // The definition marks Table1 active: it opens as soon as the window is built.
+        Table1.open();
+    } catch (...) {
+        releaseControls();
+        throw;
+    }
     FormCreate();
     Form1 = this;
 }
@@ -38,6 +43,14 @@ TForm1::TForm1(QWidget* parent)
 TForm1::~TForm1()
 {
     Form1 = nullptr;
+    releaseControls();
+}
+
+// The data-aware controls go first: they are attached to DataSource1, a member that dies
+// before the window's children would. Closing the table afterwards discards a pending edit.
+void TForm1::releaseControls()
+{
+    delete centralWidget();
 }
 
 void TForm1::FormCreate()

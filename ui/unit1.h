@@ -40,6 +40,7 @@ public slots:
 
 private:
     void Table1CalcFields(dataset::Table& DataSet);
+    void releaseControls();
     enum class SortChoice { None, ByName, ByPrice };
     void sortBy(SortChoice choice, const QString& fieldList);
     void showSortChoice();
