@@ -269,6 +269,7 @@ void Table::insert()
         raise(QStringLiteral("Cannot modify a read-only dataset"));
     }
     const int at = std::max(m_activeRow, 0);
+    m_original = m_rows.empty() ? Record{} : m_rows[static_cast<std::size_t>(at)];
     m_rows.insert(m_rows.begin() + at, Record{std::vector<QVariant>(m_fields.size()), std::nullopt});
     if (windowCount() > wantedWindowSize()) {
         m_rows.pop_back();
@@ -287,6 +288,7 @@ void Table::append()
         raise(QStringLiteral("Cannot modify a read-only dataset"));
     }
     loadLast(1);
+    m_original = Record{};
     m_rows.push_back(Record{std::vector<QVariant>(m_fields.size()), std::nullopt});
     m_activeRow = windowCount() - 1;
     m_modified = false;
@@ -368,13 +370,19 @@ void Table::cancel()
     }
     const State was = m_state;
     m_modified = false;
+    m_state = State::Browse;
     if (was == State::Insert) {
+        // The window may have dropped the record the new one stood before: seek it again.
         m_rows.erase(m_rows.begin() + m_activeRow);
+        if (m_original.number) {
+            loadAround(positionOf(m_original), m_activeRow);
+        } else {
+            resyncAt(m_activeRow);
+        }
     } else {
         m_rows[static_cast<std::size_t>(m_activeRow)] = m_original;
+        resyncAt(m_activeRow);
     }
-    m_state = State::Browse;
-    resyncAt(m_activeRow);
     notifyEditingChanged();
     notifyDataSetChanged();
 }

@@ -192,7 +192,7 @@ private:
     int m_activeRow = -1;
     bool m_atStart = true;  // the window holds the first record
     bool m_atEnd = true;    // the window holds the last record
-    Record m_original;      // the current record as stored, while it is edited
+    Record m_original;      // while editing: the record as stored; while inserting: the one the new record stands before
     bool m_modified = false;
     Record* m_calcRecord = nullptr;
 };

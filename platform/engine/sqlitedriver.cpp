@@ -161,8 +161,9 @@ std::unique_ptr<StoredTable> SqliteDriver::open(const std::string& directory, co
     try {
         return openRecognised(path, OpenMode::ReadOnly, context);
     } catch (const EngineError& failure) {
-        // A WAL file in a directory we cannot write has no shared-memory file to read through.
-        if (failure.code() != kTableNotFound) {
+        // A WAL table whose shared-memory file cannot be created or written cannot be read
+        // through it: SQLite reports that as a failed open or as a read-only database.
+        if (failure.code() != kTableNotFound && failure.code() != kTableReadOnly) {
             throw;
         }
         return openRecognised(path, OpenMode::Immutable, context);

@@ -1,0 +1,165 @@
+// The goods table's field objects: their definition, typed text read into them, and the
+// binding of the field objects to the columns of the file when the table opens.
+#include "testsupport.h"
+
+#include <dataset/errors.h>
+#include <engine/sqlitedriver.h>
+#include <stock/goodsschema.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using testsupport::GoodsTable;
+
+class GoodsFieldsTest : public ::testing::Test {
+protected:
+    void SetUp() override { dataset::RegionalSettings::setSystem(testsupport::russianSettings()); }
+
+    // Opens a one-record table with that record in edit state.
+    GoodsTable& editing()
+    {
+        m_fixture.createTable({{"Гвозди", 2.5, 10}});
+        m_goods = std::make_unique<GoodsTable>();
+        m_goods->table().open();
+        m_goods->table().edit();
+        return *m_goods;
+    }
+
+    testsupport::GoodsFixture m_fixture;
+    std::unique_ptr<GoodsTable> m_goods;
+};
+
+TEST_F(GoodsFieldsTest, definitionMatchesTheWindowsFieldObjects)
+{
+    dataset::Table table(QStringLiteral("Table1"));
+    stock::defineGoodsTable(table);
+    struct Expected {
+        const char* fieldName;
+        const char* displayName;
+        dataset::FieldType type;
+        bool required;
+        bool readOnly;
+        bool calculated;
+    };
+    const Expected expected[] = {
+        {"Number", "Number", dataset::FieldType::AutoInc, false, true, false},
+        {"Name", "Name", dataset::FieldType::String, true, false, false},
+        {"Kol", "Kol", dataset::FieldType::Float, true, false, false},
+        {"Cena", "Cena", dataset::FieldType::Currency, true, false, false},
+        {"Vsego", "Всего", dataset::FieldType::Currency, false, false, true},
+    };
+    ASSERT_EQ(table.fieldCount(), 5);
+    for (int i = 0; i < table.fieldCount(); ++i) {
+        const dataset::Field& field = *table.field(i);
+        SCOPED_TRACE(expected[i].fieldName);
+        EXPECT_EQ(field.fieldName().toStdString(), expected[i].fieldName);
+        EXPECT_EQ(field.displayName().toStdString(), expected[i].displayName);
+        EXPECT_EQ(field.type(), expected[i].type);
+        EXPECT_EQ(field.isRequired(), expected[i].required);
+        EXPECT_EQ(field.isReadOnly(), expected[i].readOnly);
+        EXPECT_EQ(field.isCalculated(), expected[i].calculated);
+        EXPECT_EQ(field.displayWidth(), 12);
+    }
+    EXPECT_EQ(table.field(1)->size(), 10);
+    EXPECT_EQ(table.indexFieldNames(), QStringLiteral("Number"));
+}
+
+TEST_F(GoodsFieldsTest, totalIsTheUnroundedProductOrBlank)
+{
+    const QVariant blank;
+    EXPECT_EQ(stock::multiplied(2.5, 10.0), QVariant(25.0));
+    EXPECT_EQ(stock::multiplied(0.3333, 3.0), QVariant(0.3333 * 3.0));
+    EXPECT_EQ(stock::multiplied(blank, 10.0), blank);
+    EXPECT_EQ(stock::multiplied(2.5, blank), blank);
+}
+
+TEST_F(GoodsFieldsTest, nameKeepsItsFirstTenCharactersUntrimmed)
+{
+    GoodsTable& goods = editing();
+    goods.fields().name->setText(QStringLiteral(" Саморезы-12"));
+    EXPECT_EQ(goods.fields().name->value(), QVariant(QStringLiteral(" Саморезы-")));
+    goods.table().post();
+    EXPECT_EQ(m_fixture.storedGoods(), std::vector<std::string>{"1: Саморезы-"});
+}
+
+TEST_F(GoodsFieldsTest, numbersAreReadWithTheSystemDecimalSeparator)
+{
+    struct Accepted {
+        const char* text;
+        QVariant value;
+    };
+    const Accepted accepted[] = {{"2,5", 2.5}, {",", 0.0}, {" -1,5E2 ", -150.0}, {"", QVariant()}};
+    GoodsTable& goods = editing();
+    for (dataset::Field* field : std::vector<dataset::Field*>{goods.fields().kol, goods.fields().cena}) {
+        for (const Accepted& accept : accepted) {
+            SCOPED_TRACE(field->fieldName().toStdString() + " <- '" + accept.text + "'");
+            field->setText(QString::fromUtf8(accept.text));
+            EXPECT_EQ(field->value(), accept.value);
+        }
+    }
+    goods.fields().kol->setText(QStringLiteral(","));
+    goods.fields().cena->setText(QStringLiteral("1"));
+    goods.table().post();
+    EXPECT_EQ(goods.fields().kol->value(), QVariant(0.0));
+}
+
+TEST_F(GoodsFieldsTest, malformedNumberIsRefusedAndTheValueKept)
+{
+    const char* const rejected[] = {"2.5", "1 000", "1\u00A0000", "12 ₽", "12р", "1,2,3", "--1", "1-", "abc", " "};
+    GoodsTable& goods = editing();
+    for (dataset::Field* field : std::vector<dataset::Field*>{goods.fields().kol, goods.fields().cena}) {
+        const QVariant before = field->value();
+        for (const char* text : rejected) {
+            SCOPED_TRACE(field->fieldName().toStdString() + " <- '" + text + "'");
+            try {
+                field->setText(QString::fromUtf8(text));
+                ADD_FAILURE() << "accepted";
+            } catch (const dataset::ConvertError& error) {
+                EXPECT_EQ(std::string(error.what()), std::string("'") + text + "' is not a valid floating point value for field '"
+                                                         + field->fieldName().toStdString() + "'");
+            }
+            EXPECT_EQ(field->value(), before);
+        }
+    }
+}
+
+struct BadColumns {
+    const char* name;
+    std::vector<engine::ColumnDef> columns;
+    const char* message;
+};
+
+TEST_F(GoodsFieldsTest, openRefusesAFileWhoseColumnsDoNotFitTheFields)
+{
+    using engine::ColumnType;
+    const engine::ColumnDef number{"Number", ColumnType::AutoInc, 0, false};
+    const engine::ColumnDef name{"Name", ColumnType::String, 10, true};
+    const engine::ColumnDef kol{"Kol", ColumnType::Float, 0, true};
+    const engine::ColumnDef cena{"Cena", ColumnType::Currency, 0, true};
+    const std::vector<BadColumns> cases = {
+        {"no Kol", {number, name, cena}, "Table1: Field 'Kol' not found"},
+        {"Qty for Kol", {number, name, {"Qty", ColumnType::Float, 0, true}, cena}, "Table1: Field 'Kol' not found"},
+        {"Kol as text", {number, name, {"Kol", ColumnType::String, 8, true}, cena},
+         "Table1: Type mismatch for field 'Kol', expecting: Float actual: String"},
+        {"Cena as float", {number, name, kol, {"Cena", ColumnType::Float, 0, true}},
+         "Table1: Type mismatch for field 'Cena', expecting: Currency actual: Float"},
+    };
+    for (const BadColumns& bad : cases) {
+        SCOPED_TRACE(bad.name);
+        testsupport::GoodsFixture fixture;
+        engine::SqliteDriver::createTable(fixture.tablePath(), bad.columns, {stock::goodsIndexes().front()});
+        GoodsTable goods;
+        try {
+            goods.table().open();
+            ADD_FAILURE() << "opened";
+        } catch (const dataset::DatabaseError& error) {
+            EXPECT_EQ(std::string(error.what()), bad.message);
+        }
+        EXPECT_FALSE(goods.table().isActive());
+    }
+}
+
+}  // namespace

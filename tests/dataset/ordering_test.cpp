@@ -1,0 +1,265 @@
+// Orderings, find nearest and ranges on the goods table: which record each lands on, and what
+// each leaves alone.
+#include "testsupport.h"
+
+#include <dataset/errors.h>
+#include <engine/storedtable.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using testsupport::GoodsTable;
+
+// Articles 3, 5, 9 and up: the gaps are deleted products.
+const std::vector<testsupport::Product> kGoods = {
+    {"x", 1, 1},      {"x", 1, 1},      {"Гвозди", 1, 5},     {"x", 1, 1},     {"болты", 2, 5},
+    {"x", 1, 1},      {"x", 1, 1},      {"x", 1, 1},          {"Винты", 3, 12.5}, {"гайки", 4, 7},
+    {"Ёрш", 1, 20},   {"Болты", 2, 5},  {"Саморезы12", 1, 30}, {"Шайбы", 1, 40},
+};
+const std::vector<std::string> kByName = {"5:болты", "12:Болты", "9:Винты", "10:гайки", "3:Гвозди",
+                                          "11:Ёрш", "13:Саморезы12", "14:Шайбы"};
+const std::vector<std::string> kByPrice = {"3:Гвозди", "5:болты", "12:Болты", "10:гайки", "9:Винты",
+                                           "11:Ёрш", "13:Саморезы12", "14:Шайбы"};
+
+class OrderingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_fixture.createTable(kGoods);
+        auto stored = m_fixture.openStored();
+        for (std::int64_t gap : {1, 2, 4, 6, 7, 8}) {
+            stored->remove(gap);
+        }
+    }
+
+    GoodsTable& openAt(int number, const char* ordering = "Number", int windowSize = 7)
+    {
+        m_goods = std::make_unique<GoodsTable>(windowSize);
+        m_goods->table().open();
+        m_goods->table().findNearest({number});
+        m_goods->table().setIndexFieldNames(QString::fromLatin1(ordering));
+        m_goods->link().clearEvents();
+        return *m_goods;
+    }
+
+    // Every record from the first to the last, in the order in force; the cursor ends on the last.
+    static std::vector<std::string> walk(GoodsTable& goods)
+    {
+        std::vector<std::string> seen;
+        goods.table().first();
+        while (!goods.table().isEmpty()) {
+            seen.push_back(goods.current());
+            if (goods.table().isLast()) {
+                break;
+            }
+            goods.table().next();
+        }
+        return seen;
+    }
+
+    testsupport::GoodsFixture m_fixture;
+    std::unique_ptr<GoodsTable> m_goods;
+};
+
+struct Find {
+    const char* ordering;
+    QVariant key;
+    const char* lands;
+};
+
+TEST_F(OrderingTest, findNearestLandsOnTheFirstKeyAtOrAfterTheGivenOne)
+{
+    const Find cases[] = {
+        {"Number", QStringLiteral("7"), "9:Винты"},          {"Number", QStringLiteral("5"), "5:болты"},
+        {"Number", QStringLiteral("100"), "14:Шайбы"},       {"Number", QStringLiteral(""), "3:Гвозди"},
+        {"Number", QStringLiteral(" +4"), "5:болты"},        {"Number", QStringLiteral("$9"), "9:Винты"},
+        {"Number", QStringLiteral("0x0A"), "10:гайки"},      {"Number", QStringLiteral("-5"), "3:Гвозди"},
+        {"Name", QStringLiteral("ВИН"), "9:Винты"},          {"Name", QStringLiteral("гв"), "3:Гвозди"},
+        {"Name", QStringLiteral("Г"), "10:гайки"},           {"Name", QStringLiteral("БОЛТЫ"), "5:болты"},
+        {"Name", QStringLiteral("е"), "11:Ёрш"},             {"Name", QStringLiteral(""), "5:болты"},
+        {"Name", QStringLiteral("САМОРЕЗЫ12X"), "13:Саморезы12"}, {"Name", QStringLiteral("яя"), "14:Шайбы"},
+        {"Cena", 5.0, "3:Гвозди"},                           {"Cena", 6.0, "10:гайки"},
+        {"Cena", 12.5, "9:Винты"},                           {"Cena", 100.0, "14:Шайбы"},
+    };
+    for (int windowSize : {1, 7}) {
+        for (const Find& find : cases) {
+            SCOPED_TRACE(testing::Message() << find.ordering << " '" << find.key.toString().toStdString() << "' window "
+                                            << windowSize);
+            GoodsTable& goods = openAt(14, find.ordering, windowSize);
+            goods.table().findNearest({find.key});
+            EXPECT_EQ(goods.current(), find.lands);
+        }
+    }
+}
+
+TEST_F(OrderingTest, foundRecordIsShownInTheMiddleRow)
+{
+    GoodsTable& goods = openAt(3, "Name");
+    goods.table().findNearest({QStringLiteral("г")});
+    EXPECT_EQ(goods.current(), "10:гайки");
+    EXPECT_EQ(goods.table().activeRow(), 3);
+}
+
+TEST_F(OrderingTest, malformedArticleTextIsRefusedWithoutMoving)
+{
+    const char* const rejected[] = {"12a", "12 ", " ", "abc", "1.5", "2147483648", "$", "0x"};
+    for (const char* text : rejected) {
+        SCOPED_TRACE(text);
+        GoodsTable& goods = openAt(9);
+        try {
+            goods.table().findNearest({QString::fromUtf8(text)});
+            ADD_FAILURE() << "accepted";
+        } catch (const dataset::ConvertError& error) {
+            EXPECT_EQ(std::string(error.what()), std::string("'") + text + "' is not a valid integer value for field 'Number'");
+        }
+        EXPECT_EQ(goods.current(), "9:Винты");
+        EXPECT_TRUE(goods.link().events().empty());
+    }
+}
+
+TEST_F(OrderingTest, eachOrderingListsTheGoodsByItsIndex)
+{
+    std::vector<std::string> byNumber = kByName;
+    std::sort(byNumber.begin(), byNumber.end(), [](const std::string& a, const std::string& b) {
+        return std::stoi(a) < std::stoi(b);
+    });
+    GoodsTable& goods = openAt(3, "Number");
+    EXPECT_EQ(walk(goods), byNumber);
+    goods.table().setIndexFieldNames(QStringLiteral("name"));
+    EXPECT_EQ(walk(goods), kByName);
+    goods.table().setIndexFieldNames(QStringLiteral("Cena"));
+    EXPECT_EQ(walk(goods), kByPrice);
+}
+
+TEST_F(OrderingTest, reorderKeepsTheCurrentRecordInItsRow)
+{
+    for (const char* ordering : {"Name", "Cena"}) {
+        SCOPED_TRACE(ordering);
+        GoodsTable& goods = openAt(3, "Number", 5);
+        goods.table().moveBy(2);
+        const int row = goods.table().activeRow();
+        goods.table().setIndexFieldNames(QString::fromLatin1(ordering));
+        EXPECT_EQ(goods.current(), "9:Винты");
+        EXPECT_EQ(goods.table().activeRow(), row);
+    }
+}
+
+TEST_F(OrderingTest, unknownOrderingIsRefusedBeforeAnythingChanges)
+{
+    GoodsTable& goods = openAt(9, "Name");
+    goods.table().setRange({QStringLiteral("б")}, {QStringLiteral("г")});
+    goods.table().next();
+    goods.link().clearEvents();
+    try {
+        goods.table().setIndexFieldNames(QStringLiteral("Kol"));
+        ADD_FAILURE() << "accepted";
+    } catch (const dataset::DatabaseError& error) {
+        EXPECT_EQ(std::string(error.what()), "Table1: No index for fields 'Kol'");
+    }
+    EXPECT_EQ(goods.table().indexFieldNames(), QStringLiteral("Name"));
+    EXPECT_TRUE(goods.table().hasRange());
+    EXPECT_EQ(goods.current(), "12:Болты");
+    EXPECT_TRUE(goods.link().events().empty());
+}
+
+TEST_F(OrderingTest, sameOrderingChangesNothingAndKeepsTheRange)
+{
+    GoodsTable& goods = openAt(9, "Name");
+    goods.table().setRange({QStringLiteral("б")}, {QStringLiteral("г")});
+    goods.table().next();
+    goods.link().clearEvents();
+    goods.table().setIndexFieldNames(QStringLiteral("Name"));
+    EXPECT_TRUE(goods.table().hasRange());
+    EXPECT_EQ(goods.current(), "12:Болты");
+    EXPECT_TRUE(goods.link().events().empty());
+}
+
+struct Range {
+    const char* ordering;
+    QVariant low;
+    QVariant high;
+    std::vector<std::string> shown;
+};
+
+TEST_F(OrderingTest, rangeShowsTheKeysBetweenItsBoundsBothIncluded)
+{
+    const Range cases[] = {
+        {"Number", QStringLiteral("5"), QStringLiteral("10"), {"5:болты", "9:Винты", "10:гайки"}},
+        {"Name", QStringLiteral("БОЛТЫ"), QStringLiteral("гвозди"), {"5:болты", "12:Болты", "9:Винты", "10:гайки", "3:Гвозди"}},
+        {"Name", QStringLiteral("в"), QStringLiteral("Гвозд"), {"9:Винты", "10:гайки"}},
+        {"Name", QStringLiteral("ж"), QStringLiteral("з"), {}},
+        {"Cena", 5.0, 12.5, {"3:Гвозди", "5:болты", "12:Болты", "10:гайки", "9:Винты"}},
+    };
+    for (const Range& range : cases) {
+        SCOPED_TRACE(testing::Message() << range.ordering << " " << range.low.toString().toStdString() << ".."
+                                        << range.high.toString().toStdString());
+        GoodsTable& goods = openAt(14, range.ordering);
+        goods.table().setRange({range.low}, {range.high});
+        EXPECT_EQ(goods.current(), range.shown.empty() ? "(empty)" : range.shown.front());
+        EXPECT_EQ(goods.table().activeRow(), range.shown.empty() ? -1 : 0);
+        EXPECT_EQ(walk(goods), range.shown);
+    }
+}
+
+TEST_F(OrderingTest, sameRangeTwiceDoesNotMove)
+{
+    GoodsTable& goods = openAt(3, "Name");
+    goods.table().setRange({QStringLiteral("б")}, {QStringLiteral("г")});
+    goods.table().next();
+    goods.link().clearEvents();
+    goods.table().setRange({QStringLiteral("б")}, {QStringLiteral("г")});
+    EXPECT_EQ(goods.current(), "12:Болты");
+    EXPECT_TRUE(goods.link().events().empty());
+    goods.table().setRange({QStringLiteral("б")}, {QStringLiteral("д")});
+    EXPECT_EQ(goods.current(), "5:болты");
+}
+
+TEST_F(OrderingTest, cancelRangeShowsTheWholeTableWithTheSameRecord)
+{
+    GoodsTable& goods = openAt(3, "Cena");
+    goods.link().clearEvents();
+    goods.table().cancelRange();
+    EXPECT_EQ(goods.current(), "3:Гвозди");
+    EXPECT_TRUE(goods.link().events().empty());
+
+    goods.table().setRange({7.0}, {20.0});
+    goods.table().next();
+    goods.table().cancelRange();
+    EXPECT_FALSE(goods.table().hasRange());
+    EXPECT_EQ(goods.current(), "9:Винты");
+    EXPECT_EQ(walk(goods), kByPrice);
+}
+
+TEST_F(OrderingTest, reorderDropsTheRangeAndKeepsTheRecord)
+{
+    GoodsTable& goods = openAt(3, "Name");
+    goods.table().setRange({QStringLiteral("в")}, {QStringLiteral("гб")});
+    goods.table().next();
+    ASSERT_EQ(goods.current(), "10:гайки");
+    goods.table().setIndexFieldNames(QStringLiteral("Cena"));
+    EXPECT_FALSE(goods.table().hasRange());
+    EXPECT_EQ(goods.current(), "10:гайки");
+    EXPECT_EQ(walk(goods), kByPrice);
+}
+
+TEST_F(OrderingTest, searchesOnAnEmptyTableChangeNothing)
+{
+    testsupport::GoodsFixture empty;
+    empty.createTable();
+    for (const char* ordering : {"Number", "Name", "Cena"}) {
+        SCOPED_TRACE(ordering);
+        GoodsTable goods(7);
+        goods.table().open();
+        goods.table().setIndexFieldNames(QString::fromLatin1(ordering));
+        goods.table().findNearest({QStringLiteral("1")});
+        EXPECT_EQ(goods.current(), "(empty)");
+        goods.table().setRange({QStringLiteral("1")}, {QStringLiteral("9")});
+        goods.table().cancelRange();
+        EXPECT_EQ(goods.current(), "(empty)");
+    }
+}
+
+}  // namespace

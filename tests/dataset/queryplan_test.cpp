@@ -1,0 +1,159 @@
+// Every read the dataset prepares must be a seek or an ordered walk on the ordering's index:
+// no full scan, no temporary sort. Checked with SQLite's own query plans.
+#include "testsupport.h"
+
+#include <engine/sqlitetable.h>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testsupport::GoodsFixture;
+using testsupport::GoodsTable;
+
+struct Ordering {
+    const char* fieldList;
+    QVariant low;
+    QVariant high;
+    QVariant findKey;
+};
+
+const std::vector<Ordering> kOrderings = {
+    {"Number", QStringLiteral("3"), QStringLiteral("20"), QStringLiteral("7")},
+    {"Name", QStringLiteral("б"), QStringLiteral("Д"), QStringLiteral("в")},
+    {"Cena", 5.0, 50.0, 12.5},
+};
+
+// Runs every reading operation under the ordering, with or without a range.
+void exercise(GoodsTable& goods, const Ordering& ordering, bool ranged)
+{
+    dataset::Table& table = goods.table();
+    table.setIndexFieldNames(QString::fromLatin1(ordering.fieldList));
+    if (ranged) {
+        table.setRange({ordering.low}, {ordering.high});
+    }
+    table.last();
+    table.first();
+    table.moveBy(10);
+    table.next();
+    table.prior();
+    table.moveBy(-10);
+    table.findNearest({ordering.findKey});
+    table.refresh();
+    table.edit();
+    goods.fields().kol->setValue(3.0);
+    table.post();
+    table.insert();
+    goods.fields().name->setValue(QStringLiteral("Новый"));
+    goods.fields().kol->setValue(1.0);
+    goods.fields().cena->setValue(9.0);
+    table.post();
+    table.deleteRecord();
+    if (ranged) {
+        table.cancelRange();
+    }
+}
+
+// The column a read is ordered by: the first term of its ORDER BY.
+std::string orderColumn(const std::string& sql)
+{
+    const auto at = sql.find("ORDER BY \"");
+    const auto begin = at + 10;
+    return sql.substr(begin, sql.find('"', begin) - begin);
+}
+
+sqlite3_stmt* prepareExplain(sqlite3* db, const std::string& sql, const std::string& column)
+{
+    sqlite3_stmt* explain = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &explain, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
+    for (int key : {1, 3, 4}) {
+        if (column == "Name") {
+            sqlite3_bind_text(explain, key, "М", -1, SQLITE_STATIC);
+        } else {
+            sqlite3_bind_double(explain, key, 10.0);
+        }
+    }
+    sqlite3_bind_int64(explain, 2, 5);
+    sqlite3_bind_int64(explain, 5, 7);
+    return explain;
+}
+
+std::vector<std::string> planOf(sqlite3* db, const std::string& sql, const std::string& column)
+{
+    sqlite3_stmt* explain = prepareExplain(db, sql, column);
+    std::vector<std::string> lines;
+    while (explain != nullptr && sqlite3_step(explain) == SQLITE_ROW) {
+        lines.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(explain, 3)));
+    }
+    sqlite3_finalize(explain);
+    return lines;
+}
+
+std::string indexNameOf(const engine::SqliteTable& store, const std::string& column)
+{
+    for (const engine::IndexDef& index : store.indexes()) {
+        if (index.fieldList() == column) {
+            return index.name;
+        }
+    }
+    return {};
+}
+
+// A read with a WHERE clause must seek; one without may walk its index from an end.
+void expectIndexed(const engine::SqliteTable& store, const std::string& sql)
+{
+    SCOPED_TRACE(sql);
+    const std::string column = orderColumn(sql);
+    const std::string index = indexNameOf(store, column);
+    const bool seeks = sql.find(" WHERE ") != std::string::npos;
+    const std::string access = index.empty() ? "INTEGER PRIMARY KEY" : "USING INDEX " + index;
+    const std::vector<std::string> plan = planOf(store.connection(), sql, column);
+    ASSERT_FALSE(plan.empty());
+    std::string joined;
+    for (const std::string& line : plan) {
+        joined += line + "\n";
+        EXPECT_EQ(line.find("TEMP B-TREE"), std::string::npos) << line;
+    }
+    if (seeks) {
+        EXPECT_EQ(joined.rfind("SEARCH ", 0), 0u) << joined;
+        EXPECT_NE(joined.find(access), std::string::npos) << joined;
+    } else if (!index.empty()) {
+        EXPECT_NE(joined.find(access), std::string::npos) << joined;
+    } else {
+        EXPECT_EQ(joined, "SCAN records\n");
+    }
+}
+
+TEST(QueryPlan, everyPreparedReadSeeksTheOrderingsIndex)
+{
+    GoodsFixture fixture;
+    std::vector<testsupport::Product> products;
+    const char* const names[] = {"Гвозди", "болты", "Винты", "гайки", "Дюбели", "шурупы", "Анкеры", "ёрш"};
+    for (int i = 0; i < 40; ++i) {
+        products.push_back({names[i % 8], 1.0 + i, 5.0 + (i % 9) * 5});
+    }
+    fixture.createTable(products);
+    GoodsTable goods(7);
+    goods.table().open();
+    for (const Ordering& ordering : kOrderings) {
+        for (bool ranged : {false, true}) {
+            SCOPED_TRACE(std::string(ordering.fieldList) + (ranged ? " with range" : ""));
+            exercise(goods, ordering, ranged);
+        }
+    }
+    const std::vector<std::string> reads = goods.store()->preparedReads();
+    std::set<std::string> columns;
+    for (const std::string& sql : reads) {
+        columns.insert(orderColumn(sql));
+        expectIndexed(*goods.store(), sql);
+    }
+    EXPECT_EQ(columns, (std::set<std::string>{"Number", "Name", "Cena"}));
+}
+
+}  // namespace

@@ -1,0 +1,126 @@
+// The stored goods table: shared between connections, numbered without reuse, and describing
+// its own indexes.
+#include "testsupport.h"
+
+#include <engine/engineerror.h>
+#include <engine/storedtable.h>
+#include <stock/goodsschema.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using engine::Direction;
+using engine::StoredTable;
+using testsupport::GoodsFixture;
+
+std::vector<std::string> namesIn(StoredTable& table)
+{
+    std::vector<std::string> names;
+    for (const engine::Row& row : table.read(table.indexes().front(), std::nullopt, Direction::Forward, std::nullopt, 100)) {
+        names.push_back(std::get<std::string>(row.values[1]));
+    }
+    return names;
+}
+
+std::vector<engine::Value> product(const std::string& name, double kol, double cena)
+{
+    return {{}, name, kol, cena, {}};
+}
+
+TEST(StoredGoods, twoConnectionsSeeEachOthersWrites)
+{
+    GoodsFixture fixture;
+    fixture.createTable({{"Гвозди", 1, 2}});
+    auto first = fixture.openStored();
+    auto second = fixture.openStored();
+    ASSERT_EQ(namesIn(*second), std::vector<std::string>{"Гвозди"});
+
+    const std::int64_t added = first->insert(product("Болты", 3, 4));
+    EXPECT_EQ(namesIn(*second), (std::vector<std::string>{"Гвозди", "Болты"}));
+    second->update(added, product("Винты", 3, 4));
+    EXPECT_EQ(namesIn(*first), (std::vector<std::string>{"Гвозди", "Винты"}));
+    first->remove(1);
+    EXPECT_EQ(namesIn(*second), std::vector<std::string>{"Винты"});
+    try {
+        second->update(1, product("Гвозди", 1, 2));
+        ADD_FAILURE() << "updated a deleted record";
+    } catch (const engine::EngineError& error) {
+        EXPECT_EQ(error.code(), engine::kRecordNotFound);
+    }
+}
+
+TEST(StoredGoods, numbersAreNeverReused)
+{
+    GoodsFixture fixture;
+    fixture.createTable({{"Гвозди", 1, 2}, {"Болты", 3, 4}, {"Винты", 5, 6}});
+    {
+        auto table = fixture.openStored();
+        table->remove(3);
+        EXPECT_EQ(table->insert(product("Гайки", 1, 1)), 4);
+        table->remove(4);
+    }
+    EXPECT_EQ(fixture.openStored()->insert(product("Шурупы", 1, 1)), 5);
+}
+
+TEST(StoredGoods, indexListIsReadBackFromTheFile)
+{
+    GoodsFixture fixture;
+    fixture.createTable();
+    auto table = fixture.openStored();
+    const std::vector<engine::IndexDef> declared = stock::goodsIndexes();
+    const std::vector<engine::IndexDef>& stored = table->indexes();
+    ASSERT_EQ(stored.size(), declared.size());
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        SCOPED_TRACE(declared[i].name);
+        EXPECT_EQ(stored[i].name, declared[i].name);
+        EXPECT_EQ(stored[i].fields, declared[i].fields);
+        EXPECT_EQ(stored[i].primary, declared[i].primary);
+        EXPECT_EQ(stored[i].unique, declared[i].unique);
+        EXPECT_EQ(stored[i].caseInsensitive, declared[i].caseInsensitive);
+        EXPECT_FALSE(stored[i].descending);
+        EXPECT_FALSE(stored[i].expression);
+    }
+}
+
+TEST(StoredGoods, columnsAreReadBackFromTheFile)
+{
+    GoodsFixture fixture;
+    fixture.createTable();
+    auto table = fixture.openStored();
+    const std::vector<engine::ColumnDef> declared = stock::goodsColumns();
+    ASSERT_EQ(table->columns().size(), declared.size());
+    for (std::size_t i = 0; i < declared.size(); ++i) {
+        SCOPED_TRACE(declared[i].name);
+        EXPECT_EQ(table->columns()[i].name, declared[i].name);
+        EXPECT_EQ(table->columns()[i].type, declared[i].type);
+        EXPECT_EQ(table->columns()[i].size, declared[i].size);
+        EXPECT_EQ(table->columns()[i].required, declared[i].required);
+    }
+    EXPECT_FALSE(table->isReadOnly());
+}
+
+TEST(StoredGoods, nameLongerThanItsColumnIsRefused)
+{
+    GoodsFixture fixture;
+    fixture.createTable();
+    auto table = fixture.openStored();
+    EXPECT_EQ(table->insert(product("Саморезы12", 1, 1)), 1);
+    try {
+        table->insert(product("Саморезы123", 1, 1));
+        ADD_FAILURE() << "stored 11 characters";
+    } catch (const engine::EngineError& error) {
+        EXPECT_EQ(error.code(), engine::kKeyViolation);
+    }
+    EXPECT_EQ(namesIn(*table), std::vector<std::string>{"Саморезы12"});
+}
+
+TEST(StoredGoods, createRefusesToOverwriteAnExistingFile)
+{
+    GoodsFixture fixture;
+    fixture.createTable({{"Гвозди", 1, 2}});
+    EXPECT_THROW(fixture.createTable(), engine::EngineError);
+    EXPECT_EQ(namesIn(*fixture.openStored()), std::vector<std::string>{"Гвозди"});
+}
+
+}  // namespace
