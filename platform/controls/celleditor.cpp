@@ -1,0 +1,60 @@
+#include "celleditor.h"
+
+#include "feedback.h"
+
+#include <dataset/field.h>
+
+#include <QKeyEvent>
+
+namespace controls {
+
+namespace {
+
+constexpr int kUnlimitedLength = 32767;
+
+}  // namespace
+
+CellEditor::CellEditor(QWidget* parent, KeyHandler gridKeys, FocusHandler focusLost)
+    : QLineEdit(parent), m_gridKeys(std::move(gridKeys)), m_focusLost(std::move(focusLost))
+{
+    setFrame(false);
+    hide();
+}
+
+void CellEditor::start(dataset::Field* field, const QString& text, bool selected)
+{
+    m_field = field;
+    const bool isString = field->type() == dataset::FieldType::String;
+    setMaxLength(isString ? field->size() : kUnlimitedLength);
+    setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    setText(text);
+    setModified(false);
+    if (selected) {
+        selectAll();
+    } else {
+        end(false);
+    }
+}
+
+void CellEditor::keyPressEvent(QKeyEvent* event)
+{
+    if (m_gridKeys(event)) {
+        return;
+    }
+    const QString typed = event->text();
+    const bool printable = !typed.isEmpty() && typed.at(0).isPrint()
+                           && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if (printable && m_field != nullptr && !m_field->isValidChar(typed.at(0))) {
+        beep();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void CellEditor::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    m_focusLost(event);
+}
+
+}  // namespace controls

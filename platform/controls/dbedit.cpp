@@ -1,0 +1,224 @@
+#include "dbedit.h"
+
+#include "feedback.h"
+
+#include <dataset/field.h>
+#include <dataset/table.h>
+
+#include <QKeyEvent>
+#include <QValidator>
+
+namespace controls {
+
+namespace {
+
+constexpr int kUnlimitedLength = 32767;
+
+// Refuses any text holding a character the field does not take (pasted text included).
+class FieldCharValidator : public QValidator {
+public:
+    explicit FieldCharValidator(DBEdit* edit) : QValidator(edit), m_edit(edit) {}
+
+    State validate(QString& text, int&) const override
+    {
+        const dataset::Field* field = m_edit->field();
+        if (field == nullptr) {
+            return Acceptable;
+        }
+        for (const QChar ch : text) {
+            if (!field->isValidChar(ch)) {
+                return Invalid;
+            }
+        }
+        return Acceptable;
+    }
+
+private:
+    const DBEdit* m_edit;
+};
+
+bool isTypedCharacter(const QKeyEvent* event)
+{
+    const QString text = event->text();
+    return !text.isEmpty() && text.at(0).isPrint() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+}
+
+bool changesText(const QKeyEvent* event)
+{
+    static const QKeySequence::StandardKey kChanging[] = {
+        QKeySequence::Paste, QKeySequence::Cut, QKeySequence::Undo, QKeySequence::Redo,
+        QKeySequence::Delete, QKeySequence::Backspace, QKeySequence::DeleteEndOfWord,
+        QKeySequence::DeleteStartOfWord, QKeySequence::DeleteEndOfLine, QKeySequence::DeleteCompleteLine,
+    };
+    if (event->key() == Qt::Key_Backspace || isTypedCharacter(event)) {
+        return true;
+    }
+    for (const auto key : kChanging) {
+        if (event->matches(key)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+DBEdit::DBEdit(QWidget* parent) : QLineEdit(parent)
+{
+    setValidator(new FieldCharValidator(this));
+    connect(this, &QLineEdit::textEdited, this, &DBEdit::onTextEdited);
+    bindField();
+}
+
+void DBEdit::setDataSource(dataset::DataSource* source)
+{
+    m_binding.setSource(source);
+}
+
+void DBEdit::setDataField(const QString& fieldName)
+{
+    m_dataField = fieldName;
+    bindField();
+}
+
+void DBEdit::activeChanged()
+{
+    bindField();
+}
+
+void DBEdit::bindField()
+{
+    const dataset::Table* table = m_binding.activeTable();
+    m_field = table != nullptr ? table->findField(m_dataField) : nullptr;
+    const bool isString = m_field != nullptr && m_field->type() == dataset::FieldType::String;
+    setMaxLength(isString ? m_field->size() : kUnlimitedLength);
+    showField();
+}
+
+bool DBEdit::canType() const
+{
+    return m_field != nullptr && m_field->canModify();
+}
+
+// Shows the field as stored, dropping any typed text.
+void DBEdit::showField()
+{
+    m_modified = false;
+    setReadOnly(!canType());
+    if (m_field == nullptr) {
+        clear();
+        return;
+    }
+    const bool editing = hasFocus() && canType();
+    setText(editing ? m_field->editText() : m_field->displayText());
+    const bool number = m_field->type() != dataset::FieldType::String;
+    setAlignment(number && !hasFocus() ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+// A calculated field may change with any stored field of the record.
+void DBEdit::recordChanged(dataset::Field* field)
+{
+    if (field == nullptr || field == m_field || (m_field != nullptr && m_field->isCalculated())) {
+        showField();
+    }
+}
+
+bool DBEdit::focusControl(dataset::Field* field)
+{
+    if (field == nullptr || field != m_field || !isEnabled() || !isVisible()) {
+        return false;
+    }
+    setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+// Puts the table into edit state, keeping whatever the box shows and where its caret is.
+void DBEdit::beginEdit()
+{
+    dataset::Table* table = m_field->table();
+    if (table->isEditing()) {
+        return;
+    }
+    const QString shown = text();
+    const int caret = cursorPosition();
+    const int selectedFrom = selectionStart();
+    const int selectedLength = selectedText().size();
+    table->edit();
+    setText(shown);
+    if (selectedFrom >= 0) {
+        setSelection(selectedFrom, selectedLength);
+    } else {
+        setCursorPosition(caret);
+    }
+}
+
+void DBEdit::onTextEdited()
+{
+    if (m_field == nullptr) {
+        return;
+    }
+    beginEdit();
+    m_modified = true;
+}
+
+void DBEdit::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        restoreField();
+        return;
+    }
+    if (!changesText(event)) {
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    if (!canType() || (isTypedCharacter(event) && !m_field->isValidChar(event->text().at(0)))) {
+        beep();
+        return;
+    }
+    beginEdit();
+    QLineEdit::keyPressEvent(event);
+}
+
+void DBEdit::restoreField()
+{
+    showField();
+    selectAll();
+}
+
+void DBEdit::writeText()
+{
+    if (!m_modified || m_field == nullptr) {
+        return;
+    }
+    try {
+        m_field->setText(text());
+    } catch (...) {
+        setFocus(Qt::OtherFocusReason);
+        selectAll();
+        throw;
+    }
+    m_modified = false;
+}
+
+void DBEdit::focusInEvent(QFocusEvent* event)
+{
+    if (!m_modified) {
+        showField();
+    }
+    QLineEdit::focusInEvent(event);
+}
+
+// Leaving for another control writes the typed text; a dialog or a menu popping up does not.
+void DBEdit::focusOutEvent(QFocusEvent* event)
+{
+    const bool leavesControl = event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
+    if (leavesControl) {
+        writeText();
+    }
+    QLineEdit::focusOutEvent(event);
+    if (!m_modified) {
+        showField();
+    }
+}
+
+}  // namespace controls

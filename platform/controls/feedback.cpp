@@ -1,0 +1,43 @@
+#include "feedback.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace controls {
+
+namespace {
+
+BeepHandler& beepHandler()
+{
+    static BeepHandler handler;
+    return handler;
+}
+
+}  // namespace
+
+void beep()
+{
+    if (beepHandler()) {
+        beepHandler()();
+    } else {
+        QApplication::beep();
+    }
+}
+
+BeepHandler setBeepHandler(BeepHandler handler)
+{
+    BeepHandler previous = std::move(beepHandler());
+    beepHandler() = std::move(handler);
+    return previous;
+}
+
+bool confirmDelete(QWidget* parent)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), QStringLiteral("Delete record?"),
+                    QMessageBox::Ok | QMessageBox::Cancel, parent);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Ok;
+}
+
+}  // namespace controls

@@ -1,0 +1,347 @@
+#include "goodsform.h"
+
+#include <controls/celleditor.h>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTest>
+
+using dataset::State;
+
+namespace {
+
+enum Column { kNumber, kName, kKol, kCena, kVsego };
+
+// Keys pressed one after another on the focused widget; each entry is a key with its modifiers.
+void pressAll(const QList<int>& keys)
+{
+    for (const int combined : keys) {
+        const QKeyCombination key = QKeyCombination::fromCombined(combined);
+        press(key.key(), key.keyboardModifiers());
+    }
+}
+
+std::vector<testsupport::Product> manyProducts(int count)
+{
+    std::vector<testsupport::Product> products;
+    for (int i = 1; i <= count; ++i) {
+        products.push_back({QStringLiteral("Товар %1").arg(i).left(10).toStdString(), 1, 2});
+    }
+    return products;
+}
+
+// Drags the scroll bar's thumb with the mouse so that its middle lands at `fraction` of the track.
+void dragThumb(QScrollBar* bar, double fraction)
+{
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = Qt::Vertical;
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.pageStep = bar->pageStep();
+    option.singleStep = bar->singleStep();
+    option.subControls = QStyle::SC_All;
+    const QRect thumb = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+    const QRect groove = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, bar);
+    const int travel = groove.height() - thumb.height();
+    const QPoint target(thumb.center().x(), groove.top() + thumb.height() / 2 + static_cast<int>(travel * fraction));
+    QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, thumb.center());
+    QTest::mouseMove(bar, target);
+    QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, target);
+}
+
+}  // namespace
+
+class DBGridTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void columnsFollowTheirDefinitions()
+    {
+        GoodsForm form;
+        const QFontMetrics metrics = form.grid->fontMetrics();
+        const Qt::Alignment cells[] = {Qt::AlignHCenter, Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight, Qt::AlignRight};
+        QCOMPARE(form.grid->columnCount(), 5);
+        QCOMPARE(form.grid->header()->sectionSize(kNumber), 50);
+        for (int i = 0; i < form.grid->columnCount(); ++i) {
+            const controls::GridColumn& column = form.grid->column(i);
+            QCOMPARE(column.cellAlignmentOrDefault(), cells[i]);
+            QCOMPARE(form.grid->header()->model()->headerData(i, Qt::Horizontal, Qt::TextAlignmentRole).toInt()
+                         & Qt::AlignHorizontal_Mask,
+                     int(Qt::AlignHCenter));
+            if (i != kNumber) {
+                const int expected = std::max(metrics.horizontalAdvance(QLatin1Char('0')) * 12 + 4,
+                                              metrics.horizontalAdvance(column.titleText()) + 4);
+                QCOMPARE(form.grid->header()->sectionSize(i), expected);
+            }
+        }
+        QCOMPARE(form.grid->cellText(0, kCena), QStringLiteral("$10.00"));
+        QCOMPARE(form.grid->cellText(1, kName), QStringLiteral("Груши"));
+    }
+
+    void rowKeys_data()
+    {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<State>("state");
+        QTest::addColumn<int>("rows");
+        const int down = Qt::Key_Down;
+        const int up = Qt::Key_Up;
+        const int toLast = (Qt::CTRL | Qt::Key_End).toCombined();
+        QTest::newRow("down moves on") << QList<int>{down} << "Груши" << State::Browse << 3;
+        QTest::newRow("down on the last row appends") << QList<int>{toLast, down} << "" << State::Insert << 4;
+        QTest::newRow("down on an untouched append stays") << QList<int>{toLast, down, down} << "" << State::Insert << 4;
+        QTest::newRow("up drops an untouched append") << QList<int>{toLast, down, up} << "Сливы" << State::Browse << 3;
+        QTest::newRow("insert goes in front") << QList<int>{down, int(Qt::Key_Insert)} << "" << State::Insert << 4;
+        QTest::newRow("down drops an untouched insert")
+            << QList<int>{down, int(Qt::Key_Insert), down} << "Груши" << State::Browse << 3;
+        QTest::newRow("up from an insert moves on up")
+            << QList<int>{down, int(Qt::Key_Insert), up} << "Яблоки" << State::Browse << 3;
+        QTest::newRow("esc drops an insert") << QList<int>{int(Qt::Key_Insert), int(Qt::Key_Escape)} << "Яблоки"
+                                             << State::Browse << 3;
+        QTest::newRow("page down") << QList<int>{int(Qt::Key_PageDown)} << "Сливы" << State::Browse << 3;
+        QTest::newRow("ctrl+home") << QList<int>{toLast, (Qt::CTRL | Qt::Key_Home).toCombined()} << "Яблоки"
+                                   << State::Browse << 3;
+        QTest::newRow("tab past the last cell appends")
+            << QList<int>{toLast, int(Qt::Key_Tab), int(Qt::Key_Tab), int(Qt::Key_Tab), int(Qt::Key_Tab)} << ""
+            << State::Insert << 4;
+    }
+
+    void rowKeys()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(QString, name);
+        QFETCH(State, state);
+        QFETCH(int, rows);
+        GoodsForm form;
+        QVERIFY(form.showActive());
+        form.grid->setFocus();
+        pressAll(keys);
+        QCOMPARE(form.currentName(), name);
+        QCOMPARE(form.table.state(), state);
+        QCOMPARE(form.table.windowCount(), rows);
+    }
+
+    void tabVisitsTypableColumns()
+    {
+        GoodsForm form;
+        QVERIFY(form.showActive());
+        form.grid->setFocus();
+        const int visited[] = {kName, kKol, kCena, kName};
+        for (const int column : visited) {
+            press(Qt::Key_Tab);
+            QCOMPARE(form.grid->currentColumn(), column);
+        }
+        QCOMPARE(form.currentName(), QStringLiteral("Груши"));
+        press(Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(form.grid->currentColumn(), int(kCena));
+        QCOMPARE(form.currentName(), QStringLiteral("Яблоки"));
+    }
+
+    void typingReplacesCellText()
+    {
+        GoodsForm form;
+        QVERIFY(form.showActive());
+        form.grid->setFocus();
+        press(Qt::Key_Tab);
+        typeText(QStringLiteral("Киви"));
+        QVERIFY(form.grid->isEditorOpen());
+        QCOMPARE(form.grid->editor()->text(), QStringLiteral("Киви"));
+        QCOMPARE(form.table.state(), State::Edit);
+        QCOMPARE(form.currentName(), QStringLiteral("Яблоки"));
+        press(Qt::Key_Return);
+        QVERIFY(!form.grid->isEditorOpen());
+        QCOMPARE(form.currentName(), QStringLiteral("Киви"));
+        QCOMPARE(form.table.state(), State::Edit);
+        press(Qt::Key_Down);
+        QCOMPARE(form.table.state(), State::Browse);
+        press(Qt::Key_Up);
+        QCOMPARE(form.currentName(), QStringLiteral("Киви"));
+    }
+
+    void f2PutsCaretAtEnd()
+    {
+        GoodsForm form;
+        QVERIFY(form.showActive());
+        form.grid->setFocus();
+        press(Qt::Key_Tab);
+        press(Qt::Key_F2);
+        typeText(QStringLiteral("ы"));
+        QCOMPARE(form.grid->editor()->text(), QStringLiteral("Яблокиы"));
+    }
+
+    void escapeRestoresCellThenCancels()
+    {
+        GoodsForm form;
+        QVERIFY(form.showActive());
+        form.grid->setFocus();
+        press(Qt::Key_Tab);
+        typeText(QStringLiteral("Киви"));
+        press(Qt::Key_Escape);
+        QCOMPARE(form.grid->editor()->text(), QStringLiteral("Яблоки"));
+        QCOMPARE(form.table.state(), State::Edit);
+        press(Qt::Key_Escape);
+        QCOMPARE(form.table.state(), State::Browse);
+        QVERIFY(!form.grid->isEditorOpen());
+        QCOMPARE(form.currentName(), QStringLiteral("Яблоки"));
+    }
+
+    void refusedTyping_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("article number") << int(kNumber) << "5";
+        QTest::newRow("total") << int(kVsego) << "5";
+        QTest::newRow("letter as quantity") << int(kKol) << "x";
+        QTest::newRow("letter as price") << int(kCena) << "e,";
+    }
+
+    void refusedTyping()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, typed);
+        GoodsForm form;
+        QVERIFY(form.showActive());
+        form.grid->setFocus();
+        for (int i = 0; i < column; ++i) {
+            press(Qt::Key_Right);
+        }
+        BeepCounter beeps;
+        typeText(typed.right(1));
+        QCOMPARE(beeps.count(), 1);
+        QCOMPARE(form.table.state(), State::Browse);
+        QVERIFY(!form.grid->isEditorOpen());
+        if (typed.size() > 1) {
+            typeText(typed.left(1));
+            typeText(typed.right(1));
+            QCOMPARE(beeps.count(), 2);
+            QCOMPARE(form.grid->editor()->text(), typed.left(1));
+        }
+    }
+
+    void nameEditorTakesTenCharacters()
+    {
+        GoodsForm form;
+        QVERIFY(form.showActive());
+        form.grid->setFocus();
+        press(Qt::Key_Tab);
+        typeText(QStringLiteral("Абрикосовый"));
+        QCOMPARE(form.grid->editor()->text(), QStringLiteral("Абрикосовы"));
+    }
+
+    void badNumberKeepsEditor()
+    {
+        GoodsForm form;
+        QVERIFY(form.showActive());
+        form.grid->setFocus();
+        pressAll({Qt::Key_Tab, Qt::Key_Tab});
+        typeText(QStringLiteral("1-2"));
+        QCOMPARE(errorOf([] { press(Qt::Key_Return); }),
+                 QStringLiteral("'1-2' is not a valid floating point value for field 'Kol'"));
+        QVERIFY(form.grid->isEditorOpen());
+        QCOMPARE(QApplication::focusWidget(), form.grid->editor());
+        QCOMPARE(form.grid->editor()->selectedText(), QStringLiteral("1-2"));
+        QCOMPARE(form.table.state(), State::Edit);
+    }
+
+    void leavingWritesWithoutPosting_data()
+    {
+        QTest::addColumn<bool>("moveColumn");
+        QTest::newRow("to another column") << true;
+        QTest::newRow("to another control") << false;
+    }
+
+    void leavingWritesWithoutPosting()
+    {
+        QFETCH(bool, moveColumn);
+        GoodsForm form;
+        QVERIFY(form.showActive());
+        form.grid->setFocus();
+        pressAll({Qt::Key_Tab, Qt::Key_Tab});
+        typeText(QStringLiteral("3"));
+        if (moveColumn) {
+            press(Qt::Key_Tab);
+        } else {
+            form.plainBox->setFocus(Qt::TabFocusReason);
+        }
+        QCOMPARE(form.table.state(), State::Edit);
+        QCOMPARE(form.grid->cellText(form.table.activeRow(), kVsego), QStringLiteral("$30.00"));
+        QCOMPARE(form.totalBox->text(), QStringLiteral("$30.00"));
+    }
+
+    void insertThenLeavingDiscards()
+    {
+        GoodsForm form;
+        QVERIFY(form.showActive());
+        form.grid->setFocus();
+        press(Qt::Key_Insert);
+        QCOMPARE(form.table.state(), State::Insert);
+        form.plainBox->setFocus(Qt::MouseFocusReason);
+        QCOMPARE(form.table.state(), State::Browse);
+        QCOMPARE(form.table.windowCount(), 3);
+        QCOMPARE(form.currentName(), QStringLiteral("Яблоки"));
+    }
+
+    void controlDeleteAsks_data()
+    {
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("cancel keeps") << QMessageBox::Cancel << "Яблоки";
+        QTest::newRow("ok deletes") << QMessageBox::Ok << "Груши";
+    }
+
+    void controlDeleteAsks()
+    {
+        QFETCH(QMessageBox::StandardButton, answer);
+        QFETCH(QString, name);
+        GoodsForm form;
+        QVERIFY(form.showActive());
+        form.grid->setFocus();
+        SeenDialog seen;
+        answerNextMessageBox(answer, &seen);
+        press(Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(seen.text, QStringLiteral("Delete record?"));
+        QCOMPARE(form.currentName(), name);
+    }
+
+    void clickSelectsCell()
+    {
+        GoodsForm form;
+        QVERIFY(form.showActive());
+        const QRect cell = form.grid->cellRect(2, kCena);
+        QTest::mouseClick(form.grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        QCOMPARE(form.currentName(), QStringLiteral("Сливы"));
+        QCOMPARE(form.grid->currentColumn(), int(kCena));
+        QCOMPARE(QApplication::focusWidget(), form.grid);
+    }
+
+    void hugeTableKeepsOnlyTheWindow()
+    {
+        GoodsForm form(manyProducts(5000));
+        QVERIFY(form.showActive());
+        const int visible = form.grid->visibleRowCount();
+        QVERIFY(visible > 3);
+        QCOMPARE(form.table.windowCount(), visible);
+        form.grid->resize(form.grid->width(), form.grid->height() + 5 * form.grid->rowHeight());
+        QCOMPARE(form.grid->visibleRowCount(), visible + 5);
+        QCOMPARE(form.table.windowCount(), visible + 5);
+
+        form.grid->setFocus();
+        press(Qt::Key_PageDown);
+        QCOMPARE(form.fields.number->value().toInt(), 1 + visible + 5);
+        const auto readBefore = form.table.rowsRead();
+        dragThumb(form.grid->verticalScrollBar(), 0.5);
+        const int number = form.fields.number->value().toInt();
+        QVERIFY2(std::abs(number - 2500) < 100, qPrintable(QString::number(number)));
+        QVERIFY(form.table.rowsRead() - readBefore < 200);
+        QVERIFY(std::abs(form.grid->verticalScrollBar()->value() - 500) < 20);
+    }
+};
+
+QTEST_MAIN(DBGridTest)
+#include "dbgrid_test.moc"

@@ -1,0 +1,118 @@
+#include "goodsform.h"
+
+#include <controls/databinding.h>
+#include <controls/feedback.h>
+#include <dataset/regionalsettings.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+GoodsForm::GoodsForm(const std::vector<testsupport::Product>& products) : fields(stock::defineGoodsTable(table))
+{
+    dataset::RegionalSettings::setSystem(dataset::RegionalSettings{});
+    fixture.createTable(products);
+    table.setOnCalcFields([this](dataset::Table&) {
+        fields.vsego->setValue(stock::multiplied(fields.kol->value(), fields.cena->value()));
+    });
+
+    window.resize(613, 300);
+    grid = new controls::DBGrid(&window);
+    grid->setGeometry(8, 0, 377, 177);
+    grid->setColumns({QStringLiteral("Number;Артикул;center;center;50"), QStringLiteral("Name;Наименование;;center;"),
+                      QStringLiteral("Kol;Количество, кг;center;center;"), QStringLiteral("Cena;Цена, руб;;center;"),
+                      QStringLiteral("Vsego;Итого, руб;;center;")});
+    const char* const fieldNames[] = {"Name", "Kol", "Cena", "Vsego"};
+    controls::DBEdit** boxes[] = {&nameBox, &kolBox, &cenaBox, &totalBox};
+    for (int i = 0; i < 4; ++i) {
+        *boxes[i] = new controls::DBEdit(&window);
+        (*boxes[i])->setGeometry(472, 32 * i, 121, 21);
+        (*boxes[i])->setDataField(QLatin1String(fieldNames[i]));
+    }
+    navigator = new controls::DBNavigator(&window);
+    navigator->move(16, 184);
+    plainBox = new QLineEdit(&window);
+    plainBox->setGeometry(568, 136, 25, 21);
+    for (controls::DataAware* control : std::initializer_list<controls::DataAware*>{grid, nameBox, kolBox, cenaBox,
+                                                                                  totalBox, navigator}) {
+        dynamic_cast<QObject*>(control)->setProperty("dataSource", QStringLiteral("DataSource1"));
+    }
+    controls::bindDataSources(&window, {{QStringLiteral("DataSource1"), &source}});
+    table.open();
+}
+
+std::vector<testsupport::Product> GoodsForm::sampleProducts()
+{
+    return {{"Яблоки", 2.5, 10}, {"Груши", 4, 12.5}, {"Сливы", 1, 30}};
+}
+
+bool GoodsForm::showActive()
+{
+    window.show();
+    window.activateWindow();
+    return QTest::qWaitForWindowActive(&window);
+}
+
+QString GoodsForm::currentName() const
+{
+    return fields.name->value().toString();
+}
+
+void press(Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+}
+
+void typeText(const QString& text)
+{
+    for (const QChar ch : text) {
+        const int key = ch.unicode() < 128 ? ch.toUpper().unicode() : 0;
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(QApplication::focusWidget(), &down);
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(QApplication::focusWidget(), &up);
+    }
+}
+
+QString errorOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const std::exception& error) {
+        return QString::fromUtf8(error.what());
+    }
+    return {};
+}
+
+void answerNextMessageBox(QMessageBox::StandardButton answer, SeenDialog* seen)
+{
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, answer, seen] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) {
+            return;
+        }
+        poll->stop();
+        poll->deleteLater();
+        *seen = {true, box->windowTitle(), box->text(), box->icon(),
+                 box->defaultButton() != nullptr ? box->defaultButton()->text() : QString()};
+        if (answer == QMessageBox::Cancel) {
+            QTest::keyClick(box, Qt::Key_Escape);
+        } else {
+            box->button(answer)->click();
+        }
+    });
+    poll->start(10);
+}
+
+BeepCounter::BeepCounter()
+{
+    controls::setBeepHandler([this] { ++m_count; });
+}
+
+BeepCounter::~BeepCounter()
+{
+    controls::setBeepHandler({});
+}
