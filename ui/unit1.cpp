@@ -27,6 +27,8 @@ TForm1::TForm1(QWidget* parent)
     : QMainWindow(parent), Table1Fields(stock::defineGoodsTable(Table1)), ui(std::make_unique<Ui::TForm1>())
 {
     ui->setupUi(this);
+    // The definition keeps the window's place on the screen beside its size.
+    move(property("left").toInt(), property("top").toInt());
     Table1.setOnCalcFields([this](dataset::Table& DataSet) { Table1CalcFields(DataSet); });
     controls::bindDataSources(this, {{QStringLiteral("DataSource1"), &DataSource1}});
     try {
