@@ -118,7 +118,7 @@ void DBEdit::showField()
 // A calculated field may change with any stored field of the record.
 void DBEdit::recordChanged(dataset::Field* field)
 {
-    if (field == nullptr || field == m_field || (m_field != nullptr && m_field->isCalculated())) {
+    if (field == nullptr || field == m_field) {
         showField();
     }
 }

@@ -58,47 +58,34 @@ int DataSource::bufferCount() const
     return count;
 }
 
-// Notifications go to a copy of the list: a control may attach or detach while it reacts.
 void DataSource::notifyActiveChanged()
 {
-    for (DataLink* link : std::vector<DataLink*>(m_links)) {
-        link->activeChanged();
-    }
+    broadcast([](DataLink& link) { link.activeChanged(); });
 }
 
 void DataSource::notifyDataSetChanged()
 {
-    for (DataLink* link : std::vector<DataLink*>(m_links)) {
-        link->dataSetChanged();
-    }
+    broadcast([](DataLink& link) { link.dataSetChanged(); });
 }
 
 void DataSource::notifyScrolled(int distance)
 {
-    for (DataLink* link : std::vector<DataLink*>(m_links)) {
-        link->dataSetScrolled(distance);
-    }
+    broadcast([distance](DataLink& link) { link.dataSetScrolled(distance); });
 }
 
 void DataSource::notifyRecordChanged(Field* field)
 {
-    for (DataLink* link : std::vector<DataLink*>(m_links)) {
-        link->recordChanged(field);
-    }
+    broadcast([field](DataLink& link) { link.recordChanged(field); });
 }
 
 void DataSource::notifyEditingChanged()
 {
-    for (DataLink* link : std::vector<DataLink*>(m_links)) {
-        link->editingChanged();
-    }
+    broadcast([](DataLink& link) { link.editingChanged(); });
 }
 
 void DataSource::updateData()
 {
-    for (DataLink* link : std::vector<DataLink*>(m_links)) {
-        link->updateData();
-    }
+    broadcast([](DataLink& link) { link.updateData(); });
 }
 
 bool DataSource::focusControl(Field* field)

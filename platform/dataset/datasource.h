@@ -1,10 +1,11 @@
 #pragma once
 
+#include "datalink.h"
+
 #include <vector>
 
 namespace dataset {
 
-class DataLink;
 class Field;
 class Table;
 
@@ -36,6 +37,15 @@ public:
     bool focusControl(Field* field);
 
 private:
+    // Calls `notify` on every attached link; a control may attach or detach while it reacts.
+    template <class Notify>
+    void broadcast(Notify notify)
+    {
+        for (DataLink* link : std::vector<DataLink*>(m_links)) {
+            notify(*link);
+        }
+    }
+
     Table* m_table = nullptr;
     std::vector<DataLink*> m_links;
 };

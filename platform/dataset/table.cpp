@@ -32,9 +32,7 @@ Table::Table(const QString& name) : m_name(name) {}
 
 Table::~Table()
 {
-    for (DataSource* source : std::vector<DataSource*>(m_sources)) {
-        source->setTable(nullptr);
-    }
+    broadcast([](DataSource& source) { source.setTable(nullptr); });
 }
 
 Field* Table::findField(const QString& fieldName) const
@@ -89,9 +87,7 @@ void Table::open()
         m_store.reset();
         throw;
     }
-    for (DataSource* source : std::vector<DataSource*>(m_sources)) {
-        source->notifyActiveChanged();
-    }
+    broadcast([](DataSource& source) { source.notifyActiveChanged(); });
 }
 
 // Each stored field object takes the column of its name; the column's type must fit it.
@@ -137,9 +133,7 @@ void Table::close()
     m_modified = false;
     m_range.reset();
     m_state = State::Inactive;
-    for (DataSource* source : std::vector<DataSource*>(m_sources)) {
-        source->notifyActiveChanged();
-    }
+    broadcast([](DataSource& source) { source.notifyActiveChanged(); });
 }
 
 bool Table::canModify() const
@@ -206,11 +200,16 @@ void Table::setFieldValue(int fieldIndex, const QVariant& value)
     }
     Record& record = m_rows[static_cast<std::size_t>(m_activeRow)];
     record.values[static_cast<std::size_t>(fieldIndex)] = normalised(*target, value);
+    notifyRecordChanged(target);
     if (!target->isCalculated()) {
         m_modified = true;
         calculate(record);
+        for (const auto& field : m_fields) {
+            if (field->isCalculated()) {
+                notifyRecordChanged(field.get());
+            }
+        }
     }
-    notifyRecordChanged(target);
 }
 
 void Table::calculate(Record& record)
@@ -257,9 +256,7 @@ void Table::checkBrowseMode()
 
 void Table::updateRecord()
 {
-    for (DataSource* source : std::vector<DataSource*>(m_sources)) {
-        source->updateData();
-    }
+    broadcast([](DataSource& source) { source.updateData(); });
 }
 
 void Table::insert()
@@ -418,7 +415,7 @@ void Table::refresh()
 
 void Table::focusControl(Field* field)
 {
-    for (DataSource* source : std::vector<DataSource*>(m_sources)) {
+    for (DataSource* source : m_sources) {
         if (source->focusControl(field)) {
             return;
         }
@@ -446,30 +443,22 @@ int Table::wantedWindowSize() const
 
 void Table::notifyDataSetChanged()
 {
-    for (DataSource* source : std::vector<DataSource*>(m_sources)) {
-        source->notifyDataSetChanged();
-    }
+    broadcast([](DataSource& source) { source.notifyDataSetChanged(); });
 }
 
 void Table::notifyScrolled(int distance)
 {
-    for (DataSource* source : std::vector<DataSource*>(m_sources)) {
-        source->notifyScrolled(distance);
-    }
+    broadcast([distance](DataSource& source) { source.notifyScrolled(distance); });
 }
 
 void Table::notifyRecordChanged(Field* field)
 {
-    for (DataSource* source : std::vector<DataSource*>(m_sources)) {
-        source->notifyRecordChanged(field);
-    }
+    broadcast([field](DataSource& source) { source.notifyRecordChanged(field); });
 }
 
 void Table::notifyEditingChanged()
 {
-    for (DataSource* source : std::vector<DataSource*>(m_sources)) {
-        source->notifyEditingChanged();
-    }
+    broadcast([](DataSource& source) { source.notifyEditingChanged(); });
 }
 
 }  // namespace dataset

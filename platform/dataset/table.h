@@ -166,6 +166,14 @@ private:
     void useIndex(const engine::IndexDef& index);
     const Field& orderingField() const;
 
+    // Calls `notify` on every attached source; a source may detach meanwhile.
+    template <class Notify>
+    void broadcast(Notify notify)
+    {
+        for (DataSource* source : std::vector<DataSource*>(m_sources)) {
+            notify(*source);
+        }
+    }
     void notifyDataSetChanged();
     void notifyScrolled(int distance);
     void notifyRecordChanged(Field* field);

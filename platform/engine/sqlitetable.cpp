@@ -207,6 +207,7 @@ std::vector<Row> SqliteTable::read(const IndexDef& index, const std::optional<Ke
     try {
         while (query.step()) {
             Row row;
+            row.values.reserve(m_columns.size());
             for (std::size_t i = 0; i < m_columns.size(); ++i) {
                 row.values.push_back(query.column(static_cast<int>(i)));
             }
