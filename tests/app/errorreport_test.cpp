@@ -41,6 +41,9 @@ TEST(ErrorReport, StartupFailureNamesClassModuleAddressAndMessage)
     EXPECT_EQ(startupFailureText(error, QStringLiteral("/usr/bin/sklad"), 0x1a2b),
               QStringLiteral("Exception EngineError in module sklad at 00001A2B.\n"
                              "Table does not exist\nTable: Sklad.DB."));
+    EXPECT_EQ(startupFailureText(engine::EngineInitError(0x1f), QStringLiteral("sklad"), 0),
+              QStringLiteral("Exception EngineInitError in module sklad at 00000000.\n"
+                             "An error occurred while attempting to initialize the database engine (error $001F)."));
     const engine::EngineError ending(engine::kTableNotFound, "Ends here.");
     EXPECT_TRUE(startupFailureText(ending, QStringLiteral("sklad"), 0).endsWith(QStringLiteral("Ends here.")));
 }
