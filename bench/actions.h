@@ -1,0 +1,54 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// A generated goods table as both sides see it.
+struct Goods {
+    std::int64_t count = 0;
+    std::string alias;  // the engine alias naming the table's directory
+    std::string path;   // the table file
+};
+
+using BenchFunction = void (*)(benchmark::State&, const Goods&);
+
+struct ActionBench {
+    const char* action;
+    BenchFunction run;
+};
+
+// The window's actions through the dataset, in the order of the report.
+std::vector<ActionBench> datasetActions();
+// The same actions as hand-written SQLite statements, in the same order.
+std::vector<ActionBench> floorActions();
+
+// Seeds the keys an action searches for, the same on both sides.
+inline constexpr std::uint64_t kKeySeed = 20240601;
+
+// Times `act` alone on every iteration; `prepare` runs before it, untimed. Benchmarks that use it
+// are registered with manual time.
+template <class Prepare, class Act>
+void timeEach(benchmark::State& state, Prepare&& prepare, Act&& act)
+{
+    for (auto _ : state) {
+        prepare();
+        const auto start = std::chrono::steady_clock::now();
+        act();
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(elapsed.count());
+    }
+}
+
+template <class Act>
+void timeEach(benchmark::State& state, Act&& act)
+{
+    timeEach(state, [] {}, act);
+}
+
+}  // namespace bench

@@ -1,0 +1,245 @@
+// The clerk's actions as the window performs them: calls on Table1 with a grid bound to it.
+#include "actions.h"
+#include "floor.h"
+#include "goodsdata.h"
+#include "goodswindow.h"
+
+namespace bench {
+
+namespace {
+
+using benchmark::State;
+
+constexpr int kMiddleRow = (kVisibleRows - 1) / 2;
+
+template <class Prepare, class Act>
+void timeWindow(State& state, GoodsWindow& window, Prepare&& prepare, Act&& act)
+{
+    std::uint64_t rows = 0;
+    timeEach(state, prepare, [&] {
+        const std::uint64_t before = window.table().rowsRead();
+        act();
+        rows += window.table().rowsRead() - before;
+    });
+    state.counters["rows"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kAvgIterations);
+}
+
+template <class Act>
+void timeWindow(State& state, GoodsWindow& window, Act&& act)
+{
+    timeWindow(state, window, [] {}, act);
+}
+
+// Opens the table with the record in the middle of the table current, in the middle of the grid.
+void openInMiddle(GoodsWindow& window, const Goods& goods)
+{
+    window.table().open();
+    window.table().findNearest({QString::number(goods.count / 2)});
+}
+
+void open(State& state, const Goods& goods)
+{
+    GoodsWindow window(goods.alias);
+    timeWindow(state, window, [&] { window.table().close(); }, [&] { window.table().open(); });
+}
+
+void first(State& state, const Goods& goods)
+{
+    GoodsWindow window(goods.alias);
+    openInMiddle(window, goods);
+    timeWindow(state, window, [&] { window.table().first(); });
+}
+
+void last(State& state, const Goods& goods)
+{
+    GoodsWindow window(goods.alias);
+    openInMiddle(window, goods);
+    timeWindow(state, window, [&] { window.table().last(); });
+}
+
+// Moves by `distance` again and again, starting at the grid's edge in that direction so that
+// every move brings new records in; at the table's end it starts over.
+void scroll(State& state, const Goods& goods, const QString& fieldList, int distance)
+{
+    GoodsWindow window(goods.alias);
+    dataset::Table& table = window.table();
+    table.open();
+    table.setIndexFieldNames(fieldList);
+    const bool forward = distance > 0;
+    const auto restart = [&] {
+        if (forward) {
+            table.first();
+            table.moveBy(kVisibleRows - 1);
+        } else {
+            table.last();
+            table.moveBy(1 - kVisibleRows);
+        }
+    };
+    restart();
+    const auto restartAtEnd = [&] {
+        if (forward ? table.isLast() : table.isFirst()) {
+            restart();
+        }
+    };
+    timeWindow(state, window, restartAtEnd, [&] { table.moveBy(distance); });
+}
+
+void next(State& state, const Goods& goods) { scroll(state, goods, QStringLiteral("Number"), 1); }
+void prior(State& state, const Goods& goods) { scroll(state, goods, QStringLiteral("Number"), -1); }
+void pageDown(State& state, const Goods& goods) { scroll(state, goods, QStringLiteral("Number"), kVisibleRows); }
+void pageUp(State& state, const Goods& goods) { scroll(state, goods, QStringLiteral("Number"), -kVisibleRows); }
+void pageDownByName(State& state, const Goods& goods) { scroll(state, goods, QStringLiteral("Name"), kVisibleRows); }
+
+// The find buttons: switch to the key's ordering, then find the nearest record.
+void findNearest(State& state, const Goods& goods, bool byName)
+{
+    const QString fieldList = byName ? QStringLiteral("Name") : QStringLiteral("Number");
+    GoodsWindow window(goods.alias);
+    openInMiddle(window, goods);
+    GoodsGenerator keys(kKeySeed);
+    QString key;
+    timeWindow(
+        state, window,
+        [&] {
+            key = byName ? QString::fromStdString(keys.name()) : QString::number(1 + keys.below(goods.count));
+        },
+        [&] {
+            window.table().setIndexFieldNames(fieldList);
+            window.table().findNearest({key});
+        });
+}
+
+void findArticle(State& state, const Goods& goods) { findNearest(state, goods, false); }
+void findName(State& state, const Goods& goods) { findNearest(state, goods, true); }
+
+// The sort menu and the article search, round and round: Name, Cena, Number.
+void reorder(State& state, const Goods& goods)
+{
+    GoodsWindow window(goods.alias);
+    openInMiddle(window, goods);
+    const QString orders[] = {QStringLiteral("Name"), QStringLiteral("Cena"), QStringLiteral("Number")};
+    int step = 0;
+    timeWindow(state, window, [&] { window.table().setIndexFieldNames(orders[step++ % 3]); });
+}
+
+// Names from one letter on, up to that letter followed by "я": a fresh letter each time.
+QString nextLetter(GoodsGenerator& keys, const QString& previous)
+{
+    QString letter;
+    do {
+        letter = QString::fromStdString(keys.prefix(1));
+    } while (letter == previous);
+    return letter;
+}
+
+void rangeNames(State& state, const Goods& goods)
+{
+    GoodsWindow window(goods.alias);
+    openInMiddle(window, goods);
+    GoodsGenerator keys(kKeySeed);
+    QString low;
+    timeWindow(
+        state, window, [&] { low = nextLetter(keys, low); },
+        [&] {
+            window.table().setIndexFieldNames(QStringLiteral("Name"));
+            window.table().setRange({low}, {low + QStringLiteral("я")});
+        });
+}
+
+void rangePrices(State& state, const Goods& goods)
+{
+    GoodsWindow window(goods.alias);
+    openInMiddle(window, goods);
+    GoodsGenerator keys(kKeySeed);
+    double low = 0;
+    timeWindow(
+        state, window, [&] { low = keys.price(); },
+        [&] {
+            window.table().setIndexFieldNames(QStringLiteral("Cena"));
+            window.table().setRange({low}, {low + 1000.0});
+        });
+}
+
+void cancelRange(State& state, const Goods& goods)
+{
+    GoodsWindow window(goods.alias);
+    openInMiddle(window, goods);
+    window.table().setIndexFieldNames(QStringLiteral("Name"));
+    GoodsGenerator keys(kKeySeed);
+    QString low;
+    timeWindow(
+        state, window,
+        [&] {
+            low = nextLetter(keys, low);
+            window.table().setRange({low}, {low + QStringLiteral("я")});
+        },
+        [&] { window.table().cancelRange(); });
+}
+
+// The navigator's insert, the clerk's typing, and the navigator's post. The records stored are
+// removed afterwards, so that the cached table keeps its contents.
+void postInsert(State& state, const Goods& goods)
+{
+    const std::int64_t highest = FloorDb(goods.path).highestNumber();
+    {
+        GoodsWindow window(goods.alias);
+        openInMiddle(window, goods);
+        GoodsGenerator values(kKeySeed);
+        timeWindow(state, window, [&] {
+            window.table().insert();
+            window.type(values.name(), values.quantity(), values.price());
+            window.table().post();
+        });
+    }
+    FloorDb(goods.path).removeAfter(highest);
+}
+
+void postEdit(State& state, const Goods& goods)
+{
+    GoodsWindow window(goods.alias);
+    openInMiddle(window, goods);
+    GoodsGenerator values(kKeySeed);
+    double quantity = 0;
+    timeWindow(
+        state, window, [&] { quantity = values.quantity(); },
+        [&] {
+            window.table().edit();
+            window.fields().kol->setValue(quantity);
+            window.table().post();
+        });
+}
+
+// Deletes a record stored just before, so that the table keeps its size.
+void deleteRecord(State& state, const Goods& goods)
+{
+    GoodsWindow window(goods.alias);
+    openInMiddle(window, goods);
+    GoodsGenerator values(kKeySeed);
+    timeWindow(
+        state, window,
+        [&] {
+            window.table().insert();
+            window.type(values.name(), values.quantity(), values.price());
+            window.table().post();
+        },
+        [&] { window.table().deleteRecord(); });
+}
+
+}  // namespace
+
+std::vector<ActionBench> datasetActions()
+{
+    return {
+        {"open, first rows", open},    {"first", first},
+        {"last", last},                {"next", next},
+        {"prior", prior},              {"page down", pageDown},
+        {"page up", pageUp},           {"page down by name", pageDownByName},
+        {"find article", findArticle}, {"find name", findName},
+        {"re-order", reorder},         {"range of names", rangeNames},
+        {"range of prices", rangePrices}, {"cancel range", cancelRange},
+        {"post insert", postInsert},   {"post edit", postEdit},
+        {"delete", deleteRecord},
+    };
+}
+
+}  // namespace bench

@@ -1,0 +1,139 @@
+#include "goodsdata.h"
+
+#include <engine/sqlitedriver.h>
+#include <engine/sqlitestatement.h>
+#include <engine/sqlitetable.h>
+#include <stock/goodsschema.h>
+
+#include <charconv>
+#include <filesystem>
+#include <iostream>
+#include <vector>
+
+namespace bench {
+
+namespace {
+
+constexpr std::int64_t kRowsPerTransaction = 200000;
+// A big page cache while filling: index pages are touched in random order.
+constexpr const char* kFillCache = "PRAGMA cache_size = -1000000";
+
+void appendUtf8(std::string& text, char32_t code)
+{
+    if (code < 0x80) {
+        text += static_cast<char>(code);
+    } else {
+        text += static_cast<char>(0xC0 | (code >> 6));
+        text += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+std::string decimal(std::int64_t value)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    return std::string(digits, end);
+}
+
+std::string tableDirectory(const std::string& dataDirectory, std::int64_t count)
+{
+    return (std::filesystem::path(dataDirectory) / ("goods-" + decimal(count))).string();
+}
+
+void fill(engine::StoredTable& table, std::int64_t count, GoodsGenerator& generator)
+{
+    std::vector<std::vector<engine::Value>> rows;
+    for (std::int64_t done = 0; done < count; done += static_cast<std::int64_t>(rows.size())) {
+        rows.clear();
+        const std::int64_t chunk = std::min(kRowsPerTransaction, count - done);
+        for (std::int64_t i = 0; i < chunk; ++i) {
+            rows.push_back({{}, generator.name(), generator.quantity(), generator.price(), {}});
+        }
+        table.insertAll(rows);
+        if (count > kRowsPerTransaction) {
+            std::cerr << "  " << done + chunk << " / " << count << " records\n";
+        }
+    }
+}
+
+}  // namespace
+
+GoodsGenerator::GoodsGenerator(std::uint64_t seed) : m_random(seed) {}
+
+std::int64_t GoodsGenerator::below(std::int64_t bound)
+{
+    return static_cast<std::int64_t>(m_random() % static_cast<std::uint64_t>(bound));
+}
+
+// Nine letters in ten are Cyrillic (Ё and ё included), the rest Latin.
+std::string GoodsGenerator::letter(bool upper)
+{
+    std::string text;
+    if (below(10) == 0) {
+        appendUtf8(text, static_cast<char32_t>((upper ? U'A' : U'a') + below(26)));
+        return text;
+    }
+    const std::int64_t index = below(33);
+    if (index == 32) {
+        appendUtf8(text, upper ? U'Ё' : U'ё');
+    } else {
+        appendUtf8(text, static_cast<char32_t>((upper ? U'А' : U'а') + index));
+    }
+    return text;
+}
+
+// Mostly capitalised, with a capital inside one letter in five.
+std::string GoodsGenerator::name()
+{
+    const std::int64_t length = 3 + below(8);
+    std::string text = letter(below(4) != 0);
+    for (std::int64_t i = 1; i < length; ++i) {
+        text += letter(below(5) == 0);
+    }
+    return text;
+}
+
+std::string GoodsGenerator::prefix(int letters)
+{
+    std::string text;
+    for (int i = 0; i < letters; ++i) {
+        text += letter(i == 0);
+    }
+    return text;
+}
+
+double GoodsGenerator::quantity()
+{
+    return static_cast<double>(1 + below(10000000)) / 1000.0;
+}
+
+double GoodsGenerator::price()
+{
+    return static_cast<double>(1 + below(10000000)) / 100.0;
+}
+
+std::string ensureGoodsTable(const std::string& dataDirectory, std::int64_t count)
+{
+    namespace fs = std::filesystem;
+    const std::string directory = tableDirectory(dataDirectory, count);
+    if (fs::exists(fs::path(directory) / stock::kTableName)) {
+        return directory;
+    }
+    // Filled under another name and renamed at the end, so a broken-off fill is never reused.
+    const std::string partial = directory + ".partial";
+    fs::remove_all(partial);
+    fs::create_directories(partial);
+    std::cerr << "Creating " << directory << " (" << count << " records, once)\n";
+    engine::SqliteDriver::createTable((fs::path(partial) / stock::kTableName).string(), stock::goodsColumns(),
+                                      stock::goodsIndexes());
+    {
+        auto table = engine::SqliteDriver().open(partial, stock::kTableName);
+        engine::execute(dynamic_cast<engine::SqliteTable&>(*table).connection(), kFillCache, {});
+        GoodsGenerator generator(static_cast<std::uint64_t>(count));
+        fill(*table, count, generator);
+    }
+    fs::rename(partial, directory);
+    return directory;
+}
+
+}  // namespace bench

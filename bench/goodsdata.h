@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <string>
+
+namespace bench {
+
+// Random goods as a clerk would type them, from a fixed seed so that every run sees the same
+// table: names of 3-10 letters, mostly Cyrillic, in mixed case; quantities and prices with
+// the usual decimals.
+class GoodsGenerator {
+public:
+    explicit GoodsGenerator(std::uint64_t seed);
+
+    std::string name();
+    // A name prefix of one or two letters, for ranges and searches that land between names.
+    std::string prefix(int letters);
+    double quantity();
+    double price();
+    // A whole number in [0, bound).
+    std::int64_t below(std::int64_t bound);
+
+private:
+    std::string letter(bool upper);
+
+    std::mt19937_64 m_random;
+};
+
+// The directory holding a goods table of `count` records under `dataDirectory`, created through
+// the engine's own schema the first time and reused afterwards.
+std::string ensureGoodsTable(const std::string& dataDirectory, std::int64_t count);
+
+}  // namespace bench

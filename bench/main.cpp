@@ -1,0 +1,138 @@
+// sklad-bench: the clerk's every action on goods tables of 1,000 and 1,000,000 records (and
+// 10,000,000 with --ten-million or SKLAD_BENCH_TEN_MILLION=1), through the dataset and as raw
+// SQLite, printed as one table. The tables are generated once into bench/data (or
+// $SKLAD_BENCH_DATA) and reused. --prepare-only generates them and prints their directories.
+#include "actions.h"
+#include "goodsdata.h"
+#include "ratioreporter.h"
+
+#include <engine/aliases.h>
+#include <stock/goodsschema.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+
+namespace {
+
+constexpr std::int64_t kSizes[] = {1000, 1000000, 10000000};
+// Repeated runs, interleaved with the other benchmarks, smooth out what else the machine is doing.
+const char* const kDefaultFlags[] = {"--benchmark_repetitions=3", "--benchmark_report_aggregates_only=true",
+                                     "--benchmark_enable_random_interleaving=true"};
+
+struct Options {
+    bool tenMillion = false;
+    bool prepareOnly = false;
+    std::vector<char*> benchmarkArgs;
+};
+
+Options parseOptions(int argc, char** argv)
+{
+    Options options;
+    const char* tenMillion = std::getenv("SKLAD_BENCH_TEN_MILLION");
+    options.tenMillion = tenMillion != nullptr && std::strcmp(tenMillion, "1") == 0;
+    options.benchmarkArgs.push_back(argv[0]);
+    for (const char* flag : kDefaultFlags) {
+        options.benchmarkArgs.push_back(const_cast<char*>(flag));
+    }
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--ten-million") == 0) {
+            options.tenMillion = true;
+        } else if (std::strcmp(argv[i], "--prepare-only") == 0) {
+            options.prepareOnly = true;
+        } else {
+            options.benchmarkArgs.push_back(argv[i]);
+        }
+    }
+    return options;
+}
+
+// The engine finds tables by alias: keep the bench's aliases in a configuration of its own.
+std::string useOwnAliasFile()
+{
+    char directory[] = "/tmp/sklad-bench-XXXXXX";
+    if (mkdtemp(directory) == nullptr) {
+        throw std::runtime_error("Cannot create a temporary directory");
+    }
+    setenv("XDG_CONFIG_HOME", directory, 1);
+    return directory;
+}
+
+std::vector<bench::Goods> prepareGoods(bool tenMillion)
+{
+    const char* data = std::getenv("SKLAD_BENCH_DATA");
+    const std::string dataDirectory = data != nullptr ? data : SKLAD_BENCH_DATA_DIR;
+    std::vector<bench::Goods> goods;
+    for (const std::int64_t count : kSizes) {
+        if (count < 10000000 || tenMillion) {
+            const std::string directory = bench::ensureGoodsTable(dataDirectory, count);
+            const std::string alias = "GOODS" + bench::RatioReporter::sizeLabel(count);
+            engine::AliasRegistry().define(alias, directory);
+            goods.push_back({count, alias, (std::filesystem::path(directory) / stock::kTableName).string()});
+        }
+    }
+    return goods;
+}
+
+void registerActions(const std::vector<bench::Goods>& goods)
+{
+    const auto ours = bench::datasetActions();
+    const auto floor = bench::floorActions();
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+        for (const bench::Goods& table : goods) {
+            const std::string name = std::string(ours[i].action) + "/" + bench::RatioReporter::sizeLabel(table.count);
+            benchmark::RegisterBenchmark((name + "/ours").c_str(), ours[i].run, table)
+                ->UseManualTime()
+                ->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark((name + "/floor").c_str(), floor[i].run, table)
+                ->UseManualTime()
+                ->Unit(benchmark::kMicrosecond);
+        }
+    }
+}
+
+int run(Options& options)
+{
+    const std::vector<bench::Goods> goods = prepareGoods(options.tenMillion);
+    if (options.prepareOnly) {
+        for (const bench::Goods& table : goods) {
+            std::cout << table.path << '\n';
+        }
+        return 0;
+    }
+    int argc = static_cast<int>(options.benchmarkArgs.size());
+    benchmark::Initialize(&argc, options.benchmarkArgs.data());
+    if (benchmark::ReportUnrecognizedArguments(argc, options.benchmarkArgs.data())) {
+        return 2;
+    }
+    registerActions(goods);
+    std::vector<std::string> actions;
+    for (const auto& action : bench::datasetActions()) {
+        actions.emplace_back(action.action);
+    }
+    std::vector<std::int64_t> sizes;
+    for (const bench::Goods& table : goods) {
+        sizes.push_back(table.count);
+    }
+    bench::RatioReporter reporter(actions, sizes);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string configHome = useOwnAliasFile();
+    Options options = parseOptions(argc, argv);
+    int status = 1;
+    try {
+        status = run(options);
+    } catch (const std::exception& error) {
+        std::cerr << "sklad-bench: " << error.what() << '\n';
+    }
+    std::filesystem::remove_all(configHome);
+    return status;
+}
