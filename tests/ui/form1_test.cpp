@@ -239,13 +239,32 @@ private slots:
         QCOMPARE(current(), before);
     }
 
+    void commandsDiscardAnUntouchedNewRecord_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("find by article") << "Button1" << "4:гайки";
+        QTest::newRow("find by name") << "Button2" << "2:Шурупы";
+        QTest::newRow("show range") << "Button3" << "7:Краска";
+        QTest::newRow("whole table") << "Button4" << "3:Болты";
+        QTest::newRow("sort by name") << "N2" << "3:Болты";
+        QTest::newRow("sort by price") << "N3" << "3:Болты";
+    }
+
     void commandsDiscardAnUntouchedNewRecord()
     {
-        table().insert();
+        QFETCH(QString, command);
+        QFETCH(QString, expected);
+        ui().Edit1->setText(QStringLiteral("4"));
         ui().Edit2->setText(QStringLiteral("Ш"));
-        m_form->Button2Click();
+        ui().Edit3->setText(QStringLiteral("10"));
+        ui().Edit4->setText(QStringLiteral("20"));
+        table().moveBy(2);
+        table().insert();
+        QVERIFY(QMetaObject::invokeMethod(m_form.get(), (command + QStringLiteral("Click")).toLatin1().constData()));
         QCOMPARE(table().state(), dataset::State::Browse);
-        QCOMPARE(current(), QStringLiteral("2:Шурупы"));
+        QCOMPARE(current(), expected);
+        QCOMPARE(m_fixture->storedGoods().size(), std::size_t{7});
     }
 };
 
