@@ -50,6 +50,12 @@ DBGrid::DBGrid(QWidget* parent)
     bar->setPageStep(kScrollRange / 10);
     bar->setTracking(false);
     connect(bar, &QScrollBar::actionTriggered, this, &DBGrid::onScrollAction);
+    // While the thumb is dragged the records follow it: each step is one seek.
+    connect(bar, &QScrollBar::sliderMoved, this, [this](int position) {
+        if (dataset::Table* open = table()) {
+            open->moveToFraction(static_cast<double>(position) / kScrollRange);
+        }
+    });
     horizontalScrollBar()->setSingleStep(kHorizontalStep);
     bindColumns();
 }
