@@ -95,6 +95,16 @@ private slots:
         QVERIFY(ui().RadioButton2->isChecked());
     }
 
+    void closingTheWindowLosesAPendingEdit()
+    {
+        m_form->show();
+        table().edit();
+        table().field(1)->setText(QStringLiteral("Изменено"));
+        QVERIFY(m_form->close());
+        m_form.reset();
+        QCOMPARE(m_fixture->storedGoods().front(), std::string("1:Гвозди"));
+    }
+
     void findByArticle_data()
     {
         QTest::addColumn<QString>("text");
