@@ -11,19 +11,20 @@ namespace dataset {
 
 namespace {
 
-FieldType fieldTypeOf(engine::ColumnType type)
+// The column type a field object of this type reads.
+engine::ColumnType columnTypeOf(FieldType type)
 {
     switch (type) {
-    case engine::ColumnType::AutoInc:
-        return FieldType::AutoInc;
-    case engine::ColumnType::String:
-        return FieldType::String;
-    case engine::ColumnType::Float:
-        return FieldType::Float;
-    case engine::ColumnType::Currency:
-        return FieldType::Currency;
+    case FieldType::AutoInc:
+        return engine::ColumnType::AutoInc;
+    case FieldType::String:
+        return engine::ColumnType::String;
+    case FieldType::Float:
+        return engine::ColumnType::Float;
+    case FieldType::Currency:
+        return engine::ColumnType::Currency;
     }
-    return FieldType::String;
+    return engine::ColumnType::String;
 }
 
 }  // namespace
@@ -106,13 +107,10 @@ void Table::bindFields()
         if (column == columns.end()) {
             raise(QStringLiteral("Field '%1' not found").arg(field.displayName()));
         }
-        if (fieldTypeOf(column->type) != field.type()) {
-            const char* expected = field.type() == FieldType::AutoInc ? "AutoInc"
-                                   : field.type() == FieldType::String ? "String"
-                                   : field.type() == FieldType::Float  ? "Float"
-                                                                       : "Currency";
+        const engine::ColumnType expected = columnTypeOf(field.type());
+        if (column->type != expected) {
             raise(QStringLiteral("Type mismatch for field '%1', expecting: %2 actual: %3")
-                      .arg(field.displayName(), QLatin1String(expected),
+                      .arg(field.displayName(), QLatin1String(engine::columnTypeName(expected)),
                            QLatin1String(engine::columnTypeName(column->type))));
         }
         m_columnOfField[i] = static_cast<int>(column - columns.begin());
