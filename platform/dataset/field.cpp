@@ -96,7 +96,9 @@ QVariant StringField::parseText(const QString& text) const
     return text.left(size());
 }
 
-FloatField::FloatField(Table* table, const QString& fieldName) : Field(table, FieldType::Float, fieldName) {}
+FloatField::FloatField(Table* table, const QString& fieldName) : FloatField(table, FieldType::Float, fieldName) {}
+
+FloatField::FloatField(Table* table, FieldType type, const QString& fieldName) : Field(table, type, fieldName) {}
 
 bool FloatField::isValidChar(QChar ch) const
 {
@@ -119,9 +121,9 @@ QVariant FloatField::parseText(const QString& text) const
     return *number;
 }
 
-CurrencyField::CurrencyField(Table* table, const QString& fieldName) : FloatField(table, fieldName)
+CurrencyField::CurrencyField(Table* table, const QString& fieldName)
+    : FloatField(table, FieldType::Currency, fieldName)
 {
-    setTypeCurrency();
 }
 
 QString CurrencyField::displayTextOf(const QVariant& value) const

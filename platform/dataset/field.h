@@ -66,7 +66,6 @@ public:
 
 protected:
     Field(Table* table, FieldType type, const QString& fieldName, int size = 0);
-    void setTypeCurrency() { m_type = FieldType::Currency; }
     // Converts typed, non-empty text into a value; throws ConvertError.
     virtual QVariant parseText(const QString& text) const = 0;
 
@@ -109,6 +108,8 @@ public:
     QString displayTextOf(const QVariant& value) const override;
 
 protected:
+    // For number fields of another kind that read and check text as floats do.
+    FloatField(Table* table, FieldType type, const QString& fieldName);
     QVariant parseText(const QString& text) const override;
 };
 
