@@ -8,8 +8,9 @@ admin="$2"
 work="$(mktemp -d)"
 failures=0
 
-# Xvfb picks a free display and writes its number once it accepts connections.
-Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$work/display" >/dev/null 2>&1 &
+# Xvfb picks a free display and writes its number once it accepts connections; -noreset keeps
+# it accepting while it would otherwise reset after each program that disconnects.
+Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp -noreset 5>"$work/display" >/dev/null 2>&1 &
 xvfb_pid=$!
 trap 'kill "$xvfb_pid" 2>/dev/null; rm -rf "$work"' EXIT
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
