@@ -22,6 +22,8 @@ public:
     virtual void editingChanged() {}
     // Write unsaved typed text into the record now (before a post or a move). May throw.
     virtual void updateData() {}
+    // Whether this control holds typed text that updateData would write.
+    virtual bool hasPendingText() const { return false; }
     // Take the focus if this control edits `field`; return whether it did.
     virtual bool focusControl(Field* field) { (void)field; return false; }
     // Number of records this control shows at once; the table keeps at least so many in memory.

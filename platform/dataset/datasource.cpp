@@ -88,6 +88,11 @@ void DataSource::updateData()
     broadcast([](DataLink& link) { link.updateData(); });
 }
 
+bool DataSource::hasPendingText() const
+{
+    return std::any_of(m_links.begin(), m_links.end(), [](const DataLink* link) { return link->hasPendingText(); });
+}
+
 bool DataSource::focusControl(Field* field)
 {
     for (DataLink* link : std::vector<DataLink*>(m_links)) {

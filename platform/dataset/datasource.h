@@ -34,6 +34,7 @@ public:
     void notifyRecordChanged(Field* field);
     void notifyEditingChanged();
     void updateData();
+    bool hasPendingText() const;
     bool focusControl(Field* field);
 
 private:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <engine/storedtable.h>
+
 #include <QVariant>
 
 #include <cstdint>
@@ -13,6 +15,9 @@ struct Record {
     std::vector<QVariant> values;
     // The stored record's number; empty for a new record not yet stored.
     std::optional<std::int64_t> number;
+    // The stored fields' columns exactly as read, which a save expects to find unchanged;
+    // empty for a new record.
+    engine::ColumnValues stored;
 };
 
 }  // namespace dataset

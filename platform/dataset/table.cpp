@@ -78,6 +78,7 @@ void Table::open()
                                                                m_tableName.toStdString());
     try {
         bindFields();
+        clearAssigned();
         m_range.reset();
         useIndex(m_indexFieldNames.isEmpty() ? m_store->indexes().front() : chooseIndex(m_indexFieldNames));
         m_state = State::Browse;
@@ -128,7 +129,7 @@ void Table::close()
     m_store.reset();
     m_rows.clear();
     m_activeRow = -1;
-    m_modified = false;
+    clearAssigned();
     m_range.reset();
     m_state = State::Inactive;
     broadcast([](DataSource& source) { source.notifyActiveChanged(); });
@@ -200,7 +201,7 @@ void Table::setFieldValue(int fieldIndex, const QVariant& value)
     record.values[static_cast<std::size_t>(fieldIndex)] = normalised(*target, value);
     notifyRecordChanged(target);
     if (!target->isCalculated()) {
-        m_modified = true;
+        m_assigned[static_cast<std::size_t>(fieldIndex)] = true;
         calculate(record);
         for (const auto& field : m_fields) {
             if (field->isCalculated()) {
@@ -235,6 +236,16 @@ void Table::refresh()
     checkBrowseMode();
     resyncAt(m_activeRow);
     notifyDataSetChanged();
+}
+
+bool Table::refreshIfChangedElsewhere()
+{
+    if (!isActive() || isEditing() || !m_store->changedElsewhere()) {
+        return false;
+    }
+    resyncAt(m_activeRow);
+    notifyDataSetChanged();
+    return true;
 }
 
 void Table::focusControl(Field* field)

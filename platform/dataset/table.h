@@ -85,7 +85,7 @@ public:
     bool isFirst() const;
     bool isLast() const;
     // Whether a stored field of the record being edited or inserted was given a value.
-    bool isModified() const { return m_modified; }
+    bool isModified() const;
 
     void first();
     void last();
@@ -102,6 +102,13 @@ public:
     void refresh();
     // The pending-edit rule on its own.
     void checkBrowseMode();
+    // Re-reads the window in place when another program has written to the table since the
+    // last look, keeping the current record in its row. Reads no row when nothing changed, and
+    // does nothing while a record is edited or inserted. Returns whether it re-read.
+    bool refreshIfChangedElsewhere();
+    // Whether closing now would lose work: the record being edited or inserted has a changed
+    // field, or a control holds typed text not yet written into its field.
+    bool hasUnsavedChanges() const;
 
     // Ordering: a field list such as "Name"; the index whose fields it names orders the records.
     const QString& indexFieldNames() const { return m_indexFieldNames; }
@@ -147,6 +154,7 @@ private:
     Record toRecord(const engine::Row& row);
     std::vector<Record> read(engine::Direction direction, const std::optional<engine::ReadFrom>& from, int limit);
     engine::KeyPosition positionOf(const Record& record) const;
+    engine::KeyPosition freshPositionOf(const Record& record);
     engine::Value keyOf(const Record& record) const;
     void loadFirst();
     void loadLast(int reservedRows = 0);
@@ -156,10 +164,13 @@ private:
     void calculate(Record& record);
 
     void setState(State state);
+    Record blankRecord() const;
     void updateRecord();
     void checkRequiredFields();
     void writeRecord();
-    static engine::Value keyValue(const QVariant& value);
+    engine::ColumnValues storedColumns(const Record& record, bool changedOnly) const;
+    void clearAssigned();
+    static engine::Value engineValue(const QVariant& value);
     engine::Value keyOfField(const Field& field, const QVariant& value) const;
     std::optional<engine::ReadFrom> seekFrom(const engine::Value& key) const;
     std::pair<engine::Value, engine::Value> keyBounds();
@@ -201,7 +212,7 @@ private:
     bool m_atStart = true;  // the window holds the first record
     bool m_atEnd = true;    // the window holds the last record
     Record m_original;      // while editing: the record as stored; while inserting: the one the new record stands before
-    bool m_modified = false;
+    std::vector<bool> m_assigned;  // per field: given a value since editing began
     Record* m_calcRecord = nullptr;
 };
 

@@ -24,16 +24,30 @@ void Table::checkBrowseMode()
         return;
     }
     updateRecord();
-    if (m_modified) {
+    if (isModified()) {
         post();
     } else {
         cancel();
     }
 }
 
+bool Table::hasUnsavedChanges() const
+{
+    if (!isEditing()) {
+        return false;
+    }
+    return isModified() || std::any_of(m_sources.begin(), m_sources.end(),
+                                       [](const DataSource* source) { return source->hasPendingText(); });
+}
+
 void Table::updateRecord()
 {
     broadcast([](DataSource& source) { source.updateData(); });
+}
+
+Record Table::blankRecord() const
+{
+    return Record{std::vector<QVariant>(m_fields.size()), std::nullopt, {}};
 }
 
 void Table::insert()
@@ -44,13 +58,13 @@ void Table::insert()
     }
     const int at = std::max(m_activeRow, 0);
     m_original = m_rows.empty() ? Record{} : m_rows[static_cast<std::size_t>(at)];
-    m_rows.insert(m_rows.begin() + at, Record{std::vector<QVariant>(m_fields.size()), std::nullopt});
+    m_rows.insert(m_rows.begin() + at, blankRecord());
     if (windowCount() > wantedWindowSize()) {
         m_rows.pop_back();
         m_atEnd = false;
     }
     m_activeRow = at;
-    m_modified = false;
+    clearAssigned();
     setState(State::Insert);
     notifyDataSetChanged();
 }
@@ -63,9 +77,9 @@ void Table::append()
     }
     loadLast(1);
     m_original = Record{};
-    m_rows.push_back(Record{std::vector<QVariant>(m_fields.size()), std::nullopt});
+    m_rows.push_back(blankRecord());
     m_activeRow = windowCount() - 1;
-    m_modified = false;
+    clearAssigned();
     setState(State::Insert);
     notifyDataSetChanged();
 }
@@ -86,7 +100,7 @@ void Table::edit()
     Record& record = m_rows[static_cast<std::size_t>(m_activeRow)];
     m_original = record;
     calculate(record);
-    m_modified = false;
+    clearAssigned();
     setState(State::Edit);
     notifyRecordChanged(nullptr);
 }
@@ -101,7 +115,7 @@ void Table::post()
     checkRequiredFields();
     writeRecord();
     setState(State::Browse);
-    m_modified = false;
+    clearAssigned();
     loadAround(positionOf(m_rows[static_cast<std::size_t>(m_activeRow)]), m_activeRow);
     notifyDataSetChanged();
 }
@@ -117,23 +131,46 @@ void Table::checkRequiredFields()
     }
 }
 
+// A new record stores every field; an edited one only the fields given a new value, provided
+// the stored record still holds what was read (else the engine reports the conflict).
 void Table::writeRecord()
 {
     Record& record = m_rows[static_cast<std::size_t>(m_activeRow)];
-    std::vector<engine::Value> values(m_store->columns().size());
-    for (std::size_t i = 0; i < m_fields.size(); ++i) {
-        if (m_columnOfField[i] >= 0) {
-            values[static_cast<std::size_t>(m_columnOfField[i])] = keyValue(record.values[i]);
-        }
-    }
     if (m_state == State::Insert) {
-        record.number = m_store->insert(values);
+        record.number = m_store->insert(storedColumns(record, false));
         if (m_numberField >= 0) {
             record.values[static_cast<std::size_t>(m_numberField)] = static_cast<int>(*record.number);
         }
     } else {
-        m_store->update(*record.number, values);
+        m_store->update(*record.number, m_original.stored, storedColumns(record, true));
     }
+}
+
+// The stored fields' values as columns: all of them, or only those changed during this edit.
+engine::ColumnValues Table::storedColumns(const Record& record, bool changedOnly) const
+{
+    engine::ColumnValues columns;
+    for (std::size_t i = 0; i < m_fields.size(); ++i) {
+        const int column = m_columnOfField[i];
+        if (column < 0) {
+            continue;
+        }
+        const engine::Value value = engineValue(record.values[i]);
+        if (!changedOnly || (m_assigned[i] && value != engineValue(m_original.values.at(i)))) {
+            columns.push_back({column, value});
+        }
+    }
+    return columns;
+}
+
+void Table::clearAssigned()
+{
+    m_assigned.assign(m_fields.size(), false);
+}
+
+bool Table::isModified() const
+{
+    return std::find(m_assigned.begin(), m_assigned.end(), true) != m_assigned.end();
 }
 
 void Table::cancel()
@@ -143,13 +180,13 @@ void Table::cancel()
         return;
     }
     const State was = m_state;
-    m_modified = false;
+    clearAssigned();
     m_state = State::Browse;
     if (was == State::Insert) {
         // The window may have dropped the record the new one stood before: seek it again.
         m_rows.erase(m_rows.begin() + m_activeRow);
         if (m_original.number) {
-            loadAround(positionOf(m_original), m_activeRow);
+            loadAround(freshPositionOf(m_original), m_activeRow);
         } else {
             resyncAt(m_activeRow);
         }
@@ -175,8 +212,8 @@ void Table::deleteRecord()
         raise(QStringLiteral("Cannot modify a read-only dataset"));
     }
     const Record stored = m_state == State::Edit ? m_original : m_rows[static_cast<std::size_t>(m_activeRow)];
-    m_store->remove(*stored.number);
-    m_modified = false;
+    m_store->remove(*stored.number, stored.stored);
+    clearAssigned();
     m_rows[static_cast<std::size_t>(m_activeRow)] = stored;
     setState(State::Browse);
     loadAround(positionOf(stored), m_activeRow);

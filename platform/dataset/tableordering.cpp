@@ -45,7 +45,7 @@ double numberOf(const engine::Value& value)
 
 }  // namespace
 
-engine::Value Table::keyValue(const QVariant& value)
+engine::Value Table::engineValue(const QVariant& value)
 {
     if (value.isNull()) {
         return {};

@@ -28,10 +28,13 @@ QVariant toVariant(const engine::Value& value, FieldType type)
 
 Record Table::toRecord(const engine::Row& row)
 {
-    Record record{std::vector<QVariant>(m_fields.size()), row.number};
+    Record record{std::vector<QVariant>(m_fields.size()), row.number, {}};
     for (std::size_t i = 0; i < m_fields.size(); ++i) {
-        if (m_columnOfField[i] >= 0) {
-            record.values[i] = toVariant(row.values[static_cast<std::size_t>(m_columnOfField[i])], m_fields[i]->type());
+        const int column = m_columnOfField[i];
+        if (column >= 0) {
+            const engine::Value& stored = row.values[static_cast<std::size_t>(column)];
+            record.values[i] = toVariant(stored, m_fields[i]->type());
+            record.stored.push_back({column, stored});
         }
     }
     calculate(record);
@@ -124,10 +127,26 @@ void Table::loadAround(const engine::KeyPosition& position, int row)
     }
 }
 
+// Where `record` stands in the current order now. Another program may have changed its key
+// since it was read, so the record is looked up by its number: one row from the primary index.
+engine::KeyPosition Table::freshPositionOf(const Record& record)
+{
+    if (m_index->primary || !record.number) {
+        return positionOf(record);
+    }
+    const auto rows = m_store->read(m_store->indexes().front(), std::nullopt, engine::Direction::Forward,
+                                    engine::ReadFrom{{{}, *record.number}, true}, 1);
+    if (rows.empty() || rows.front().number != *record.number) {
+        return positionOf(record);
+    }
+    return positionOf(toRecord(rows.front()));
+}
+
+// Re-reads the window around the record in window row `row`, keeping it current in that row.
 void Table::resyncAt(int row)
 {
     if (row >= 0 && row < windowCount()) {
-        loadAround(positionOf(m_rows[static_cast<std::size_t>(row)]), row);
+        loadAround(freshPositionOf(m_rows[static_cast<std::size_t>(row)]), row);
     } else if (!m_rows.empty()) {
         loadLast();
     } else {

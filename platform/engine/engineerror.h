@@ -20,6 +20,7 @@ enum ErrorCode : int {
     kWriteFailed = 0x2402,
     kKeyViolation = 0x2403,
     kTableReadOnly = 0x2404,
+    kRecordChanged = 0x2405,
     kStorage = 0x2500,
 };
 

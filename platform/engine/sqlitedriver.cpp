@@ -67,10 +67,7 @@ SqliteHandle connect(const std::string& path, OpenMode mode, const std::vector<s
 
 int pragmaValue(sqlite3* db, const char* pragma, const std::vector<std::string>& context)
 {
-    SqliteStatement statement(db, pragma, context);
-    const bool hasRow = statement.step();
-    const Value value = hasRow ? statement.column(0) : Value();
-    statement.reset();
+    const Value value = SqliteStatement(db, pragma, context).scalar();
     const auto* integer = std::get_if<std::int64_t>(&value);
     return integer != nullptr ? static_cast<int>(*integer) : 0;
 }

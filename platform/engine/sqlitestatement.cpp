@@ -97,6 +97,19 @@ bool SqliteStatement::step()
     throwSqliteError(m_db, rc, m_context);
 }
 
+void SqliteStatement::run()
+{
+    step();
+    reset();
+}
+
+Value SqliteStatement::scalar()
+{
+    Value value = step() ? column(0) : Value();
+    reset();
+    return value;
+}
+
 Value SqliteStatement::column(int index) const
 {
     switch (sqlite3_column_type(m_stmt, index)) {

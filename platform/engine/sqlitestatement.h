@@ -25,8 +25,12 @@ public:
 
     const std::string& sql() const { return m_sql; }
     void bind(int position, const Value& value);
-    // Advances to the next row; false when there is none. Throws EngineError.
+    // Advances to the next row; false when there is none. Throws EngineError, the statement reset.
     bool step();
+    // Runs a statement without results, or takes the first column of its first row (blank when
+    // there is none); either way the statement is reset afterwards.
+    void run();
+    Value scalar();
     Value column(int index) const;
     void reset();
 

@@ -68,6 +68,7 @@ SqliteTable::SqliteTable(SqliteHandle db, bool readOnly, std::vector<std::string
 {
     readColumns();
     readIndexes();
+    m_dataVersion = dataVersion();
 }
 
 SqliteTable::~SqliteTable()
@@ -160,7 +161,7 @@ std::vector<std::string> SqliteTable::preparedReads() const
 std::string SqliteTable::readSql(const IndexDef& index, bool ranged, Direction direction, const ReadFrom* from) const
 {
     const bool forward = direction == Direction::Forward;
-    const std::string number = quoted(m_columns[static_cast<std::size_t>(m_autoIncColumn)].name);
+    const std::string number = numberColumn();
     const std::string collate = index.caseInsensitive ? std::string(" COLLATE ") + kCaseInsensitiveCollation : "";
     const std::string key = index.primary ? number : quoted(index.fields.front());
     const std::string order = forward ? "" : " DESC";
@@ -223,16 +224,6 @@ std::vector<Row> SqliteTable::read(const IndexDef& index, const std::optional<Ke
     return rows;
 }
 
-void SqliteTable::bindValues(SqliteStatement& statement, const std::vector<Value>& values, int first)
-{
-    int position = first;
-    for (std::size_t i = 0; i < m_columns.size(); ++i) {
-        if (static_cast<int>(i) != m_autoIncColumn) {
-            statement.bind(position++, i < values.size() ? values[i] : Value());
-        }
-    }
-}
-
 template <class Write>
 void SqliteTable::inTransaction(Write write)
 {
@@ -254,28 +245,52 @@ void SqliteTable::checkWritable() const
     }
 }
 
-SqliteStatement& SqliteTable::insertStatement()
+std::string SqliteTable::numberColumn() const
+{
+    return quoted(m_columns[static_cast<std::size_t>(m_autoIncColumn)].name);
+}
+
+// The given columns without the AutoInc one, which the engine alone assigns.
+ColumnValues SqliteTable::writableOf(const ColumnValues& values) const
+{
+    ColumnValues writable;
+    for (const ColumnValue& value : values) {
+        if (value.column != m_autoIncColumn) {
+            writable.push_back(value);
+        }
+    }
+    return writable;
+}
+
+SqliteStatement& SqliteTable::insertStatement(const ColumnValues& values)
 {
     std::string names;
     std::string slots;
-    int position = 1;
-    for (std::size_t i = 0; i < m_columns.size(); ++i) {
-        if (static_cast<int>(i) != m_autoIncColumn) {
-            names += (names.empty() ? "" : ", ") + quoted(m_columns[i].name);
-            slots += (slots.empty() ? "?" : ", ?") + std::to_string(position++);
-        }
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        names += (i == 0 ? "" : ", ") + quoted(m_columns.at(static_cast<std::size_t>(values[i].column)).name);
+        slots += (i == 0 ? "?" : ", ?") + std::to_string(i + 1);
+    }
+    if (values.empty()) {
+        return statement("INSERT INTO " + quoted(kRowsTable) + " DEFAULT VALUES");
     }
     return statement("INSERT INTO " + quoted(kRowsTable) + " (" + names + ") VALUES (" + slots + ")");
 }
 
-std::int64_t SqliteTable::insert(const std::vector<Value>& values)
+void SqliteTable::bindValues(SqliteStatement& statement, const ColumnValues& values, int first)
 {
-    SqliteStatement& statement = insertStatement();
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        statement.bind(first + static_cast<int>(i), values[i].value);
+    }
+}
+
+std::int64_t SqliteTable::insert(const ColumnValues& values)
+{
+    const ColumnValues writable = writableOf(values);
+    SqliteStatement& statement = insertStatement(writable);
     std::int64_t number = 0;
     inTransaction([&] {
-        bindValues(statement, values, 1);
-        statement.step();
-        statement.reset();
+        bindValues(statement, writable, 1);
+        statement.run();
         number = sqlite3_last_insert_rowid(m_db.get());
     });
     return number;
@@ -283,53 +298,99 @@ std::int64_t SqliteTable::insert(const std::vector<Value>& values)
 
 void SqliteTable::insertAll(const std::vector<std::vector<Value>>& rows)
 {
-    SqliteStatement& statement = insertStatement();
-    inTransaction([&] {
-        for (const auto& values : rows) {
-            bindValues(statement, values, 1);
-            statement.step();
-            statement.reset();
-        }
-    });
-}
-
-void SqliteTable::update(std::int64_t number, const std::vector<Value>& values)
-{
-    std::string assignments;
-    int position = 1;
+    ColumnValues columns;
     for (std::size_t i = 0; i < m_columns.size(); ++i) {
         if (static_cast<int>(i) != m_autoIncColumn) {
-            assignments += (assignments.empty() ? "" : ", ") + quoted(m_columns[i].name) + " = ?"
-                           + std::to_string(position++);
+            columns.push_back({static_cast<int>(i), {}});
         }
     }
-    const std::string numberColumn = quoted(m_columns[static_cast<std::size_t>(m_autoIncColumn)].name);
-    SqliteStatement& statement = this->statement("UPDATE " + quoted(kRowsTable) + " SET " + assignments
-                                                 + " WHERE " + numberColumn + " = ?" + std::to_string(position));
+    SqliteStatement& statement = insertStatement(columns);
     inTransaction([&] {
-        bindValues(statement, values, 1);
-        statement.bind(position, number);
-        statement.step();
-        statement.reset();
-        if (sqlite3_changes(m_db.get()) == 0) {
-            throw EngineError(kRecordNotFound, "Record was deleted by another program", m_context);
+        for (const auto& values : rows) {
+            for (ColumnValue& column : columns) {
+                column.value = static_cast<std::size_t>(column.column) < values.size()
+                                   ? values[static_cast<std::size_t>(column.column)]
+                                   : Value();
+            }
+            bindValues(statement, columns, 1);
+            statement.run();
         }
     });
 }
 
-void SqliteTable::remove(std::int64_t number)
+// "WHERE Number = ?n AND col IS ?n+1 ...": the row as it was read, compared value for value.
+std::string SqliteTable::sameRowSql(const ColumnValues& expected, int first) const
 {
-    const std::string numberColumn = quoted(m_columns[static_cast<std::size_t>(m_autoIncColumn)].name);
-    SqliteStatement& statement
-        = this->statement("DELETE FROM " + quoted(kRowsTable) + " WHERE " + numberColumn + " = ?1");
+    std::string sql = " WHERE " + numberColumn() + " = ?" + std::to_string(first);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        sql += " AND " + quoted(m_columns.at(static_cast<std::size_t>(expected[i].column)).name) + " IS ?"
+               + std::to_string(first + 1 + static_cast<int>(i));
+    }
+    return sql;
+}
+
+// After a write that matched no row: tells whether the row was changed or deleted meanwhile.
+void SqliteTable::throwConflict(std::int64_t number, const char* changedText)
+{
+    SqliteStatement& exists = statement("SELECT 1 FROM " + quoted(kRowsTable) + " WHERE " + numberColumn() + " = ?1");
+    exists.bind(1, number);
+    if (!isBlank(exists.scalar())) {
+        throw EngineError(kRecordChanged, changedText, m_context);
+    }
+    throw EngineError(kRecordNotFound, "Record was deleted by another program", m_context);
+}
+
+void SqliteTable::update(std::int64_t number, const ColumnValues& expected, const ColumnValues& changes)
+{
+    const ColumnValues assigned = writableOf(changes);
+    if (assigned.empty()) {
+        return;
+    }
+    std::string assignments;
+    for (std::size_t i = 0; i < assigned.size(); ++i) {
+        assignments += (i == 0 ? "" : ", ") + quoted(m_columns.at(static_cast<std::size_t>(assigned[i].column)).name)
+                       + " = ?" + std::to_string(i + 1);
+    }
+    const int first = static_cast<int>(assigned.size()) + 1;
+    SqliteStatement& statement = this->statement("UPDATE " + quoted(kRowsTable) + " SET " + assignments
+                                                 + sameRowSql(expected, first));
     inTransaction([&] {
-        statement.bind(1, number);
-        statement.step();
-        statement.reset();
+        bindValues(statement, assigned, 1);
+        statement.bind(first, number);
+        bindValues(statement, expected, first + 1);
+        statement.run();
         if (sqlite3_changes(m_db.get()) == 0) {
-            throw EngineError(kRecordNotFound, "Record was deleted by another program", m_context);
+            throwConflict(number, "Record was changed by another program since it was shown. "
+                                  "Cancel the edit to see the new values, then edit again");
         }
     });
+}
+
+void SqliteTable::remove(std::int64_t number, const ColumnValues& expected)
+{
+    SqliteStatement& statement = this->statement("DELETE FROM " + quoted(kRowsTable) + sameRowSql(expected, 1));
+    inTransaction([&] {
+        statement.bind(1, number);
+        bindValues(statement, expected, 2);
+        statement.run();
+        if (sqlite3_changes(m_db.get()) == 0) {
+            throwConflict(number, "Record was changed by another program since it was shown. "
+                                  "Refresh to see the new values before deleting it");
+        }
+    });
+}
+
+std::int64_t SqliteTable::dataVersion()
+{
+    return asInteger(statement("PRAGMA data_version").scalar());
+}
+
+bool SqliteTable::changedElsewhere()
+{
+    const std::int64_t version = dataVersion();
+    const bool changed = version != m_dataVersion;
+    m_dataVersion = version;
+    return changed;
 }
 
 }  // namespace engine

@@ -36,11 +36,12 @@ public:
     bool isReadOnly() const override { return m_readOnly; }
     std::vector<Row> read(const IndexDef& index, const std::optional<KeyRange>& range, Direction direction,
                           const std::optional<ReadFrom>& from, int limit) override;
-    std::int64_t insert(const std::vector<Value>& values) override;
-    void update(std::int64_t number, const std::vector<Value>& values) override;
-    void remove(std::int64_t number) override;
-    // All rows in one transaction.
+    std::int64_t insert(const ColumnValues& values) override;
+    void update(std::int64_t number, const ColumnValues& expected, const ColumnValues& changes) override;
+    void remove(std::int64_t number, const ColumnValues& expected) override;
     void insertAll(const std::vector<std::vector<Value>>& rows) override;
+    // Compares SQLite's data_version, which moves with every commit of another connection.
+    bool changedElsewhere() override;
     std::uint64_t rowsRead() const override { return m_rowsRead; }
 
     // The SQL of every read statement prepared so far.
@@ -48,13 +49,18 @@ public:
     sqlite3* connection() const { return m_db.get(); }
 
 private:
-    SqliteStatement& insertStatement();
+    SqliteStatement& insertStatement(const ColumnValues& values);
     void readColumns();
     void readIndexes();
     IndexDef readIndex(const std::string& name);
     SqliteStatement& statement(const std::string& sql);
     std::string readSql(const IndexDef& index, bool ranged, Direction direction, const ReadFrom* from) const;
-    void bindValues(SqliteStatement& statement, const std::vector<Value>& values, int first);
+    void bindValues(SqliteStatement& statement, const ColumnValues& values, int first);
+    std::string numberColumn() const;
+    ColumnValues writableOf(const ColumnValues& values) const;
+    std::string sameRowSql(const ColumnValues& expected, int first) const;
+    [[noreturn]] void throwConflict(std::int64_t number, const char* changedText);
+    std::int64_t dataVersion();
     template <class Write>
     void inTransaction(Write write);
     void checkWritable() const;
@@ -67,6 +73,7 @@ private:
     int m_autoIncColumn = -1;
     std::map<std::string, std::unique_ptr<SqliteStatement>> m_statements;
     std::uint64_t m_rowsRead = 0;
+    std::int64_t m_dataVersion = 0;
 };
 
 }  // namespace engine

@@ -37,6 +37,13 @@ struct KeyRange {
     Value high;
 };
 
+// The value of one column of a row, the column given by its position in the table's columns.
+struct ColumnValue {
+    int column = 0;
+    Value value;
+};
+using ColumnValues = std::vector<ColumnValue>;
+
 // An open table of the engine. Every read is a seek on one of the table's indexes:
 // the rows come in the index's order (reversed for Backward), never more than `limit`.
 // Owned by whoever opened it; used from one thread.
@@ -53,17 +60,24 @@ public:
     virtual std::vector<Row> read(const IndexDef& index, const std::optional<KeyRange>& range, Direction direction,
                                   const std::optional<ReadFrom>& from, int limit) = 0;
 
-    // Each write is one durable transaction. Values are in column order; the AutoInc value is ignored.
-    virtual std::int64_t insert(const std::vector<Value>& values) = 0;
-    virtual void update(std::int64_t number, const std::vector<Value>& values) = 0;
-    virtual void remove(std::int64_t number) = 0;
-    // Inserts many rows at once (demo data, fixtures); the default stores them one by one.
-    virtual void insertAll(const std::vector<std::vector<Value>>& rows)
-    {
-        for (const auto& values : rows) {
-            insert(values);
-        }
-    }
+    // Each write is one durable transaction and touches only the columns it is given: a column
+    // that no caller knows of keeps its stored value.
+    //
+    // Stores a new row; the columns not given take their defaults, the AutoInc column is assigned.
+    // Returns the new row's number.
+    virtual std::int64_t insert(const ColumnValues& values) = 0;
+    // Writes `changes` into row `number`, provided the row still holds `expected`, value for value
+    // (the values it was read with). Otherwise nothing is written and EngineError is thrown:
+    // kRecordChanged when another program changed the row, kRecordNotFound when it deleted it.
+    virtual void update(std::int64_t number, const ColumnValues& expected, const ColumnValues& changes) = 0;
+    // Deletes row `number`, provided it still holds `expected`; fails as update does.
+    virtual void remove(std::int64_t number, const ColumnValues& expected) = 0;
+    // Inserts whole rows, values in column order (the AutoInc value ignored), in one transaction.
+    virtual void insertAll(const std::vector<std::vector<Value>>& rows) = 0;
+
+    // Whether another connection has committed a change to the table since the last call (or
+    // since the open). Cheap: it reads no rows.
+    virtual bool changedElsewhere() = 0;
 
     // Rows handed out by reads since the table was opened.
     virtual std::uint64_t rowsRead() const = 0;

@@ -31,7 +31,7 @@ protected:
         m_fixture.createTable(kGoods);
         auto stored = m_fixture.openStored();
         for (std::int64_t gap : {1, 2, 4, 6, 7, 8}) {
-            stored->remove(gap);
+            stored->remove(gap, {});
         }
     }
 

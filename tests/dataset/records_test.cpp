@@ -288,14 +288,13 @@ TEST_F(RecordsTest, cancelledInsertReturnsToTheRecordItStoodBefore)
 TEST_F(RecordsTest, refreshShowsOtherProgramsChangesKeepingTheRecordOrItsNext)
 {
     GoodsTable& goods = openAt(3, 7);
-    auto other = m_fixture.openStored();
-    other->insert({{}, std::string("Скобы"), 1.0, 2.0, {}});
-    other->update(3, {{}, std::string("Винтики"), 1.0, 7.5, {}});
+    m_fixture.writeElsewhere("INSERT INTO records (Name, Kol, Cena) VALUES ('Скобы', 1, 2)");
+    m_fixture.writeElsewhere("UPDATE records SET Name = 'Винтики' WHERE Number = 3");
     goods.table().refresh();
     EXPECT_EQ(goods.current(), "3:Винтики");
     EXPECT_EQ(goods.table().windowCount(), 6);
 
-    other->remove(3);
+    m_fixture.writeElsewhere("DELETE FROM records WHERE Number = 3");
     goods.table().refresh();
     EXPECT_EQ(goods.current(), "4:Гайки");
 }
@@ -305,7 +304,7 @@ TEST_F(RecordsTest, postOfARecordDeletedElsewhereFailsWithTheEditKept)
     GoodsTable& goods = openAt(3);
     goods.table().edit();
     goods.fields().name->setValue(QStringLiteral("Винтики"));
-    m_fixture.openStored()->remove(3);
+    m_fixture.writeElsewhere("DELETE FROM records WHERE Number = 3");
     const std::string message = errorOf([&] { goods.table().post(); });
     EXPECT_EQ(message.substr(0, message.find('\n')), "Record was deleted by another program");
     EXPECT_EQ(goods.table().state(), State::Edit);

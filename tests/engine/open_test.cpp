@@ -148,7 +148,7 @@ int openAsUnprivileged(const std::string& directory)
                 _exit(12);
             }
             try {
-                table->insert({{}, std::string("Скобы"), 1.0, 2.0, {}});
+                table->insert({{1, std::string("Скобы")}, {2, 1.0}, {3, 2.0}});
             } catch (const engine::EngineError& error) {
                 _exit(error.code() == engine::kTableReadOnly ? 0 : 13);
             }

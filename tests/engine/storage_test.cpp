@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using engine::Direction;
@@ -23,31 +25,45 @@ std::vector<std::string> namesIn(StoredTable& table)
     return names;
 }
 
-std::vector<engine::Value> product(const std::string& name, double kol, double cena)
+// Name, Kol and Cena of a product, as columns 1 to 3.
+engine::ColumnValues product(const std::string& name, double kol, double cena)
 {
-    return {{}, name, kol, cena, {}};
+    return {{1, name}, {2, kol}, {3, cena}};
 }
 
-TEST(StoredGoods, twoConnectionsSeeEachOthersWrites)
+int errorCodeOf(const std::function<void()>& write)
+{
+    try {
+        write();
+    } catch (const engine::EngineError& error) {
+        return error.code();
+    }
+    return 0;
+}
+
+TEST(StoredGoods, twoConnectionsSeeEachOthersWritesAndRefuseStaleOnes)
 {
     GoodsFixture fixture;
     fixture.createTable({{"Гвозди", 1, 2}});
     auto first = fixture.openStored();
     auto second = fixture.openStored();
     ASSERT_EQ(namesIn(*second), std::vector<std::string>{"Гвозди"});
+    EXPECT_FALSE(second->changedElsewhere());
 
     const std::int64_t added = first->insert(product("Болты", 3, 4));
+    EXPECT_TRUE(second->changedElsewhere());
+    EXPECT_FALSE(second->changedElsewhere());
     EXPECT_EQ(namesIn(*second), (std::vector<std::string>{"Гвозди", "Болты"}));
-    second->update(added, product("Винты", 3, 4));
+    second->update(added, product("Болты", 3, 4), {{1, std::string("Винты")}});
+    EXPECT_FALSE(second->changedElsewhere()) << "its own write";
     EXPECT_EQ(namesIn(*first), (std::vector<std::string>{"Гвозди", "Винты"}));
-    first->remove(1);
+
+    EXPECT_EQ(errorCodeOf([&] { first->update(added, product("Болты", 3, 4), {{2, 5.0}}); }), engine::kRecordChanged);
+    EXPECT_EQ(errorCodeOf([&] { first->remove(added, product("Болты", 3, 4)); }), engine::kRecordChanged);
+    first->remove(1, product("Гвозди", 1, 2));
     EXPECT_EQ(namesIn(*second), std::vector<std::string>{"Винты"});
-    try {
-        second->update(1, product("Гвозди", 1, 2));
-        ADD_FAILURE() << "updated a deleted record";
-    } catch (const engine::EngineError& error) {
-        EXPECT_EQ(error.code(), engine::kRecordNotFound);
-    }
+    EXPECT_EQ(errorCodeOf([&] { second->update(1, product("Гвозди", 1, 2), {{2, 5.0}}); }), engine::kRecordNotFound);
+    EXPECT_EQ(errorCodeOf([&] { second->remove(1, product("Гвозди", 1, 2)); }), engine::kRecordNotFound);
 }
 
 TEST(StoredGoods, numbersAreNeverReused)
@@ -56,9 +72,9 @@ TEST(StoredGoods, numbersAreNeverReused)
     fixture.createTable({{"Гвозди", 1, 2}, {"Болты", 3, 4}, {"Винты", 5, 6}});
     {
         auto table = fixture.openStored();
-        table->remove(3);
+        table->remove(3, {});
         EXPECT_EQ(table->insert(product("Гайки", 1, 1)), 4);
-        table->remove(4);
+        table->remove(4, {});
     }
     EXPECT_EQ(fixture.openStored()->insert(product("Шурупы", 1, 1)), 5);
 }

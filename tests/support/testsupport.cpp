@@ -68,6 +68,12 @@ std::vector<std::string> GoodsFixture::storedGoods() const
     return goods;
 }
 
+void GoodsFixture::writeElsewhere(const std::string& sql) const
+{
+    auto other = openStored();
+    engine::execute(dynamic_cast<engine::SqliteTable&>(*other).connection(), sql.c_str(), {"Test SQL: " + sql});
+}
+
 void RecordingLink::dataSetScrolled(int distance)
 {
     m_events.push_back("scrolled " + QByteArray::number(distance).toStdString());

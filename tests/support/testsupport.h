@@ -46,6 +46,8 @@ public:
     std::unique_ptr<engine::StoredTable> openStored() const;
     // The stored goods in article order, each as "3:Винты".
     std::vector<std::string> storedGoods() const;
+    // Runs SQL on the table file through a connection of its own, as another program would.
+    void writeElsewhere(const std::string& sql) const;
 
 private:
     QTemporaryDir m_dir;
