@@ -27,6 +27,12 @@ void bindDataSources(QWidget* root, const std::map<QString, dataset::DataSource*
     }
 }
 
+bool showsSource(const QWidget* widget, const dataset::DataSource* source)
+{
+    const auto* control = dynamic_cast<const DataAware*>(widget);
+    return control != nullptr && source != nullptr && control->dataSource() == source;
+}
+
 SourceBinding::~SourceBinding()
 {
     if (m_source != nullptr) {

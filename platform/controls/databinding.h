@@ -20,7 +20,11 @@ public:
     virtual ~DataAware() = default;
     virtual QString dataSourceName() const = 0;
     virtual void setDataSource(dataset::DataSource* source) = 0;
+    virtual dataset::DataSource* dataSource() const = 0;
 };
+
+// Whether `widget` is a data-aware control showing `source`.
+bool showsSource(const QWidget* widget, const dataset::DataSource* source);
 
 // Attaches every data-aware child of `root` to the source its `dataSource` property names.
 // Throws std::invalid_argument for a name that is not among `sources`.

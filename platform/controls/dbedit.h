@@ -27,6 +27,7 @@ public:
     QString dataSourceName() const override { return m_dataSourceName; }
     void setDataSourceName(const QString& name) { m_dataSourceName = name; }
     void setDataSource(dataset::DataSource* source) override;
+    dataset::DataSource* dataSource() const override { return m_binding.source(); }
     QString dataField() const { return m_dataField; }
     void setDataField(const QString& fieldName);
     dataset::Field* field() const { return m_field; }
@@ -42,6 +43,7 @@ private:
     void dataSetScrolled(int) override { showField(); }
     void recordChanged(dataset::Field* field) override;
     void updateData() override { writeText(); }
+    bool hasPendingText() const override { return m_modified; }
     bool focusControl(dataset::Field* field) override;
 
     void bindField();

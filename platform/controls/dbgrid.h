@@ -41,6 +41,7 @@ public:
     QString dataSourceName() const override { return m_dataSourceName; }
     void setDataSourceName(const QString& name) { m_dataSourceName = name; }
     void setDataSource(dataset::DataSource* source) override;
+    dataset::DataSource* dataSource() const override { return m_binding.source(); }
 
     // One "Field;Title;CellAlign;TitleAlign;Width" per column; none shows every field.
     QStringList columns() const { return m_columnDefinitions; }
@@ -78,6 +79,7 @@ private:
     void recordChanged(dataset::Field* field) override;
     void editingChanged() override;
     void updateData() override { writeEditor(); }
+    bool hasPendingText() const override;
     int bufferCount() const override { return m_visibleRows; }
 
     dataset::Table* table() const { return m_binding.activeTable(); }

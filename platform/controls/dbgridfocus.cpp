@@ -29,7 +29,10 @@ void DBGrid::mousePressEvent(QMouseEvent* event)
     if (at.x() >= kIndicatorWidth) {
         selectColumn(m_header->logicalIndexAt(at.x() - kIndicatorWidth));
     }
-    open->moveBy(row - open->activeRow());
+    // A click on the current row only selects a cell: it neither saves nor drops the record.
+    if (row != open->activeRow()) {
+        open->moveBy(row - open->activeRow());
+    }
 }
 
 void DBGrid::wheelEvent(QWheelEvent* event)
@@ -54,7 +57,8 @@ void DBGrid::focusOutEvent(QFocusEvent* event)
     focusLeaving(event);
 }
 
-// Leaving the grid drops a new record nobody typed into, else writes the editor's text.
+// Leaving the grid drops a new record nobody typed into, else writes the editor's text. A
+// control showing the same records (an edit box, the navigator) goes on with the new record.
 void DBGrid::focusLeaving(QFocusEvent* event)
 {
     viewport()->update();
@@ -67,7 +71,7 @@ void DBGrid::focusLeaving(QFocusEvent* event)
     if (open == nullptr) {
         return;
     }
-    if (isUntouchedNewRecord(*open)) {
+    if (isUntouchedNewRecord(*open) && !showsSource(now, m_binding.source())) {
         hideEditor();
         open->cancel();
         return;

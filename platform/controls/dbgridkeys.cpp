@@ -286,10 +286,14 @@ void DBGrid::tabColumn(bool forward)
     selectColumn(m_header->logicalIndex(wrapped));
 }
 
+bool DBGrid::hasPendingText() const
+{
+    return isEditorOpen() && m_editor->isModified();
+}
+
 bool DBGrid::isUntouchedNewRecord(const dataset::Table& open) const
 {
-    return open.state() == dataset::State::Insert && !open.isModified()
-           && !(isEditorOpen() && m_editor->isModified());
+    return open.state() == dataset::State::Insert && !open.isModified() && !hasPendingText();
 }
 
 // Down on the last record appends one; on a new record nobody typed into it does not move on.

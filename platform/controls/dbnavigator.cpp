@@ -5,11 +5,31 @@
 
 #include <dataset/table.h>
 
+#include <QKeyEvent>
+#include <QPainter>
 #include <QToolButton>
 
 namespace controls {
 
 namespace {
+
+// A dotted frame over the chosen button while the bar has the focus; clicks pass through it.
+class FocusMark : public QWidget {
+public:
+    explicit FocusMark(QWidget* parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setPen(QPen(palette().color(QPalette::WindowText), 1, Qt::DotLine));
+        painter.drawRect(rect().adjusted(2, 2, -3, -3));
+    }
+};
 
 constexpr int kButtonWidth = 24;
 constexpr int kButtonHeight = 25;
@@ -27,17 +47,18 @@ const char* const kButtonNames[DBNavigator::kButtonCount] = {
 
 DBNavigator::DBNavigator(QWidget* parent) : QWidget(parent)
 {
+    setFocusPolicy(Qt::TabFocus);
     for (int i = 0; i < kButtonCount; ++i) {
         auto* button = new QToolButton(this);
         button->setObjectName(QLatin1String(kButtonNames[i]));
         button->setGeometry(kButtonWidth * i, 0, kButtonWidth, kButtonHeight);
         button->setToolTip(QLatin1String(kToolTips[i]));
         button->setIcon(navigatorIcon(i));
-        // Clicking a button leaves the focus where it is, so an edit box keeps its typed text.
         button->setFocusPolicy(Qt::NoFocus);
         connect(button, &QToolButton::clicked, this, [this, i] { click(static_cast<Button>(i)); });
         m_buttons[static_cast<std::size_t>(i)] = button;
     }
+    m_focusMark = new FocusMark(this);
     resize(kButtonWidth * kButtonCount, kButtonHeight);
     updateButtons();
 }
@@ -105,6 +126,68 @@ void DBNavigator::updateButtons()
     for (int i = 0; i < kButtonCount; ++i) {
         m_buttons[static_cast<std::size_t>(i)]->setEnabled(enabled[i]);
     }
+}
+
+void DBNavigator::keyPressEvent(QKeyEvent* event)
+{
+    if (event->modifiers() != Qt::NoModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Left:
+        chooseNext(-1);
+        break;
+    case Qt::Key_Right:
+        chooseNext(1);
+        break;
+    case Qt::Key_Space:
+        if (m_buttons[m_chosen]->isEnabled()) {
+            click(m_chosen);
+        }
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void DBNavigator::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    if (!m_buttons[m_chosen]->isEnabled()) {
+        chooseNext(1);
+    }
+    placeFocusMark();
+}
+
+void DBNavigator::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    placeFocusMark();
+}
+
+void DBNavigator::choose(Button which)
+{
+    m_chosen = which;
+    placeFocusMark();
+}
+
+// The nearest enabled button in the direction of `step`; the choice stays when there is none.
+void DBNavigator::chooseNext(int step)
+{
+    for (int i = m_chosen + step; i >= 0 && i < kButtonCount; i += step) {
+        if (m_buttons[static_cast<std::size_t>(i)]->isEnabled()) {
+            choose(static_cast<Button>(i));
+            return;
+        }
+    }
+}
+
+void DBNavigator::placeFocusMark()
+{
+    m_focusMark->setGeometry(m_buttons[m_chosen]->geometry());
+    m_focusMark->setVisible(hasFocus());
+    m_focusMark->raise();
 }
 
 }  // namespace controls

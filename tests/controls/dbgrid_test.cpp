@@ -1,12 +1,14 @@
 #include "goodsform.h"
 
 #include <controls/celleditor.h>
+#include <controls/dbnavigator.h>
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QToolButton>
 #include <QTest>
 
 using dataset::State;
@@ -285,6 +287,56 @@ private slots:
         QCOMPARE(form.table.state(), State::Browse);
         QCOMPARE(form.table.windowCount(), 3);
         QCOMPARE(form.currentName(), QStringLiteral("Яблоки"));
+    }
+
+    void insertThenClickingABoxOfTheSameRecordsKeepsTheNewRecord()
+    {
+        GoodsForm form;
+        QVERIFY(form.showActive());
+        form.grid->setFocus();
+        press(Qt::Key_Insert);
+        QTest::mouseClick(form.nameBox, Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), form.nameBox);
+        QCOMPARE(form.table.state(), State::Insert);
+        typeText(QStringLiteral("Скобы"));
+        QTest::mouseClick(form.kolBox, Qt::LeftButton);
+        typeText(QStringLiteral("1"));
+        QTest::mouseClick(form.cenaBox, Qt::LeftButton);
+        typeText(QStringLiteral("2"));
+        QTest::mouseClick(form.navigator->button(controls::DBNavigator::nbPost), Qt::LeftButton);
+        QCOMPARE(form.fixture.storedGoods(), (std::vector<std::string>{"1:Яблоки", "2:Груши", "3:Сливы", "4:Скобы"}));
+    }
+
+    void clickOnTheCurrentRowNeitherSavesNorDrops_data()
+    {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<State>("state");
+        QTest::newRow("blank new record") << QList<int>{int(Qt::Key_Insert)} << "" << State::Insert;
+        QTest::newRow("half-typed new record") << QList<int>{int(Qt::Key_Insert), int(Qt::Key_Tab)} << "Скобы"
+                                               << State::Insert;
+        QTest::newRow("edited record") << QList<int>{int(Qt::Key_Tab)} << "Айва" << State::Edit;
+    }
+
+    void clickOnTheCurrentRowNeitherSavesNorDrops()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(QString, typed);
+        QFETCH(State, state);
+        GoodsForm form;
+        QVERIFY(form.showActive());
+        form.grid->setFocus();
+        pressAll(keys);
+        typeText(typed);
+        const int rows = form.table.windowCount();
+        const QString error
+            = errorOf([&] { QTest::mouseClick(form.grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                                              form.grid->cellRect(form.table.activeRow(), kCena).center()); });
+        QCOMPARE(error, QString());
+        QCOMPARE(form.table.state(), state);
+        QCOMPARE(form.table.windowCount(), rows);
+        QCOMPARE(form.grid->currentColumn(), int(kCena));
+        QCOMPARE(form.fixture.storedGoods(), (std::vector<std::string>{"1:Яблоки", "2:Груши", "3:Сливы"}));
     }
 
     void controlDeleteAsks_data()

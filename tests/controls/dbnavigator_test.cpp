@@ -1,5 +1,6 @@
 #include "goodsform.h"
 
+#include <QApplication>
 #include <QTest>
 #include <QToolButton>
 
@@ -111,6 +112,32 @@ private slots:
         QCOMPARE(form.table.state(), dataset::State::Browse);
         form.table.first();
         QCOMPARE(form.currentName(), firstAfter);
+    }
+
+    void keyboardReachesTheBarAndPressesItsButtons()
+    {
+        GoodsForm form;
+        QVERIFY(form.showActive());
+        form.totalBox->setFocus();
+        const QImage unfocused = form.navigator->grab().toImage();
+        press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), form.navigator);
+        QCOMPARE(form.navigator->chosenButton(), DBNavigator::nbNext);
+        const QImage focused = form.navigator->grab().toImage();
+        const QRect chosen = form.navigator->button(DBNavigator::nbNext)->geometry();
+        QVERIFY2(focused.copy(chosen) != unfocused.copy(chosen), "no focus mark on the chosen button");
+
+        press(Qt::Key_Space);
+        QCOMPARE(form.currentName(), QStringLiteral("Груши"));
+        press(Qt::Key_Right);
+        press(Qt::Key_Space);
+        QCOMPARE(form.currentName(), QStringLiteral("Сливы"));
+        press(Qt::Key_Space);
+        QCOMPARE(form.currentName(), QStringLiteral("Сливы"));
+        press(Qt::Key_Left);
+        QCOMPARE(form.navigator->chosenButton(), DBNavigator::nbPrior);
+        press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), form.plainBox);
     }
 
     void emptyTableEditInserts()

@@ -65,14 +65,15 @@ void press(Qt::Key key, Qt::KeyboardModifiers modifiers)
     QTest::keyClick(QApplication::focusWidget(), key, modifiers);
 }
 
-void typeText(const QString& text)
+void typeText(const QString& text, QWidget* target)
 {
     for (const QChar ch : text) {
         const int key = ch.unicode() < 128 ? ch.toUpper().unicode() : 0;
+        QWidget* receiver = target != nullptr ? target : QApplication::focusWidget();
         QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(QApplication::focusWidget(), &down);
+        QApplication::sendEvent(receiver, &down);
         QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(QApplication::focusWidget(), &up);
+        QApplication::sendEvent(receiver, &up);
     }
 }
 

@@ -40,9 +40,10 @@ struct GoodsForm {
     QLineEdit* plainBox;
 };
 
-// Sends keys and text to whichever widget has the focus, as a user's keyboard would.
+// Sends keys and text to whichever widget has the focus (or to `target`), as a user's
+// keyboard would.
 void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
-void typeText(const QString& text);
+void typeText(const QString& text, QWidget* target = nullptr);
 
 // The message of the exception `action` throws; a null string when it throws nothing.
 QString errorOf(const std::function<void()>& action);
