@@ -2,6 +2,7 @@
 
 #include "errorreport.h"
 
+#include <controls/errorreporting.h>
 #include <dataset/regionalsettings.h>
 
 #include <QFileInfo>
@@ -12,6 +13,7 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
     setQuitOnLastWindowClosed(true);
     // QApplication has set the C library's locale to the user's; read the number formats once.
     dataset::RegionalSettings::setSystem(dataset::RegionalSettings::fromLocale());
+    controls::setErrorReporter(showErrorReport);
 }
 
 QString Application::titleFor(const QString& programPath)

@@ -3,9 +3,12 @@
 #include "ui_unit1.h"
 
 #include <controls/databinding.h>
+#include <controls/errorreporting.h>
 #include <controls/messagedialog.h>
 #include <dataset/errors.h>
 #include <dataset/numberformat.h>
+
+#include <QCloseEvent>
 
 TForm1* Form1 = nullptr;
 
@@ -39,12 +42,17 @@ TForm1::TForm1(QWidget* parent)
         throw;
     }
     FormCreate();
+    if (!Table1.canModify()) {
+        setWindowTitle(windowTitle() + QStringLiteral(" (только чтение)"));
+    }
+    m_liveRefresh = std::make_unique<controls::LiveRefresh>(&DataSource1, this);
     Form1 = this;
 }
 
 TForm1::~TForm1()
 {
     Form1 = nullptr;
+    m_liveRefresh.reset();
     releaseControls();
 }
 
@@ -128,5 +136,40 @@ void TForm1::showSortChoice()
 
 void TForm1::N4Click()
 {
-    QCoreApplication::quit();
+    close();
+}
+
+// Closing the main window ends the program. Work typed into a record not yet saved is not
+// dropped without a question.
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    if (settlePendingEdit()) {
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+// Whether the window may close: nothing unsaved, or the clerk chose to save it (and it saved)
+// or to drop it. A failed save is shown and keeps the window open with the edit.
+bool TForm1::settlePendingEdit()
+{
+    if (!Table1.hasUnsavedChanges()) {
+        return true;
+    }
+    switch (controls::askYesNoCancel(this, QStringLiteral("Запись изменена. Сохранить изменения?"))) {
+    case controls::Answer::Yes:
+        try {
+            Table1.post();
+        } catch (const std::exception& error) {
+            controls::reportError(error);
+            return false;
+        }
+        return true;
+    case controls::Answer::No:
+        return true;
+    case controls::Answer::Cancel:
+        break;
+    }
+    return false;
 }

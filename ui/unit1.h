@@ -1,5 +1,6 @@
 #pragma once
 
+#include <controls/liverefresh.h>
 #include <dataset/datasource.h>
 #include <dataset/table.h>
 #include <stock/goodstable.h>
@@ -27,6 +28,8 @@ public:
     dataset::DataSource DataSource1{&Table1};
 
     Ui::TForm1* form() const { return ui.get(); }
+    // Shows what other programs save to the table while the window is idle.
+    controls::LiveRefresh& liveRefresh() { return *m_liveRefresh; }
 
 public slots:
     void FormCreate();
@@ -38,8 +41,12 @@ public slots:
     void N3Click();
     void N4Click();
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void Table1CalcFields(dataset::Table& DataSet);
+    bool settlePendingEdit();
     void releaseControls();
     enum class SortChoice { None, ByName, ByPrice };
     void sortBy(SortChoice choice, const QString& fieldList);
@@ -48,6 +55,7 @@ private:
     SortChoice m_sortChoice = SortChoice::None;
 
     std::unique_ptr<Ui::TForm1> ui;
+    std::unique_ptr<controls::LiveRefresh> m_liveRefresh;
 };
 
 // The window's one instance, set while it exists.

@@ -2,11 +2,19 @@
 
 #include <QString>
 
+class QWidget;
+
 namespace controls {
 
 // The plain message dialog: modal, centred on the screen, captioned with the application's
 // title, no icon, the text wrapped to at most half the screen's width, one "OK" button that
 // both Enter and Esc press.
 void showMessage(const QString& text);
+
+enum class Answer { Yes, No, Cancel };
+
+// A modal question captioned with the application's title, with the question-mark icon and the
+// buttons "Yes" (default), "No" and "Cancel" (also Esc).
+Answer askYesNoCancel(QWidget* parent, const QString& text);
 
 }  // namespace controls

@@ -80,4 +80,20 @@ fi
 wait "$pid"
 check "exit code after Выход" "$?" 0
 
+# A table the user may read but not write opens read-only, and the caption says so.
+chmod -R a+rX "$work"
+if [ "$(id -u)" -eq 0 ]; then
+  reader=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
+else
+  chmod a-w "$work/data/Sklad.DB" "$work/data"
+  reader=()
+fi
+"${reader[@]}" env HOME="$work" "$sklad" &
+pid=$!
+window="$(wait_for_window "Программа складского учета \\(только чтение\\)$")" || window=""
+check "read-only table said in the caption" "$([ -n "$window" ] && echo yes || echo no)" yes
+kill "$pid" 2>/dev/null
+wait "$pid"
+chmod u+w "$work/data"
+
 [ "$failures" -eq 0 ]

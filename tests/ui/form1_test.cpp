@@ -1,6 +1,9 @@
 // The find, sort and range commands of the main window, driven on the real Form1.
+#include <goodsform.h>
 #include <testsupport.h>
 
+#include <controls/dbnavigator.h>
+#include <controls/errorreporting.h>
 #include <dataset/errors.h>
 #include <dataset/regionalsettings.h>
 #include <ui/unit1.h>
@@ -16,31 +19,48 @@
 
 namespace {
 
-// Closes the next modal dialog and keeps its caption and text.
+// Answers the next modal dialog with `button` (or accepts it) and keeps its caption and text.
 struct DialogAnswer {
+    bool shown = false;
     QString caption;
     QString text;
     bool hasIcon = true;
 };
 
-std::shared_ptr<DialogAnswer> answerNextDialog()
+std::shared_ptr<DialogAnswer> answerNextDialog(QMessageBox::StandardButton button = QMessageBox::NoButton)
 {
     auto answer = std::make_shared<DialogAnswer>();
     auto poll = std::make_shared<std::function<void()>>();
-    *poll = [answer, poll] {
+    *poll = [answer, poll, button] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (box == nullptr) {
             QTimer::singleShot(10, *poll);
             return;
         }
-        answer->caption = box->windowTitle();
-        answer->text = box->text();
-        answer->hasIcon = box->icon() != QMessageBox::NoIcon;
-        box->accept();
+        *answer = {true, box->windowTitle(), box->text(), box->icon() != QMessageBox::NoIcon};
+        if (button == QMessageBox::NoButton) {
+            box->accept();
+        } else {
+            box->button(button)->click();
+        }
     };
     QTimer::singleShot(0, *poll);
     return answer;
 }
+
+// Keeps the errors handed to the error report while it lives.
+class ReportedErrors {
+public:
+    ReportedErrors()
+    {
+        controls::setErrorReporter([this](const std::exception& error) { m_messages << QString::fromUtf8(error.what()); });
+    }
+    ~ReportedErrors() { controls::setErrorReporter({}); }
+    const QStringList& messages() const { return m_messages; }
+
+private:
+    QStringList m_messages;
+};
 
 }  // namespace
 
@@ -95,14 +115,110 @@ private slots:
         QVERIFY(ui().RadioButton2->isChecked());
     }
 
-    void closingTheWindowLosesAPendingEdit()
+    void closingAsksWhatToDoWithUnsavedWork_data()
+    {
+        QTest::addColumn<QString>("work");
+        QTest::addColumn<bool>("byExitCommand");
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<QString>("stored");
+        const auto none = QMessageBox::NoButton;
+        QTest::newRow("nothing changed") << "none" << false << none << false << true << "1:Гвозди";
+        QTest::newRow("edit started, nothing typed") << "edit" << false << none << false << true << "1:Гвозди";
+        QTest::newRow("untouched new record") << "insert" << true << none << false << true << "1:Гвозди";
+        QTest::newRow("changed field, yes saves") << "field" << false << QMessageBox::Yes << true << true << "1:Изменено";
+        QTest::newRow("changed field, no drops") << "field" << false << QMessageBox::No << true << true << "1:Гвозди";
+        QTest::newRow("changed field, cancel stays") << "field" << false << QMessageBox::Cancel << true << false
+                                                     << "1:Гвозди";
+        QTest::newRow("text typed in a box, yes saves") << "typed" << false << QMessageBox::Yes << true << true
+                                                        << "1:Вбито";
+        QTest::newRow("Выход asks too") << "field" << true << QMessageBox::Yes << true << true << "1:Изменено";
+    }
+
+    void closingAsksWhatToDoWithUnsavedWork()
+    {
+        QFETCH(QString, work);
+        QFETCH(bool, byExitCommand);
+        QFETCH(QMessageBox::StandardButton, answer);
+        QFETCH(bool, asked);
+        QFETCH(bool, closed);
+        QFETCH(QString, stored);
+        m_form->show();
+        if (work == QLatin1String("edit") || work == QLatin1String("field")) {
+            table().edit();
+        }
+        if (work == QLatin1String("insert")) {
+            table().insert();
+        }
+        if (work == QLatin1String("field")) {
+            table().field(1)->setText(QStringLiteral("Изменено"));
+        }
+        if (work == QLatin1String("typed")) {
+            ui().DBEdit1->selectAll();
+            typeText(QStringLiteral("Вбито"), ui().DBEdit1);
+        }
+        const auto dialog = asked ? answerNextDialog(answer) : std::make_shared<DialogAnswer>();
+        if (byExitCommand) {
+            ui().N4->trigger();
+        } else {
+            m_form->close();
+        }
+        QCOMPARE(dialog->shown, asked);
+        QCOMPARE(dialog->caption, asked ? QStringLiteral("sklad") : QString());
+        QCOMPARE(m_form->isVisible(), !closed);
+        QCOMPARE(QString::fromStdString(m_fixture->storedGoods().front()), stored);
+    }
+
+    void aSaveThatFailsOnClosingKeepsTheWindowAndTheEdit()
+    {
+        ReportedErrors reported;
+        m_form->show();
+        table().insert();
+        table().field(2)->setText(QStringLiteral("5"));
+        answerNextDialog(QMessageBox::Yes);
+        QVERIFY(!m_form->close());
+        QVERIFY(m_form->isVisible());
+        QCOMPARE(reported.messages(), QStringList{QStringLiteral("Field 'Name' must have a value")});
+        QCOMPARE(table().state(), dataset::State::Insert);
+        QCOMPARE(table().field(2)->value().toDouble(), 5.0);
+    }
+
+    void aSaveOverAnotherWindowsChangeIsRefusedWithTheTypedPriceKept()
+    {
+        TForm1 other;
+        other.Table1.edit();
+        other.Table1.field(3)->setValue(111.0);
+        other.Table1.post();
+
+        m_form->show();
+        ui().DBEdit3->setFocus();
+        ui().DBEdit3->selectAll();
+        typeText(QStringLiteral("222"), ui().DBEdit3);
+        const QString error = errorOf([&] { ui().DBNavigator1->click(controls::DBNavigator::nbPost); });
+        QVERIFY2(error.startsWith(QStringLiteral("Record was changed by another program since it was shown.")),
+                 qPrintable(error));
+        QCOMPARE(table().state(), dataset::State::Edit);
+        QCOMPARE(table().field(3)->value().toDouble(), 222.0);
+        QCOMPARE(ui().DBEdit3->text(), table().field(3)->displayTextOf(222.0));
+
+        ui().DBNavigator1->click(controls::DBNavigator::nbCancel);
+        QCOMPARE(table().field(3)->value().toDouble(), 111.0);
+    }
+
+    void anotherWindowsSaveShowsWithoutAClick()
     {
         m_form->show();
-        table().edit();
-        table().field(1)->setText(QStringLiteral("Изменено"));
-        QVERIFY(m_form->close());
-        m_form.reset();
-        QCOMPARE(m_fixture->storedGoods().front(), std::string("1:Гвозди"));
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        TForm1 other;
+        other.Table1.next();
+        other.Table1.edit();
+        other.Table1.field(3)->setValue(333.0);
+        other.Table1.post();
+        const QString expected = table().field(3)->displayTextOf(333.0);
+        QTRY_COMPARE(ui().DBGrid1->cellText(1, 3), expected);
+        QCOMPARE(current(), QStringLiteral("1:Гвозди"));
+        QCOMPARE(table().activeRow(), 0);
     }
 
     void findByArticle_data()
