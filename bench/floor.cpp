@@ -1,6 +1,6 @@
 #include "floor.h"
 
-#include <engine/collation.h>
+#include <engine/sqlitecollation.h>
 
 #include <algorithm>
 #include <filesystem>

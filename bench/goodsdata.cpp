@@ -124,10 +124,11 @@ std::string ensureGoodsTable(const std::string& dataDirectory, std::int64_t coun
     fs::remove_all(partial);
     fs::create_directories(partial);
     std::cerr << "Creating " << directory << " (" << count << " records, once)\n";
-    engine::SqliteDriver::createTable((fs::path(partial) / stock::kTableName).string(), stock::goodsColumns(),
-                                      stock::goodsIndexes());
+    engine::SqliteDriver driver;
+    const engine::Location location{engine::Location::kSqlite, partial};
+    driver.create(location, stock::kTableName, stock::goodsColumns(), stock::goodsIndexes());
     {
-        auto table = engine::SqliteDriver().open(partial, stock::kTableName);
+        auto table = driver.open(location, stock::kTableName);
         engine::execute(dynamic_cast<engine::SqliteTable&>(*table).connection(), kFillCache, {});
         GoodsGenerator generator(static_cast<std::uint64_t>(count));
         fill(*table, count, generator);

@@ -68,7 +68,7 @@ std::vector<bench::Goods> prepareGoods(bool tenMillion)
         if (count < 10000000 || tenMillion) {
             const std::string directory = bench::ensureGoodsTable(dataDirectory, count);
             const std::string alias = "GOODS" + bench::RatioReporter::sizeLabel(count);
-            engine::AliasRegistry().define(alias, directory);
+            engine::AliasRegistry().define(alias, engine::Location::parse(directory));
             goods.push_back({count, alias, (std::filesystem::path(directory) / stock::kTableName).string()});
         }
     }

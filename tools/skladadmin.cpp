@@ -4,7 +4,7 @@
 
 #include <engine/aliases.h>
 #include <engine/engineerror.h>
-#include <engine/sqlitedriver.h>
+#include <engine/session.h>
 #include <stock/goodsschema.h>
 
 #include <filesystem>
@@ -35,12 +35,13 @@ std::string tablePathIn(const std::string& directory)
 void createGoodsTable(const std::string& directory, bool withDemoGoods)
 {
     std::filesystem::create_directories(directory);
-    const std::string path = tablePathIn(directory);
-    engine::SqliteDriver::createTable(path, stock::goodsColumns(), stock::goodsIndexes());
+    const engine::Location location = engine::Location::parse(directory);
+    engine::Session& session = engine::standardSession();
+    session.create(location, stock::kTableName, stock::goodsColumns(), stock::goodsIndexes());
     if (withDemoGoods) {
-        engine::SqliteDriver().open(directory, stock::kTableName)->insertAll(demoGoodsRows());
+        session.open(location, stock::kTableName)->insertAll(demoGoodsRows());
     }
-    std::cout << "Created " << path << '\n';
+    std::cout << "Created " << tablePathIn(directory) << '\n';
 }
 
 int runAlias(const std::vector<std::string>& args)
@@ -56,7 +57,7 @@ int runAlias(const std::vector<std::string>& args)
         return usage();
     }
     const std::string directory = std::filesystem::absolute(args[1]).lexically_normal().string();
-    registry.define(args[0], directory);
+    registry.define(args[0], engine::Location::parse(directory));
     std::cout << args[0] << '=' << directory << '\n';
     return 0;
 }
@@ -74,7 +75,8 @@ int run(const std::string& command, const std::vector<std::string>& args)
         return 0;
     }
     if (command == "check") {
-        engine::SqliteDriver::checkTable(args[0]);
+        const std::filesystem::path file = std::filesystem::absolute(args[0]);
+        engine::standardSession().check(engine::Location::parse(file.parent_path().string()), file.filename().string());
         std::cout << args[0] << ": ok\n";
         return 0;
     }

@@ -65,6 +65,31 @@ void Field::focusControl()
     m_table->focusControl(this);
 }
 
+QVariant Field::fromStored(const engine::Value& stored) const
+{
+    if (const auto* text = std::get_if<std::string>(&stored)) {
+        return QString::fromStdString(*text);
+    }
+    if (const auto* real = std::get_if<double>(&stored)) {
+        return *real;
+    }
+    if (const auto* integer = std::get_if<std::int64_t>(&stored)) {
+        return static_cast<double>(*integer);
+    }
+    return {};
+}
+
+engine::Value Field::toStored(const QVariant& value) const
+{
+    if (value.isNull()) {
+        return {};
+    }
+    if (value.typeId() == QMetaType::QString) {
+        return value.toString().toStdString();
+    }
+    return value.toDouble();
+}
+
 AutoIncField::AutoIncField(Table* table, const QString& fieldName) : Field(table, FieldType::AutoInc, fieldName) {}
 
 QString AutoIncField::displayTextOf(const QVariant& value) const
@@ -81,6 +106,31 @@ QVariant AutoIncField::parseText(const QString& text) const
     return *number;
 }
 
+QVariant AutoIncField::normalised(const QVariant& value) const
+{
+    return value.isNull() ? QVariant() : QVariant(value.toInt());
+}
+
+QVariant AutoIncField::fromStored(const engine::Value& stored) const
+{
+    const QVariant value = Field::fromStored(stored);
+    return value.typeId() == QMetaType::Double ? normalised(value) : value;
+}
+
+engine::Value AutoIncField::toStored(const QVariant& value) const
+{
+    return value.isNull() ? engine::Value() : engine::Value(static_cast<std::int64_t>(value.toLongLong()));
+}
+
+engine::Value AutoIncField::keyFor(const QVariant& given) const
+{
+    if (given.typeId() != QMetaType::QString) {
+        return toStored(given);
+    }
+    const QString text = given.toString();
+    return text.isEmpty() ? engine::Value() : toStored(parseText(text));
+}
+
 StringField::StringField(Table* table, const QString& fieldName, int size)
     : Field(table, FieldType::String, fieldName, size)
 {
@@ -93,7 +143,12 @@ QString StringField::displayTextOf(const QVariant& value) const
 
 QVariant StringField::parseText(const QString& text) const
 {
-    return text.left(size());
+    return normalised(text);
+}
+
+QVariant StringField::normalised(const QVariant& value) const
+{
+    return value.isNull() ? QVariant() : QVariant(value.toString().left(size()));
 }
 
 FloatField::FloatField(Table* table, const QString& fieldName) : FloatField(table, FieldType::Float, fieldName) {}
@@ -119,6 +174,11 @@ QVariant FloatField::parseText(const QString& text) const
             QStringLiteral("'%1' is not a valid floating point value for field '%2'").arg(text, displayName()));
     }
     return *number;
+}
+
+QVariant FloatField::normalised(const QVariant& value) const
+{
+    return value.isNull() ? QVariant() : QVariant(value.toDouble());
 }
 
 CurrencyField::CurrencyField(Table* table, const QString& fieldName)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <engine/tabledef.h>
+#include <engine/value.h>
+
 #include <QString>
 #include <QVariant>
 #include <Qt>
@@ -13,6 +16,10 @@ enum class FieldType { AutoInc, String, Float, Currency };
 // A field object of a table: the definition of one column as the program sees it, and access to
 // that column's value in the table's current record (or in the record being calculated while
 // the table's calculated-fields handler runs). Owned by its table.
+//
+// Each kind of field is the one place that converts its values: to and from the engine's stored
+// value, from whatever a program assigns, from a key given to a search or a range, and to and
+// from text.
 class Field {
 public:
     virtual ~Field() = default;
@@ -61,6 +68,19 @@ public:
     virtual QString displayTextOf(const QVariant& value) const = 0;
     virtual QString editTextOf(const QVariant& value) const { return displayTextOf(value); }
 
+    // The engine's column type this field reads.
+    virtual engine::ColumnType columnType() const = 0;
+    // A value as this field holds it (null, int, QString or double), from what was assigned.
+    virtual QVariant normalised(const QVariant& value) const = 0;
+    // A value read from the stored column; text that a foreign program put into a number
+    // column stays text.
+    virtual QVariant fromStored(const engine::Value& stored) const;
+    // The field's value as the engine stores it.
+    virtual engine::Value toStored(const QVariant& value) const;
+    // A key given to a search or a range, as the engine compares it with this field's column.
+    // Throws ConvertError when the key cannot be read as this field's value.
+    virtual engine::Value keyFor(const QVariant& given) const { return toStored(normalised(given)); }
+
     // Asks the bound control that edits this field to take the focus.
     void focusControl();
 
@@ -86,6 +106,12 @@ class AutoIncField : public Field {
 public:
     AutoIncField(Table* table, const QString& fieldName);
     QString displayTextOf(const QVariant& value) const override;
+    engine::ColumnType columnType() const override { return engine::ColumnType::AutoInc; }
+    QVariant normalised(const QVariant& value) const override;
+    QVariant fromStored(const engine::Value& stored) const override;
+    engine::Value toStored(const QVariant& value) const override;
+    // Text is read as a 32-bit integer, decimal or hexadecimal; empty text is a blank key.
+    engine::Value keyFor(const QVariant& given) const override;
 
 protected:
     QVariant parseText(const QString& text) const override;
@@ -95,6 +121,9 @@ class StringField : public Field {
 public:
     StringField(Table* table, const QString& fieldName, int size);
     QString displayTextOf(const QVariant& value) const override;
+    engine::ColumnType columnType() const override { return engine::ColumnType::String; }
+    // The text's first `size` characters.
+    QVariant normalised(const QVariant& value) const override;
 
 protected:
     QVariant parseText(const QString& text) const override;
@@ -106,6 +135,8 @@ public:
     FloatField(Table* table, const QString& fieldName);
     bool isValidChar(QChar ch) const override;
     QString displayTextOf(const QVariant& value) const override;
+    engine::ColumnType columnType() const override { return engine::ColumnType::Float; }
+    QVariant normalised(const QVariant& value) const override;
 
 protected:
     // For number fields of another kind that read and check text as floats do.
@@ -119,6 +150,7 @@ public:
     CurrencyField(Table* table, const QString& fieldName);
     QString displayTextOf(const QVariant& value) const override;
     QString editTextOf(const QVariant& value) const override;
+    engine::ColumnType columnType() const override { return engine::ColumnType::Currency; }
 };
 
 }  // namespace dataset

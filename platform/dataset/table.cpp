@@ -1,3 +1,5 @@
+// The table as a whole: its definition, opening and closing, field values, the calculated
+// fields, the data sources it tells, and the invariants.
 #include "table.h"
 
 #include "datasource.h"
@@ -5,29 +7,11 @@
 
 #include <engine/session.h>
 
+#include <QtGlobal>
+
 #include <algorithm>
 
 namespace dataset {
-
-namespace {
-
-// The column type a field object of this type reads.
-engine::ColumnType columnTypeOf(FieldType type)
-{
-    switch (type) {
-    case FieldType::AutoInc:
-        return engine::ColumnType::AutoInc;
-    case FieldType::String:
-        return engine::ColumnType::String;
-    case FieldType::Float:
-        return engine::ColumnType::Float;
-    case FieldType::Currency:
-        return engine::ColumnType::Currency;
-    }
-    return engine::ColumnType::String;
-}
-
-}  // namespace
 
 Table::Table(const QString& name) : m_name(name) {}
 
@@ -68,27 +52,34 @@ void Table::checkActive() const
     }
 }
 
+void Table::checkModifiable() const
+{
+    if (!canModify()) {
+        raise(QStringLiteral("Cannot modify a read-only dataset"));
+    }
+}
+
 void Table::open()
 {
     if (isActive()) {
         return;
     }
     m_store = m_opener ? m_opener(m_databaseName.toStdString(), m_tableName.toStdString())
-                       : engine::Session::instance().openTable(m_databaseName.toStdString(),
-                                                               m_tableName.toStdString());
+                       : engine::standardSession().openTable(m_databaseName.toStdString(), m_tableName.toStdString());
     try {
         bindFields();
-        clearAssigned();
-        m_range.reset();
-        useIndex(m_indexFieldNames.isEmpty() ? m_store->indexes().front() : chooseIndex(m_indexFieldNames));
+        m_buffer.clear(fieldCount());
+        useIndexFor(m_ordering.fieldList());
         m_state = State::Browse;
-        loadFirst();
+        m_window.loadFirst(wantedWindowSize());
     } catch (...) {
         m_state = State::Inactive;
-        m_rows.clear();
+        m_window.clear();
+        m_ordering.release();
         m_store.reset();
         throw;
     }
+    const InvariantGuard guard(*this);
     broadcast([](DataSource& source) { source.notifyActiveChanged(); });
 }
 
@@ -96,7 +87,8 @@ void Table::open()
 void Table::bindFields()
 {
     const auto& columns = m_store->columns();
-    m_columnOfField.assign(m_fields.size(), -1);
+    m_storedFields.clear();
+    m_numberField = -1;
     for (std::size_t i = 0; i < m_fields.size(); ++i) {
         const Field& field = *m_fields[i];
         if (field.isCalculated()) {
@@ -108,17 +100,32 @@ void Table::bindFields()
         if (column == columns.end()) {
             raise(QStringLiteral("Field '%1' not found").arg(field.displayName()));
         }
-        const engine::ColumnType expected = columnTypeOf(field.type());
-        if (column->type != expected) {
+        if (column->type != field.columnType()) {
             raise(QStringLiteral("Type mismatch for field '%1', expecting: %2 actual: %3")
-                      .arg(field.displayName(), QLatin1String(engine::columnTypeName(expected)),
+                      .arg(field.displayName(), QLatin1String(engine::columnTypeName(field.columnType())),
                            QLatin1String(engine::columnTypeName(column->type))));
         }
-        m_columnOfField[i] = static_cast<int>(column - columns.begin());
+        m_storedFields.push_back({&field, static_cast<int>(i), static_cast<int>(column - columns.begin())});
         if (field.type() == FieldType::AutoInc) {
             m_numberField = static_cast<int>(i);
         }
     }
+}
+
+// Orders by the index the field list selects; an empty list means the primary index.
+void Table::useIndexFor(const QString& fieldList)
+{
+    const auto& indexes = m_store->indexes();
+    const engine::IndexDef* index = fieldList.isEmpty() ? &indexes.front() : Ordering::chooseIndex(indexes, fieldList);
+    if (index == nullptr) {
+        raise(QStringLiteral("No index for fields '%1'").arg(fieldList));
+    }
+    const QString keyName = QString::fromStdString(index->primary ? index->tieBreakField : index->fields.front());
+    const Field* key = index->primary && m_numberField >= 0 ? field(m_numberField) : findField(keyName);
+    if (key == nullptr) {
+        raise(QStringLiteral("Field '%1' not found").arg(keyName));
+    }
+    m_ordering.use(*index, *key, indexOf(key));
 }
 
 void Table::close()
@@ -127,11 +134,11 @@ void Table::close()
         return;
     }
     m_store.reset();
-    m_rows.clear();
-    m_activeRow = -1;
-    clearAssigned();
-    m_range.reset();
+    m_window.clear();
+    m_buffer.clear(fieldCount());
+    m_ordering.release();
     m_state = State::Inactive;
+    const InvariantGuard guard(*this);
     broadcast([](DataSource& source) { source.notifyActiveChanged(); });
 }
 
@@ -142,7 +149,7 @@ bool Table::canModify() const
 
 bool Table::isEmpty() const
 {
-    return m_rows.empty() || (m_state == State::Insert && m_rows.size() == 1);
+    return m_window.isEmpty() || (m_state == State::Insert && m_window.count() == 1);
 }
 
 std::uint64_t Table::rowsRead() const
@@ -153,33 +160,15 @@ std::uint64_t Table::rowsRead() const
 QVariant Table::fieldValue(int fieldIndex) const
 {
     const Record* record = m_calcRecord;
-    if (record == nullptr && m_activeRow >= 0 && m_activeRow < windowCount()) {
-        record = &m_rows[static_cast<std::size_t>(m_activeRow)];
+    if (record == nullptr && !m_window.isEmpty()) {
+        record = &m_window.current();
     }
     return record != nullptr ? record->values.at(static_cast<std::size_t>(fieldIndex)) : QVariant();
 }
 
 QVariant Table::valueAt(int row, int fieldIndex) const
 {
-    return m_rows.at(static_cast<std::size_t>(row)).values.at(static_cast<std::size_t>(fieldIndex));
-}
-
-// Values keep one type per field kind: int, QString cut to the field's size, or double.
-static QVariant normalised(const Field& field, const QVariant& value)
-{
-    if (value.isNull()) {
-        return {};
-    }
-    switch (field.type()) {
-    case FieldType::AutoInc:
-        return value.toInt();
-    case FieldType::String:
-        return value.toString().left(field.size());
-    case FieldType::Float:
-    case FieldType::Currency:
-        return value.toDouble();
-    }
-    return value;
+    return m_window.row(row).values.at(static_cast<std::size_t>(fieldIndex));
 }
 
 void Table::setFieldValue(int fieldIndex, const QVariant& value)
@@ -187,7 +176,7 @@ void Table::setFieldValue(int fieldIndex, const QVariant& value)
     Field* target = field(fieldIndex);
     if (m_calcRecord != nullptr) {
         if (target->isCalculated()) {
-            m_calcRecord->values[static_cast<std::size_t>(fieldIndex)] = normalised(*target, value);
+            m_calcRecord->values[static_cast<std::size_t>(fieldIndex)] = target->normalised(value);
         }
         return;
     }
@@ -197,11 +186,11 @@ void Table::setFieldValue(int fieldIndex, const QVariant& value)
     if (target->isReadOnly()) {
         throw FieldError(QStringLiteral("Field '%1' cannot be modified").arg(target->displayName()));
     }
-    Record& record = m_rows[static_cast<std::size_t>(m_activeRow)];
-    record.values[static_cast<std::size_t>(fieldIndex)] = normalised(*target, value);
+    Record& record = m_window.current();
+    record.values[static_cast<std::size_t>(fieldIndex)] = target->normalised(value);
     notifyRecordChanged(target);
     if (!target->isCalculated()) {
-        m_assigned[static_cast<std::size_t>(fieldIndex)] = true;
+        m_buffer.assign(fieldIndex);
         calculate(record);
         for (const auto& field : m_fields) {
             if (field->isCalculated()) {
@@ -229,23 +218,6 @@ void Table::calculate(Record& record)
         throw;
     }
     m_calcRecord = nullptr;
-}
-
-void Table::refresh()
-{
-    checkBrowseMode();
-    resyncAt(m_activeRow);
-    notifyDataSetChanged();
-}
-
-bool Table::refreshIfChangedElsewhere()
-{
-    if (!isActive() || isEditing() || !m_store->changedElsewhere()) {
-        return false;
-    }
-    resyncAt(m_activeRow);
-    notifyDataSetChanged();
-    return true;
 }
 
 void Table::focusControl(Field* field)
@@ -294,6 +266,50 @@ void Table::notifyRecordChanged(Field* field)
 void Table::notifyEditingChanged()
 {
     broadcast([](DataSource& source) { source.notifyEditingChanged(); });
+}
+
+bool Table::checkInvariants() const
+{
+    bool holds = true;
+    const auto expect = [&holds](bool condition, const char* what) {
+        Q_ASSERT_X(condition, "Table::checkInvariants", what);
+        Q_UNUSED(what);
+        holds = holds && condition;
+    };
+    if (!isActive()) {
+        expect(!m_store && m_window.isEmpty() && !m_ordering.isInUse(), "a closed table holds nothing");
+        return holds;
+    }
+    const int rows = m_window.count();
+    expect((rows == 0) == (m_window.activeRow() < 0) && m_window.activeRow() < rows, "the window holds the current record");
+    expect(rows > 0 || (m_window.holdsFirst() && m_window.holdsLast()), "an empty window holds both ends");
+    expect(m_state != State::Browse || rows <= wantedWindowSize(), "the window is no larger than the controls show");
+    expect(m_state != State::Browse || !m_buffer.isModified(), "nothing is assigned while browsing");
+    expect(m_state != State::Insert || (rows > 0 && !m_window.current().number), "a new record is current while inserting");
+    expect(m_state != State::Edit || (rows > 0 && m_window.current().number == m_buffer.original().number),
+           "the record being edited is the one remembered");
+
+    const engine::IndexDef& index = m_ordering.index();
+    const auto& range = m_ordering.range();
+    std::optional<engine::KeyPosition> previous;
+    for (int row = 0; row < rows; ++row) {
+        const bool current = row == m_window.activeRow();
+        const Record& record = current && m_state == State::Edit ? m_buffer.original() : m_window.row(row);
+        expect((current && m_state == State::Insert) || record.number.has_value(), "every record but a new one is stored");
+        if (!record.number) {
+            continue;
+        }
+        const engine::KeyPosition position = positionOf(record);
+        const engine::Value key = index.primary ? engine::Value(position.number) : position.key;
+        expect(!range || (m_store->compareKeys(index, range->low, key) <= 0 && m_store->compareKeys(index, key, range->high) <= 0),
+               "the window lies within the range");
+        if (previous) {
+            const int order = index.primary ? 0 : m_store->compareKeys(index, previous->key, position.key);
+            expect(order < 0 || (order == 0 && previous->number < position.number), "the window is in the index's order");
+        }
+        previous = position;
+    }
+    return holds;
 }
 
 }  // namespace dataset

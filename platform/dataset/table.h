@@ -1,7 +1,10 @@
 #pragma once
 
+#include "editbuffer.h"
 #include "field.h"
+#include "ordering.h"
 #include "record.h"
+#include "recordwindow.h"
 
 #include <engine/storedtable.h>
 
@@ -19,30 +22,72 @@ namespace dataset {
 
 class DataSource;
 
+// The states of a table, and what may be done in each.
+//
+//   state     what holds                                   what may be called
+//   Inactive  no stored table, no records in memory        definitions (fields, names, ordering), open;
+//                                                          any record operation raises "<name>: Cannot
+//                                                          perform this operation on a closed dataset"
+//   Browse    the records in memory are as stored           every operation
+//   Edit      the current record is being changed; the     field values may be written; post, cancel,
+//             stored one is remembered beside it            delete; any other operation first applies
+//                                                          the pending-edit rule
+//   Insert    a new record, not yet stored, is current     as in Edit; delete only cancels
+//
+//   from            operation                                      to
+//   Inactive        open                                           Browse
+//   Browse          edit on a table with records                   Edit
+//   Browse          insert, append, edit on an empty table         Insert
+//   Edit, Insert    post that succeeds; cancel; delete             Browse
+//   Edit, Insert    post that fails                                (unchanged)
+//   Edit, Insert    any other operation: the pending-edit rule     Browse, or unchanged when its post fails
+//   any             close                                          Inactive
 enum class State {
-    Inactive,  // closed: only definitions may change; every record operation raises
-    Browse,    // the current record is shown as stored; moves, insert, edit, delete allowed
-    Edit,      // the current record is being changed; field values may be written
-    Insert,    // a new record is being filled in; field values may be written
+    Inactive,
+    Browse,
+    Edit,
+    Insert,
 };
 
-// Opens a stored table by alias and name; the default asks the engine's session.
+// Where a search landed.
+enum class SeekResult {
+    Exact,        // on a record whose key equals the one sought
+    NextGreater,  // on the first record whose key is greater
+    Last,         // every key is smaller: on the last record
+    Empty,        // no record to land on
+};
+
+// Opens a stored table by alias and name; the default asks the engine's standard session.
 using TableOpener = std::function<std::unique_ptr<engine::StoredTable>(const std::string& alias,
                                                                        const std::string& tableName)>;
 
 // A table of the engine seen through a cursor: field objects, a current record, edit states,
-// an ordering with key search and ranges, and the data sources that show it.
+// an ordering with key search and ranges, and the data sources whose controls show it. Owns
+// its fields; shows itself to the data sources attached to it, which it does not own.
 //
 // Memory holds only a window of records around the current one, as many as the bound controls
-// show at once; every move, search and re-order is a seek on an index. Owns its fields.
+// show at once (RecordWindow); every move, search and re-order is a seek on an index. The
+// record being changed is kept beside its stored self (EditBuffer); the index, keys and range
+// are the Ordering.
 //
-// Every operation that moves or refreshes first applies the pending-edit rule
-// (checkBrowseMode): a changed record is posted, an untouched one cancelled, and a failed post
-// stops the operation with the record still in edit or insert state.
-class Table {
+// The pending-edit rule: the operations marked so below first settle a record being edited or
+// inserted. Every control writes its unsaved text into the record; then the record is posted
+// if a stored field was given a value, else the edit is cancelled. When that post fails its
+// error propagates, the record stays in Edit or Insert, and the operation does nothing more.
+//
+// "Row" below is the current record's row in the window, which a grid shows it in. The bound
+// controls hear of every change: dataSetChanged when the window was re-read, scrolled(n) when
+// the current record moved by n, recordChanged(field) when a field of the current record got a
+// value, editingChanged when the state changed, activeChanged on open and close.
+//
+// Errors are exceptions carrying the exact message: DatabaseError about the table ("Table1:
+// ..."), FieldError and ConvertError about a value, engine::EngineError from the storage. An
+// operation that fails leaves the same record current, the state as it was and an edit kept,
+// unless said otherwise.
+class Table : private RecordReader {
 public:
     explicit Table(const QString& name);
-    ~Table();
+    ~Table() override;
     Table(const Table&) = delete;
     Table& operator=(const Table&) = delete;
 
@@ -71,9 +116,14 @@ public:
     // the record being edited changes; may write the calculated fields.
     void setOnCalcFields(std::function<void(Table&)> handler) { m_onCalcFields = std::move(handler); }
 
-    // Opens the table on its primary index with the first record current; nothing if open.
+    // Open: binds every stored field to the column of its name, reads the index list, applies
+    // the ordering (the primary index when none was set), first record current in row 0;
+    // Browse; activeChanged. Nothing when already open.
+    // Errors: the engine's open error; "Field '%s' not found", "Type mismatch for field '%s',
+    // expecting: %s actual: %s", "No index for fields '%s'" (all "<name>: "); the table stays
+    // Inactive.
     void open();
-    // Closes without saving: a pending edit is lost.
+    // Inactive, records and range dropped; a pending edit is lost. activeChanged.
     void close();
     bool isActive() const { return m_state != State::Inactive; }
     State state() const { return m_state; }
@@ -82,26 +132,57 @@ public:
     bool canModify() const;
     bool isEmpty() const;
     // Whether the current record is the first / the last of the table (or of its range).
-    bool isFirst() const;
-    bool isLast() const;
+    bool isFirst() const { return m_window.isFirst(); }
+    bool isLast() const { return m_window.isLast(); }
     // Whether a stored field of the record being edited or inserted was given a value.
-    bool isModified() const;
+    bool isModified() const { return m_buffer.isModified(); }
 
+    // Moves. Each applies the pending-edit rule first.
+    // first / last: the first / last record current, in row 0 / the last row; dataSetChanged.
     void first();
     void last();
+    // moveBy: the record `distance` on (back when negative) current, stopping at either end;
+    // the window slides when the row would leave it; scrolled(distance), nothing when it could
+    // not move. next / prior: moveBy(1) / moveBy(-1).
+    void moveBy(int distance);
     void next();
     void prior();
-    // Moves `distance` records on (back when negative), stopping at either end.
-    void moveBy(int distance);
-    void insert();
-    void append();
-    void edit();
-    void post();
-    void cancel();
-    void deleteRecord();
+    // The pending-edit rule, then the records re-read around the current one, which stays
+    // current in its row (looked up by its number if another program changed its key; when it
+    // is gone, the next one, else the previous one); dataSetChanged.
     void refresh();
     // The pending-edit rule on its own.
     void checkBrowseMode();
+
+    // Editing. insert, append, edit and deleteRecord raise "<name>: Cannot modify a read-only
+    // dataset" on a table that cannot be modified (which is never in Edit or Insert).
+    // insert: pending-edit rule; a blank new record in front of the current one, current in its
+    // row; Insert; editingChanged, dataSetChanged. The total stays blank until a field is given
+    // a value.
+    void insert();
+    // append: pending-edit rule; the last records read, a blank new record after them, current
+    // in the last row; Insert; editingChanged, dataSetChanged.
+    void append();
+    // edit: the current record (recalculated) in Edit; editingChanged, recordChanged(null). In
+    // Edit or Insert already: nothing. On an empty table: insert().
+    void edit();
+    // post, in Edit or Insert (else nothing): controls write their text; the first required,
+    // writable, stored field that is blank gets the focus and "Field '%s' must have a value" is
+    // raised. Then a new record is stored (its number assigned) or the fields of the edited one
+    // given a new value are written, provided the stored record still holds what was read
+    // (else the engine's kRecordChanged or kRecordNotFound, the edit kept). Browse; the record
+    // stays current in its row; editingChanged, dataSetChanged.
+    void post();
+    // cancel, in Edit or Insert (else nothing): the changes dropped, a new record removed and
+    // the one it stood before current again; the records re-read as in refresh; Browse;
+    // editingChanged, dataSetChanged.
+    void cancel();
+    // deleteRecord: in Insert, cancel. Otherwise the record as read (an edit is dropped) is
+    // deleted, provided it is still stored as read; the next record current in the same row
+    // (the previous one when it was the last); Browse; dataSetChanged. Raises "<name>: Cannot
+    // perform this operation on an empty dataset" on an empty table.
+    void deleteRecord();
+
     // Re-reads the window in place when another program has written to the table since the
     // last look, keeping the current record in its row. Reads no row when nothing changed, and
     // does nothing while a record is edited or inserted. Returns whether it re-read.
@@ -111,26 +192,43 @@ public:
     bool hasUnsavedChanges() const;
 
     // Ordering: a field list such as "Name"; the index whose fields it names orders the records.
-    const QString& indexFieldNames() const { return m_indexFieldNames; }
+    // Set while closed, it is applied at open. Open: the pending-edit rule; the same list
+    // (compared case-sensitively) changes nothing. Otherwise the index is chosen
+    // (Ordering::chooseIndex; none: "<name>: No index for fields '%s'" before anything
+    // changed), the range dropped, and the current record stays current in its row;
+    // dataSetChanged.
+    const QString& indexFieldNames() const { return m_ordering.fieldList(); }
     void setIndexFieldNames(const QString& fieldList);
-    // Makes current the first record whose key is at or after the given key values.
-    void findNearest(const QVariantList& keyValues);
-    // Shows only the records whose key lies between the two keys, both included.
+    // The pending-edit rule; then the first record whose key is at or after the key made from
+    // keyValues[0] (read by the key field) becomes current, in the middle row as far as there
+    // are records above and below; dataSetChanged. A key beyond every record lands on the last.
+    // Errors: the key field's ConvertError, before anything moved.
+    SeekResult findNearest(const QVariantList& keyValues);
+    // The pending-edit rule; keys made of the two values (ConvertError before anything
+    // changed). The same range as in force changes nothing, the current record included.
+    // Otherwise only the records whose key lies between the two, both included, are shown; the
+    // first of them current in row 0; dataSetChanged.
     void setRange(const QVariantList& startValues, const QVariantList& endValues);
+    // The pending-edit rule; without a range nothing more. Otherwise every record shows again
+    // and the current one stays current in its row; dataSetChanged.
     void cancelRange();
-    bool hasRange() const { return m_range.has_value(); }
+    bool hasRange() const { return m_ordering.range().has_value(); }
 
     // The window of records in memory, for controls that show several rows.
-    int windowCount() const { return static_cast<int>(m_rows.size()); }
-    int activeRow() const { return m_activeRow; }
+    int windowCount() const { return m_window.count(); }
+    int activeRow() const { return m_window.activeRow(); }
     QVariant valueAt(int row, int fieldIndex) const;
     // Where the current record lies between the first and the last key, 0..1 (an estimate).
     double approximatePosition();
-    // Moves to about `fraction` of the way between the first and the last key.
+    // Moves to about `fraction` of the way between the first and the last key, keeping the row.
     void moveToFraction(double fraction);
 
     // Rows read from the stored table since it was opened.
     std::uint64_t rowsRead() const;
+    // Whether what must always hold does: the window holds the current record within its size,
+    // in the index's order and within the range, and the state fits the records. Asserted after
+    // every operation in debug builds; returns false (after asserting) when something is off.
+    bool checkInvariants() const;
 
     // Used by the field objects.
     QVariant fieldValue(int fieldIndex) const;
@@ -142,40 +240,43 @@ public:
     void focusControl(Field* field);
 
 private:
-    struct Cursor;
+    // Checks the invariants when an operation ends, whichever way it ends (debug builds only).
+    class InvariantGuard {
+    public:
+        explicit InvariantGuard(const Table& table) : m_table(table) {}
+        ~InvariantGuard() { Q_ASSERT(m_table.checkInvariants()); }
+        InvariantGuard(const InvariantGuard&) = delete;
+        InvariantGuard& operator=(const InvariantGuard&) = delete;
+
+    private:
+        const Table& m_table;
+    };
 
     [[noreturn]] void raise(const QString& message) const;
     void checkActive() const;
+    void checkModifiable() const;
     void bindFields();
-    const engine::IndexDef& chooseIndex(const QString& fieldList) const;
+    void useIndexFor(const QString& fieldList);
     int wantedWindowSize() const;
 
-    // Reading records into the window.
+    // Reading records (RecordReader), and the record in the engine's terms.
+    std::vector<Record> read(engine::Direction direction, const std::optional<engine::ReadFrom>& from,
+                             int limit) override;
+    engine::KeyPosition positionOf(const Record& record) const override;
     Record toRecord(const engine::Row& row);
-    std::vector<Record> read(engine::Direction direction, const std::optional<engine::ReadFrom>& from, int limit);
-    engine::KeyPosition positionOf(const Record& record) const;
+    Record blankRecord() const;
     engine::KeyPosition freshPositionOf(const Record& record);
-    engine::Value keyOf(const Record& record) const;
-    void loadFirst();
-    void loadLast(int reservedRows = 0);
-    void loadAround(const engine::KeyPosition& position, int row);
     void resyncAt(int row);
-    int slide(engine::Direction direction, int count);
     void calculate(Record& record);
+    SeekResult landing(const engine::Value& key) const;
 
     void setState(State state);
-    Record blankRecord() const;
     void updateRecord();
     void checkRequiredFields();
     void writeRecord();
-    engine::ColumnValues storedColumns(const Record& record, bool changedOnly) const;
-    void clearAssigned();
-    static engine::Value engineValue(const QVariant& value);
-    engine::Value keyOfField(const Field& field, const QVariant& value) const;
-    std::optional<engine::ReadFrom> seekFrom(const engine::Value& key) const;
     std::pair<engine::Value, engine::Value> keyBounds();
-    void useIndex(const engine::IndexDef& index);
-    const Field& orderingField() const;
+    template <class Change>
+    void reorder(Change change);
 
     // Calls `notify` on every attached source; a source may detach meanwhile.
     template <class Notify>
@@ -195,24 +296,16 @@ private:
     QString m_tableName;
     TableOpener m_opener;
     std::vector<std::unique_ptr<Field>> m_fields;
-    std::vector<int> m_columnOfField;  // -1 for calculated fields
+    std::vector<StoredField> m_storedFields;
     int m_numberField = -1;  // the AutoInc field, which carries the record's number
-    int m_keyField = -1;     // the field the current index orders by
     std::function<void(Table&)> m_onCalcFields;
     std::vector<DataSource*> m_sources;
 
     std::unique_ptr<engine::StoredTable> m_store;
     State m_state = State::Inactive;
-    QString m_indexFieldNames;
-    const engine::IndexDef* m_index = nullptr;
-    std::optional<engine::KeyRange> m_range;
-
-    std::vector<Record> m_rows;
-    int m_activeRow = -1;
-    bool m_atStart = true;  // the window holds the first record
-    bool m_atEnd = true;    // the window holds the last record
-    Record m_original;      // while editing: the record as stored; while inserting: the one the new record stands before
-    std::vector<bool> m_assigned;  // per field: given a value since editing began
+    Ordering m_ordering;
+    RecordWindow m_window{*this};
+    EditBuffer m_buffer;
     Record* m_calcRecord = nullptr;
 };
 

@@ -24,7 +24,7 @@ void Table::checkBrowseMode()
         return;
     }
     updateRecord();
-    if (isModified()) {
+    if (m_buffer.isModified()) {
         post();
     } else {
         cancel();
@@ -36,8 +36,8 @@ bool Table::hasUnsavedChanges() const
     if (!isEditing()) {
         return false;
     }
-    return isModified() || std::any_of(m_sources.begin(), m_sources.end(),
-                                       [](const DataSource* source) { return source->hasPendingText(); });
+    return m_buffer.isModified() || std::any_of(m_sources.begin(), m_sources.end(),
+                                                [](const DataSource* source) { return source->hasPendingText(); });
 }
 
 void Table::updateRecord()
@@ -45,26 +45,14 @@ void Table::updateRecord()
     broadcast([](DataSource& source) { source.updateData(); });
 }
 
-Record Table::blankRecord() const
-{
-    return Record{std::vector<QVariant>(m_fields.size()), std::nullopt, {}};
-}
-
 void Table::insert()
 {
     checkBrowseMode();
-    if (!canModify()) {
-        raise(QStringLiteral("Cannot modify a read-only dataset"));
-    }
-    const int at = std::max(m_activeRow, 0);
-    m_original = m_rows.empty() ? Record{} : m_rows[static_cast<std::size_t>(at)];
-    m_rows.insert(m_rows.begin() + at, blankRecord());
-    if (windowCount() > wantedWindowSize()) {
-        m_rows.pop_back();
-        m_atEnd = false;
-    }
-    m_activeRow = at;
-    clearAssigned();
+    checkModifiable();
+    const InvariantGuard guard(*this);
+    const int row = std::max(m_window.activeRow(), 0);
+    m_buffer.begin(m_window.isEmpty() ? Record{} : m_window.row(row), fieldCount());
+    m_window.insertNew(row, blankRecord(), wantedWindowSize());
     setState(State::Insert);
     notifyDataSetChanged();
 }
@@ -72,14 +60,10 @@ void Table::insert()
 void Table::append()
 {
     checkBrowseMode();
-    if (!canModify()) {
-        raise(QStringLiteral("Cannot modify a read-only dataset"));
-    }
-    loadLast(1);
-    m_original = Record{};
-    m_rows.push_back(blankRecord());
-    m_activeRow = windowCount() - 1;
-    clearAssigned();
+    checkModifiable();
+    const InvariantGuard guard(*this);
+    m_window.appendNew(blankRecord(), wantedWindowSize());
+    m_buffer.begin(Record{}, fieldCount());
     setState(State::Insert);
     notifyDataSetChanged();
 }
@@ -90,17 +74,15 @@ void Table::edit()
     if (isEditing()) {
         return;
     }
-    if (m_rows.empty()) {
+    if (m_window.isEmpty()) {
         insert();
         return;
     }
-    if (!canModify()) {
-        raise(QStringLiteral("Cannot modify a read-only dataset"));
-    }
-    Record& record = m_rows[static_cast<std::size_t>(m_activeRow)];
-    m_original = record;
+    checkModifiable();
+    const InvariantGuard guard(*this);
+    Record& record = m_window.current();
+    m_buffer.begin(record, fieldCount());
     calculate(record);
-    clearAssigned();
     setState(State::Edit);
     notifyRecordChanged(nullptr);
 }
@@ -111,12 +93,20 @@ void Table::post()
     if (!isEditing()) {
         return;
     }
+    const InvariantGuard guard(*this);
     updateRecord();
     checkRequiredFields();
     writeRecord();
+    const Record saved = m_window.current();
+    m_buffer.clear(fieldCount());
     setState(State::Browse);
-    clearAssigned();
-    loadAround(positionOf(m_rows[static_cast<std::size_t>(m_activeRow)]), m_activeRow);
+    try {
+        m_window.loadAround(positionOf(saved), m_window.activeRow(), wantedWindowSize());
+    } catch (...) {
+        // The record is saved, but its neighbours in the new order are unknown.
+        m_window.showOnly(saved);
+        throw;
+    }
     notifyDataSetChanged();
 }
 
@@ -131,46 +121,27 @@ void Table::checkRequiredFields()
     }
 }
 
-// A new record stores every field; an edited one only the fields given a new value, provided
-// the stored record still holds what was read (else the engine reports the conflict).
+// Stores the current record and makes it the stored record it now is, so that it stays right
+// even when reading the window again fails.
 void Table::writeRecord()
 {
-    Record& record = m_rows[static_cast<std::size_t>(m_activeRow)];
+    Record& record = m_window.current();
     if (m_state == State::Insert) {
-        record.number = m_store->insert(storedColumns(record, false));
+        record.number = m_store->insert(m_buffer.insertedColumns(record, m_storedFields));
         if (m_numberField >= 0) {
-            record.values[static_cast<std::size_t>(m_numberField)] = static_cast<int>(*record.number);
+            record.values[static_cast<std::size_t>(m_numberField)] = field(m_numberField)->normalised(
+                static_cast<qlonglong>(*record.number));
         }
-    } else {
-        m_store->update(*record.number, m_original.stored, storedColumns(record, true));
+        record.stored = m_buffer.insertedColumns(record, m_storedFields);
+        return;
     }
-}
-
-// The stored fields' values as columns: all of them, or only those changed during this edit.
-engine::ColumnValues Table::storedColumns(const Record& record, bool changedOnly) const
-{
-    engine::ColumnValues columns;
-    for (std::size_t i = 0; i < m_fields.size(); ++i) {
-        const int column = m_columnOfField[i];
-        if (column < 0) {
-            continue;
-        }
-        const engine::Value value = engineValue(record.values[i]);
-        if (!changedOnly || (m_assigned[i] && value != engineValue(m_original.values.at(i)))) {
-            columns.push_back({column, value});
+    const engine::ColumnValues changes = m_buffer.changedColumns(record, m_storedFields);
+    m_store->update(*record.number, m_buffer.expectedColumns(), changes);
+    for (const engine::ColumnValue& change : changes) {
+        for (engine::ColumnValue& stored : record.stored) {
+            stored.value = stored.column == change.column ? change.value : stored.value;
         }
     }
-    return columns;
-}
-
-void Table::clearAssigned()
-{
-    m_assigned.assign(m_fields.size(), false);
-}
-
-bool Table::isModified() const
-{
-    return std::find(m_assigned.begin(), m_assigned.end(), true) != m_assigned.end();
 }
 
 void Table::cancel()
@@ -179,21 +150,17 @@ void Table::cancel()
     if (!isEditing()) {
         return;
     }
-    const State was = m_state;
-    clearAssigned();
-    m_state = State::Browse;
-    if (was == State::Insert) {
-        // The window may have dropped the record the new one stood before: seek it again.
-        m_rows.erase(m_rows.begin() + m_activeRow);
-        if (m_original.number) {
-            loadAround(freshPositionOf(m_original), m_activeRow);
-        } else {
-            resyncAt(m_activeRow);
-        }
+    const InvariantGuard guard(*this);
+    // The window is read again around the record as stored: for a new record, the one it
+    // stood before (the window may have dropped it), else the last record of the table.
+    const Record& original = m_buffer.original();
+    if (original.number) {
+        m_window.loadAround(freshPositionOf(original), m_window.activeRow(), wantedWindowSize());
     } else {
-        m_rows[static_cast<std::size_t>(m_activeRow)] = m_original;
-        resyncAt(m_activeRow);
+        m_window.loadLast(wantedWindowSize());
     }
+    m_buffer.clear(fieldCount());
+    m_state = State::Browse;
     notifyEditingChanged();
     notifyDataSetChanged();
 }
@@ -205,18 +172,18 @@ void Table::deleteRecord()
         cancel();
         return;
     }
-    if (m_rows.empty()) {
+    if (m_window.isEmpty()) {
         raise(QStringLiteral("Cannot perform this operation on an empty dataset"));
     }
-    if (!canModify()) {
-        raise(QStringLiteral("Cannot modify a read-only dataset"));
-    }
-    const Record stored = m_state == State::Edit ? m_original : m_rows[static_cast<std::size_t>(m_activeRow)];
+    checkModifiable();
+    const InvariantGuard guard(*this);
+    const Record stored = m_state == State::Edit ? m_buffer.original() : m_window.current();
     m_store->remove(*stored.number, stored.stored);
-    clearAssigned();
-    m_rows[static_cast<std::size_t>(m_activeRow)] = stored;
+    m_buffer.clear(fieldCount());
+    const int row = m_window.activeRow();
+    m_window.removeCurrent();
     setState(State::Browse);
-    loadAround(positionOf(stored), m_activeRow);
+    m_window.loadAround(positionOf(stored), row, wantedWindowSize());
     notifyDataSetChanged();
 }
 

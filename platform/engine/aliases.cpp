@@ -69,40 +69,41 @@ std::map<std::string, std::string> AliasRegistry::aliases() const
     return result;
 }
 
-std::string AliasRegistry::directoryOf(const std::string& alias) const
+Location AliasRegistry::locationOf(const std::string& alias) const
 {
-    for (const auto& [name, directory] : aliases()) {
+    for (const auto& [name, location] : aliases()) {
         if (sameAlias(name, alias)) {
-            return directory;
+            return Location::parse(location);
         }
     }
     throw EngineError(kAliasNotFound, "Unknown database alias: " + alias,
                       {"Alias: " + alias, "Alias file: " + m_filePath});
 }
 
-void AliasRegistry::define(const std::string& alias, const std::string& directory)
+void AliasRegistry::define(const std::string& alias, const Location& location)
 {
+    const std::string text = location.text();
     if (alias.empty() || alias.find_first_of("=[]\r\n") != std::string::npos
-        || directory.find_first_of("\r\n") != std::string::npos) {
+        || text.find_first_of("\r\n") != std::string::npos) {
         throw EngineError(kAliasNotFound, "Invalid alias definition: " + alias);
     }
     auto all = aliases();
     for (auto it = all.begin(); it != all.end();) {
         it = sameAlias(it->first, alias) ? all.erase(it) : std::next(it);
     }
-    all[alias] = directory;
+    all[alias] = text;
 
-    std::ostringstream text;
-    text << kSection << '\n';
-    for (const auto& [name, dir] : all) {
-        text << name << '=' << dir << '\n';
+    std::ostringstream contents;
+    contents << kSection << '\n';
+    for (const auto& [name, value] : all) {
+        contents << name << '=' << value << '\n';
     }
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(m_filePath).parent_path(), ignored);
     const std::string temporary = m_filePath + ".tmp";
     {
         std::ofstream file(temporary, std::ios::trunc);
-        file << text.str();
+        file << contents.str();
         if (!file.flush()) {
             throw EngineError(kWriteFailed, "Cannot write the alias file", {"Alias file: " + m_filePath});
         }

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "location.h"
+
 #include <map>
 #include <string>
 
 namespace engine {
 
-// The engine's alias file: an INI file mapping database aliases to directories,
-// kept in the user's configuration directory ($XDG_CONFIG_HOME, default ~/.config).
+// The engine's alias file: an INI file mapping database aliases to locations (a directory of
+// table files, or another driver's address), kept in the user's configuration directory
+// ($XDG_CONFIG_HOME, default ~/.config).
 //
 //   [Aliases]
 //   DBDEMOS=/home/user/.local/share/sklad
@@ -18,10 +21,10 @@ public:
     const std::string& filePath() const { return m_filePath; }
 
     std::map<std::string, std::string> aliases() const;
-    // The directory the alias names. Throws EngineError when the alias is not defined.
-    std::string directoryOf(const std::string& alias) const;
+    // Where the alias points. Throws EngineError when the alias is not defined.
+    Location locationOf(const std::string& alias) const;
     // Defines or replaces an alias, creating the file and its folder if needed.
-    void define(const std::string& alias, const std::string& directory);
+    void define(const std::string& alias, const Location& location);
 
 private:
     std::string m_filePath;

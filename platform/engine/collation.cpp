@@ -1,7 +1,5 @@
 #include "collation.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -115,12 +113,6 @@ std::size_t firstDifferingCharacter(std::string_view a, std::string_view b)
 const unsigned char* bytesOf(std::string_view text)
 {
     return reinterpret_cast<const unsigned char*>(text.data());
-}
-
-int compareForSqlite(void*, int lengthA, const void* a, int lengthB, const void* b)
-{
-    return compareCaseInsensitive(std::string_view(static_cast<const char*>(a), static_cast<std::size_t>(lengthA)),
-                                  std::string_view(static_cast<const char*>(b), static_cast<std::size_t>(lengthB)));
 }
 
 // The digits of a collation fraction, one per character, in collation order. Every character of
@@ -252,12 +244,6 @@ int compareCaseInsensitive(std::string_view a, std::string_view b)
         }
     }
     return static_cast<int>(pa != endA) - static_cast<int>(pb != endB);
-}
-
-int registerCollation(sqlite3* db)
-{
-    return sqlite3_create_collation_v2(db, kCaseInsensitiveCollation, SQLITE_UTF8, nullptr, compareForSqlite,
-                                       nullptr);
 }
 
 double collationFraction(std::string_view text)

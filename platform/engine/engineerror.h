@@ -24,6 +24,13 @@ enum ErrorCode : int {
     kStorage = 0x2500,
 };
 
+// Why a write was refused: the row is no longer as the writer read it.
+inline constexpr const char* kChangedBeforeSaveText
+    = "Record was changed by another program since it was shown. Cancel the edit to see the new values, then edit again";
+inline constexpr const char* kChangedBeforeDeleteText
+    = "Record was changed by another program since it was shown. Refresh to see the new values before deleting it";
+inline constexpr const char* kDeletedText = "Record was deleted by another program";
+
 // A failure reported by the engine: its own text followed by context lines, one per line.
 // An error without text reads "Engine error $XXXX" with the code in four hexadecimal digits.
 class EngineError : public std::runtime_error {

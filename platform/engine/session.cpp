@@ -1,48 +1,41 @@
 #include "session.h"
 
+#include "aliases.h"
 #include "engineerror.h"
-#include "sqlitedriver.h"
-
-#include <sqlite3.h>
 
 namespace engine {
 
-Session::Session()
-{
-    const int rc = sqlite3_initialize();
-    if (rc != SQLITE_OK) {
-        throw EngineInitError(rc);
-    }
-    addDriver(std::make_unique<SqliteDriver>());
-}
-
-Session::~Session()
-{
-    m_drivers.clear();
-    sqlite3_shutdown();
-}
-
-Session& Session::instance()
-{
-    static Session session;
-    return session;
-}
-
-void Session::addDriver(std::unique_ptr<TableDriver> driver)
-{
-    m_drivers.push_back(std::move(driver));
-}
+Session::Session(std::vector<std::unique_ptr<TableDriver>> drivers) : m_drivers(std::move(drivers)) {}
 
 std::unique_ptr<StoredTable> Session::openTable(const std::string& alias, const std::string& tableName)
 {
-    const std::string directory = AliasRegistry().directoryOf(alias);
+    return open(AliasRegistry().locationOf(alias), tableName);
+}
+
+std::unique_ptr<StoredTable> Session::open(const Location& location, const std::string& tableName)
+{
+    return driverFor(location).open(location, tableName);
+}
+
+void Session::create(const Location& location, const std::string& tableName, const std::vector<ColumnDef>& columns,
+                     const std::vector<IndexDef>& indexes)
+{
+    driverFor(location).create(location, tableName, columns, indexes);
+}
+
+void Session::check(const Location& location, const std::string& tableName)
+{
+    driverFor(location).check(location, tableName);
+}
+
+TableDriver& Session::driverFor(const Location& location)
+{
     for (const auto& driver : m_drivers) {
-        if (driver->servesTable(tableName)) {
-            return driver->open(directory, tableName);
+        if (driver->serves(location)) {
+            return *driver;
         }
     }
-    throw EngineError(kTableNotFound, "Unknown table type: " + tableName,
-                      {"Alias: " + alias, "Table: " + tableName});
+    throw EngineError(kTableNotFound, "No driver for the location", {"Location: " + location.text()});
 }
 
 }  // namespace engine

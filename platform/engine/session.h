@@ -1,6 +1,6 @@
 #pragma once
 
-#include "aliases.h"
+#include "location.h"
 #include "storedtable.h"
 #include "tabledriver.h"
 
@@ -10,23 +10,30 @@
 
 namespace engine {
 
-// The running engine: started by the first table open, shut down when destroyed.
-// Resolves aliases (re-reading the alias file at every open) and hands a table to the driver that serves its extension.
+// The running engine: the drivers it was given, and the aliases that lead to their locations.
+// Each open re-reads the alias file, so an alias changed meanwhile takes effect at the next open.
 class Session {
 public:
-    Session();
-    ~Session();
+    explicit Session(std::vector<std::unique_ptr<TableDriver>> drivers);
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    // The process-wide session, started on first use. Throws EngineInitError when the engine cannot start.
-    static Session& instance();
-
-    void addDriver(std::unique_ptr<TableDriver> driver);
+    // The table `tableName` where `alias` points. Throws EngineError.
     std::unique_ptr<StoredTable> openTable(const std::string& alias, const std::string& tableName);
+    std::unique_ptr<StoredTable> open(const Location& location, const std::string& tableName);
+    void create(const Location& location, const std::string& tableName, const std::vector<ColumnDef>& columns,
+                const std::vector<IndexDef>& indexes);
+    void check(const Location& location, const std::string& tableName);
+
+    // The driver that serves `location`. Throws EngineError when none does.
+    TableDriver& driverFor(const Location& location);
 
 private:
     std::vector<std::unique_ptr<TableDriver>> m_drivers;
 };
+
+// The session of the program's own drivers, made at its first use: that starts the engine, and
+// throws EngineInitError when it cannot start.
+Session& standardSession();
 
 }  // namespace engine

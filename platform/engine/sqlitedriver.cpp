@@ -1,11 +1,10 @@
 #include "sqlitedriver.h"
 
-#include "collation.h"
 #include "engineerror.h"
+#include "sqlitecollation.h"
 #include "sqlitetable.h"
 
 #include <sqlite3.h>
-#include <strings.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -128,19 +127,37 @@ std::string indexSql(const IndexDef& index)
            + kRowsTable + "\" (" + fields + ")";
 }
 
-}  // namespace
-
-bool SqliteDriver::servesTable(const std::string& tableName) const
+std::vector<std::string> contextOf(const Location& location, const std::string& tableName)
 {
-    const auto dot = tableName.rfind('.');
-    return dot != std::string::npos && strcasecmp(tableName.c_str() + dot, ".DB") == 0;
+    return {"Directory: " + location.address, "Table: " + tableName};
 }
 
-std::unique_ptr<StoredTable> SqliteDriver::open(const std::string& directory, const std::string& tableName)
+std::string pathOf(const Location& location, const std::string& tableName)
+{
+    return (std::filesystem::path(location.address) / tableName).string();
+}
+
+}  // namespace
+
+SqliteDriver::SqliteDriver()
+{
+    const int rc = sqlite3_initialize();
+    if (rc != SQLITE_OK) {
+        throw EngineInitError(rc);
+    }
+}
+
+bool SqliteDriver::serves(const Location& location) const
+{
+    return location.driver == Location::kSqlite;
+}
+
+std::unique_ptr<StoredTable> SqliteDriver::open(const Location& location, const std::string& tableName)
 {
     namespace fs = std::filesystem;
-    const std::string path = (fs::path(directory) / tableName).string();
-    const std::vector<std::string> context = {"Directory: " + directory, "Table: " + tableName};
+    const std::string& directory = location.address;
+    const std::string path = pathOf(location, tableName);
+    const std::vector<std::string> context = contextOf(location, tableName);
     std::error_code error;
     if (!fs::is_directory(directory, error)) {
         throw EngineError(kDirectoryNotFound, "Directory does not exist", context);
@@ -167,11 +184,15 @@ std::unique_ptr<StoredTable> SqliteDriver::open(const std::string& directory, co
     }
 }
 
-void SqliteDriver::createTable(const std::string& path, const std::vector<ColumnDef>& columns,
-                               const std::vector<IndexDef>& indexes)
+void SqliteDriver::create(const Location& location, const std::string& tableName,
+                          const std::vector<ColumnDef>& columns, const std::vector<IndexDef>& indexes)
 {
+    const std::string path = pathOf(location, tableName);
     const std::vector<std::string> context = {"Table: " + path};
     std::error_code error;
+    if (!std::filesystem::is_directory(location.address, error)) {
+        throw EngineError(kDirectoryNotFound, "Directory does not exist", context);
+    }
     if (std::filesystem::exists(path, error)) {
         throw EngineError(kWriteFailed, "A file of that name already exists", context);
     }
@@ -192,8 +213,9 @@ void SqliteDriver::createTable(const std::string& path, const std::vector<Column
     execute(db.get(), (sql + " COMMIT;").c_str(), context);
 }
 
-void SqliteDriver::checkTable(const std::string& path)
+void SqliteDriver::check(const Location& location, const std::string& tableName)
 {
+    const std::string path = pathOf(location, tableName);
     const std::vector<std::string> context = {"Table: " + path};
     std::error_code error;
     if (!std::filesystem::exists(path, error)) {

@@ -7,18 +7,21 @@
 
 namespace engine {
 
-// Tables with the extension ".DB": one SQLite database file per table, recognised by its
-// application id, shared between programs through WAL mode and a busy timeout.
+// Tables in a directory, one SQLite database file per table ("Sklad.DB"), recognised by its
+// application id, shared between programs through WAL mode and a busy timeout. Every index
+// ends with the row number implicitly: SQLite appends the rowid, which is the Number column.
 class SqliteDriver : public TableDriver {
 public:
-    bool servesTable(const std::string& tableName) const override;
-    std::unique_ptr<StoredTable> open(const std::string& directory, const std::string& tableName) override;
+    // Starts SQLite; throws EngineInitError when it cannot start.
+    SqliteDriver();
 
-    // Creates a new, empty table file. Refuses a path where any file already exists.
-    static void createTable(const std::string& path, const std::vector<ColumnDef>& columns,
-                            const std::vector<IndexDef>& indexes);
-    // Runs SQLite's full integrity check and the engine's own checks; throws EngineError on a fault.
-    static void checkTable(const std::string& path);
+    bool serves(const Location& location) const override;
+    std::unique_ptr<StoredTable> open(const Location& location, const std::string& tableName) override;
+    // Refuses a path where any file already exists, and a directory that does not exist.
+    void create(const Location& location, const std::string& tableName, const std::vector<ColumnDef>& columns,
+                const std::vector<IndexDef>& indexes) override;
+    // SQLite's full integrity check and the engine's own checks.
+    void check(const Location& location, const std::string& tableName) override;
 };
 
 }  // namespace engine

@@ -1,7 +1,7 @@
 #include "sqlitetable.h"
 
-#include "collation.h"
 #include "engineerror.h"
+#include "sqlitecollation.h"
 
 #include <sqlite3.h>
 
@@ -99,8 +99,10 @@ void SqliteTable::readColumns()
 
 void SqliteTable::readIndexes()
 {
+    const std::string& number = m_columns[static_cast<std::size_t>(m_autoIncColumn)].name;
     IndexDef primary;
-    primary.fields = {m_columns[static_cast<std::size_t>(m_autoIncColumn)].name};
+    primary.fields = {number};
+    primary.tieBreakField = number;
     primary.primary = true;
     primary.unique = true;
     m_indexes.push_back(primary);
@@ -113,6 +115,7 @@ void SqliteTable::readIndexes()
     while (list.step()) {
         IndexDef index = readIndex(asText(list.column(0)));
         index.unique = asInteger(list.column(1)) != 0;
+        index.tieBreakField = number;
         m_indexes.push_back(index);
     }
 }
@@ -161,7 +164,7 @@ std::vector<std::string> SqliteTable::preparedReads() const
 std::string SqliteTable::readSql(const IndexDef& index, bool ranged, Direction direction, const ReadFrom* from) const
 {
     const bool forward = direction == Direction::Forward;
-    const std::string number = numberColumn();
+    const std::string number = quoted(index.tieBreakField);
     const std::string collate = index.caseInsensitive ? std::string(" COLLATE ") + kCaseInsensitiveCollation : "";
     const std::string key = index.primary ? number : quoted(index.fields.front());
     const std::string order = forward ? "" : " DESC";
@@ -337,7 +340,7 @@ void SqliteTable::throwConflict(std::int64_t number, const char* changedText)
     if (!isBlank(exists.scalar())) {
         throw EngineError(kRecordChanged, changedText, m_context);
     }
-    throw EngineError(kRecordNotFound, "Record was deleted by another program", m_context);
+    throw EngineError(kRecordNotFound, kDeletedText, m_context);
 }
 
 void SqliteTable::update(std::int64_t number, const ColumnValues& expected, const ColumnValues& changes)
@@ -360,8 +363,7 @@ void SqliteTable::update(std::int64_t number, const ColumnValues& expected, cons
         bindValues(statement, expected, first + 1);
         statement.run();
         if (sqlite3_changes(m_db.get()) == 0) {
-            throwConflict(number, "Record was changed by another program since it was shown. "
-                                  "Cancel the edit to see the new values, then edit again");
+            throwConflict(number, kChangedBeforeSaveText);
         }
     });
 }
@@ -374,8 +376,7 @@ void SqliteTable::remove(std::int64_t number, const ColumnValues& expected)
         bindValues(statement, expected, 2);
         statement.run();
         if (sqlite3_changes(m_db.get()) == 0) {
-            throwConflict(number, "Record was changed by another program since it was shown. "
-                                  "Refresh to see the new values before deleting it");
+            throwConflict(number, kChangedBeforeDeleteText);
         }
     });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "keyorder.h"
 #include "tabledef.h"
 #include "value.h"
 
@@ -18,8 +19,9 @@ struct Row {
 
 enum class Direction { Forward, Backward };
 
-// A place in an index's order: the leading key value and the row number that breaks ties.
-// For the primary index the key is the number itself and `key` is ignored.
+// A place in an index's order: the leading key value and the row number that breaks ties
+// (the index's tieBreakField). For the primary index the key is the number itself and `key` is
+// ignored.
 struct KeyPosition {
     Value key;
     std::int64_t number = 0;
@@ -44,9 +46,10 @@ struct ColumnValue {
 };
 using ColumnValues = std::vector<ColumnValue>;
 
-// An open table of the engine. Every read is a seek on one of the table's indexes:
-// the rows come in the index's order (reversed for Backward), never more than `limit`.
-// Owned by whoever opened it; used from one thread.
+// An open table of the engine, one connection to it. Every read is a seek on one of the
+// table's indexes: the rows come in the index's order (reversed for Backward), never more than
+// `limit`, and the cost of a read does not grow with the table. Owned by whoever opened it;
+// used from one thread.
 class StoredTable {
 public:
     virtual ~StoredTable() = default;
@@ -56,9 +59,16 @@ public:
     virtual const std::vector<IndexDef>& indexes() const = 0;
     virtual bool isReadOnly() const = 0;
 
-    // Reads from the start (Forward) or the end (Backward) of the index, or from `from` on.
+    // Reads from the start (Forward) or the end (Backward) of the index, or from `from` on,
+    // within `range` when one is given.
     virtual std::vector<Row> read(const IndexDef& index, const std::optional<KeyRange>& range, Direction direction,
                                   const std::optional<ReadFrom>& from, int limit) = 0;
+    // The order in which the index's reads return keys (with the row number breaking ties).
+    // The engine's one key order; a driver whose storage orders otherwise overrides it.
+    virtual int compareKeys(const IndexDef& index, const Value& a, const Value& b) const
+    {
+        return engine::compareKeys(index, a, b);
+    }
 
     // Each write is one durable transaction and touches only the columns it is given: a column
     // that no caller knows of keeps its stored value.

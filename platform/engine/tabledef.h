@@ -21,7 +21,10 @@ struct ColumnDef {
 
 struct IndexDef {
     std::string name;  // empty for the primary index
-    std::vector<std::string> fields;
+    std::vector<std::string> fields;  // as declared; orderings choose an index by these
+    // The column that orders the rows with equal keys: the row number, which every index of
+    // this engine ends with, so that a position in any index is a (key, number) pair.
+    std::string tieBreakField;
     bool primary = false;
     bool unique = false;
     bool caseInsensitive = false;

@@ -1,22 +1,30 @@
 #pragma once
 
+#include "location.h"
 #include "storedtable.h"
+#include "tabledef.h"
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace engine {
 
-// Storage behind a kind of table, chosen by the table name's extension. The SQLite driver
-// serves ".DB"; another driver (a server, an in-memory one for tests) can be added beside it.
+// A kind of storage behind tables: SQLite files in a directory, tables in memory, a server.
+// A location names its driver; the session hands each location to the driver that serves it.
 class TableDriver {
 public:
     virtual ~TableDriver() = default;
 
-    virtual bool servesTable(const std::string& tableName) const = 0;
-    // Opens the table for reading and writing, shared with other programs; read-only when
-    // the file cannot be written. Throws EngineError.
-    virtual std::unique_ptr<StoredTable> open(const std::string& directory, const std::string& tableName) = 0;
+    virtual bool serves(const Location& location) const = 0;
+    // Opens the table for reading and writing, shared with other programs; read-only when it
+    // cannot be written. Throws EngineError.
+    virtual std::unique_ptr<StoredTable> open(const Location& location, const std::string& tableName) = 0;
+    // Creates a new, empty table with these columns and indexes. Refuses a table that exists.
+    virtual void create(const Location& location, const std::string& tableName, const std::vector<ColumnDef>& columns,
+                        const std::vector<IndexDef>& indexes) = 0;
+    // Checks the whole table: its storage, its indexes, its columns. Throws EngineError on a fault.
+    virtual void check(const Location& location, const std::string& tableName) = 0;
 };
 
 }  // namespace engine

@@ -1,6 +1,6 @@
 // One script of cursor operations run against Table1 and against a sorted-vector model of the
 // same goods, over orderings, ranges, table sizes and window sizes; after every step both must
-// stand on the same record with the same first/last flags.
+// stand on the same record with the same first/last flags, and the table's invariants hold.
 #include "testsupport.h"
 
 #include <engine/collation.h>
@@ -274,6 +274,7 @@ void runScript(const Configuration& configuration)
         step.onTable(goods.table(), keysOf(inForce));
         step.onModel(model, keysOf(inForce));
         ASSERT_EQ(render(goods), model.render()) << "after " << step.name;
+        ASSERT_TRUE(goods.table().checkInvariants()) << "after " << step.name;
     }
 }
 

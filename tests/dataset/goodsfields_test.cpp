@@ -3,7 +3,7 @@
 #include "testsupport.h"
 
 #include <dataset/errors.h>
-#include <engine/sqlitedriver.h>
+#include <engine/session.h>
 #include <stock/goodsschema.h>
 
 #include <gtest/gtest.h>
@@ -150,7 +150,8 @@ TEST_F(GoodsFieldsTest, openRefusesAFileWhoseColumnsDoNotFitTheFields)
     for (const BadColumns& bad : cases) {
         SCOPED_TRACE(bad.name);
         testsupport::GoodsFixture fixture;
-        engine::SqliteDriver::createTable(fixture.tablePath(), bad.columns, {stock::goodsIndexes().front()});
+        testsupport::testSession().create(fixture.location(), stock::kTableName, bad.columns,
+                                          {stock::goodsIndexes().front()});
         GoodsTable goods;
         try {
             goods.table().open();

@@ -68,31 +68,44 @@ struct Find {
     const char* ordering;
     QVariant key;
     const char* lands;
+    dataset::SeekResult result;
 };
 
-TEST_F(OrderingTest, findNearestLandsOnTheFirstKeyAtOrAfterTheGivenOne)
+TEST_F(OrderingTest, findNearestLandsOnTheFirstKeyAtOrAfterTheGivenOneAndSaysHow)
 {
+    using dataset::SeekResult;
+    const SeekResult exact = SeekResult::Exact;
+    const SeekResult greater = SeekResult::NextGreater;
+    const SeekResult last = SeekResult::Last;
     const Find cases[] = {
-        {"Number", QStringLiteral("7"), "9:Винты"},          {"Number", QStringLiteral("5"), "5:болты"},
-        {"Number", QStringLiteral("100"), "14:Шайбы"},       {"Number", QStringLiteral(""), "3:Гвозди"},
-        {"Number", QStringLiteral(" +4"), "5:болты"},        {"Number", QStringLiteral("$9"), "9:Винты"},
-        {"Number", QStringLiteral("0x0A"), "10:гайки"},      {"Number", QStringLiteral("-5"), "3:Гвозди"},
-        {"Name", QStringLiteral("ВИН"), "9:Винты"},          {"Name", QStringLiteral("гв"), "3:Гвозди"},
-        {"Name", QStringLiteral("Г"), "10:гайки"},           {"Name", QStringLiteral("БОЛТЫ"), "5:болты"},
-        {"Name", QStringLiteral("е"), "11:Ёрш"},             {"Name", QStringLiteral(""), "5:болты"},
-        {"Name", QStringLiteral("САМОРЕЗЫ12X"), "13:Саморезы12"}, {"Name", QStringLiteral("яя"), "14:Шайбы"},
-        {"Cena", 5.0, "3:Гвозди"},                           {"Cena", 6.0, "10:гайки"},
-        {"Cena", 12.5, "9:Винты"},                           {"Cena", 100.0, "14:Шайбы"},
+        {"Number", QStringLiteral("7"), "9:Винты", greater},    {"Number", QStringLiteral("5"), "5:болты", exact},
+        {"Number", QStringLiteral("100"), "14:Шайбы", last},    {"Number", QStringLiteral(""), "3:Гвозди", greater},
+        {"Number", QStringLiteral(" +4"), "5:болты", greater},  {"Number", QStringLiteral("$9"), "9:Винты", exact},
+        {"Number", QStringLiteral("0x0A"), "10:гайки", exact},  {"Number", QStringLiteral("-5"), "3:Гвозди", greater},
+        {"Name", QStringLiteral("ВИН"), "9:Винты", greater},    {"Name", QStringLiteral("гв"), "3:Гвозди", greater},
+        {"Name", QStringLiteral("Г"), "10:гайки", greater},     {"Name", QStringLiteral("БОЛТЫ"), "5:болты", exact},
+        {"Name", QStringLiteral("е"), "11:Ёрш", greater},       {"Name", QStringLiteral(""), "5:болты", greater},
+        {"Name", QStringLiteral("САМОРЕЗЫ12X"), "13:Саморезы12", exact}, {"Name", QStringLiteral("яя"), "14:Шайбы", last},
+        {"Cena", 5.0, "3:Гвозди", exact},                       {"Cena", 6.0, "10:гайки", greater},
+        {"Cena", 12.5, "9:Винты", exact},                       {"Cena", 100.0, "14:Шайбы", last},
     };
     for (int windowSize : {1, 7}) {
         for (const Find& find : cases) {
             SCOPED_TRACE(testing::Message() << find.ordering << " '" << find.key.toString().toStdString() << "' window "
                                             << windowSize);
             GoodsTable& goods = openAt(14, find.ordering, windowSize);
-            goods.table().findNearest({find.key});
+            EXPECT_EQ(goods.table().findNearest({find.key}), find.result);
             EXPECT_EQ(goods.current(), find.lands);
         }
     }
+}
+
+TEST_F(OrderingTest, findNearestOnNothingToLandOnSaysSo)
+{
+    GoodsTable& goods = openAt(3, "Cena");
+    goods.table().setRange({1000.0}, {2000.0});
+    EXPECT_EQ(goods.table().findNearest({1500.0}), dataset::SeekResult::Empty);
+    EXPECT_EQ(goods.current(), "(empty)");
 }
 
 TEST_F(OrderingTest, foundRecordIsShownInTheMiddleRow)

@@ -147,11 +147,11 @@ TEST(QueryPlan, everyPreparedReadSeeksTheOrderingsIndex)
             exercise(goods, ordering, ranged);
         }
     }
-    const std::vector<std::string> reads = goods.store()->preparedReads();
+    const auto& store = dynamic_cast<const engine::SqliteTable&>(*goods.store());
     std::set<std::string> columns;
-    for (const std::string& sql : reads) {
+    for (const std::string& sql : store.preparedReads()) {
         columns.insert(orderColumn(sql));
-        expectIndexed(*goods.store(), sql);
+        expectIndexed(store, sql);
     }
     EXPECT_EQ(columns, (std::set<std::string>{"Number", "Name", "Cena"}));
 }

@@ -288,13 +288,13 @@ TEST_F(RecordsTest, cancelledInsertReturnsToTheRecordItStoodBefore)
 TEST_F(RecordsTest, refreshShowsOtherProgramsChangesKeepingTheRecordOrItsNext)
 {
     GoodsTable& goods = openAt(3, 7);
-    m_fixture.writeElsewhere("INSERT INTO records (Name, Kol, Cena) VALUES ('Скобы', 1, 2)");
-    m_fixture.writeElsewhere("UPDATE records SET Name = 'Винтики' WHERE Number = 3");
+    m_fixture.insertElsewhere({"Скобы", 1, 2});
+    m_fixture.changeElsewhere(3, "Name", std::string("Винтики"));
     goods.table().refresh();
     EXPECT_EQ(goods.current(), "3:Винтики");
     EXPECT_EQ(goods.table().windowCount(), 6);
 
-    m_fixture.writeElsewhere("DELETE FROM records WHERE Number = 3");
+    m_fixture.deleteElsewhere(3);
     goods.table().refresh();
     EXPECT_EQ(goods.current(), "4:Гайки");
 }
@@ -304,7 +304,7 @@ TEST_F(RecordsTest, postOfARecordDeletedElsewhereFailsWithTheEditKept)
     GoodsTable& goods = openAt(3);
     goods.table().edit();
     goods.fields().name->setValue(QStringLiteral("Винтики"));
-    m_fixture.writeElsewhere("DELETE FROM records WHERE Number = 3");
+    m_fixture.deleteElsewhere(3);
     const std::string message = errorOf([&] { goods.table().post(); });
     EXPECT_EQ(message.substr(0, message.find('\n')), "Record was deleted by another program");
     EXPECT_EQ(goods.table().state(), State::Edit);

@@ -35,16 +35,20 @@ std::vector<testsupport::Product> manyProducts(int count)
     return products;
 }
 
-// Goods tables of each size, built once for the whole program.
-std::string goodsDirectory(int count)
+// Goods tables of each size, built once for the whole program, on the fixtures' driver.
+engine::Location goodsLocation(int count)
 {
     static std::map<int, std::unique_ptr<QTemporaryDir>> directories;
     auto& directory = directories[count];
-    if (!directory) {
+    const bool created = directory != nullptr;
+    if (!created) {
         directory = std::make_unique<QTemporaryDir>();
-        testsupport::createGoodsTable(directory->path().toStdString() + "/" + stock::kTableName, manyProducts(count));
     }
-    return directory->path().toStdString();
+    const engine::Location location{testsupport::fixtureDriver(), directory->path().toStdString()};
+    if (!created) {
+        testsupport::createGoodsTable(location, manyProducts(count));
+    }
+    return location;
 }
 
 struct Operation {
@@ -120,7 +124,7 @@ const std::vector<Operation> kOperations = {
 
 std::uint64_t rowsReadBy(const Operation& operation, int tableSize)
 {
-    GoodsTable goods(kWindow, goodsDirectory(tableSize));
+    GoodsTable goods(kWindow, goodsLocation(tableSize));
     operation.prepare(goods);
     const std::uint64_t before = goods.table().rowsRead();
     operation.run(goods);

@@ -170,7 +170,7 @@ TEST_F(SharingTest, cancelFollowsARecordWhoseKeyAnotherProgramChanged)
     b->table().setIndexFieldNames(QStringLiteral("Name"));
     b->table().edit();
     b->fields().cena->setValue(9.0);
-    m_fixture.writeElsewhere("UPDATE records SET Name = 'Анкеры' WHERE Number = 3");
+    m_fixture.changeElsewhere(3, "Name", std::string("Анкеры"));
     EXPECT_EQ(outcomeOf([](GoodsTable& goods) { goods.table().post(); }, *b), kChanged);
     b->table().cancel();
     EXPECT_EQ(b->current(), "3:Анкеры");
@@ -189,7 +189,8 @@ TEST_F(SharingTest, deleteWhileEditingExpectsTheRecordAsShown)
 
 TEST_F(SharingTest, columnsWithoutAFieldKeepTheirStoredValue)
 {
-    m_fixture.writeElsewhere("UPDATE records SET Itogo = 123.4567 WHERE Number IN (3, 4)");
+    m_fixture.changeElsewhere(3, "Itogo", 123.4567);
+    m_fixture.changeElsewhere(4, "Itogo", 123.4567);
     auto clerk = clerkAt(3);
     setPrice(8)(*clerk);
     clerk->table().next();
@@ -208,7 +209,7 @@ TEST_F(SharingTest, aSaveWritesOnlyTheFieldsThatChanged)
     a->fields().name->setValue(QStringLiteral("Винты"));  // the same value again
     a->fields().kol->setValue(5.0);
     // Another program changes a column that A neither shows differently nor writes.
-    m_fixture.writeElsewhere("UPDATE records SET Itogo = 1 WHERE Number = 3");
+    m_fixture.changeElsewhere(3, "Itogo", 1.0);
     a->table().post();
     EXPECT_EQ(stored()[2], "3:Винты:5:7.5:1");
 }
@@ -221,7 +222,7 @@ TEST_F(SharingTest, changesOfAnotherProgramAreNoticedWithoutReadingRows)
     EXPECT_FALSE(clerk->table().refreshIfChangedElsewhere());
     EXPECT_EQ(clerk->table().rowsRead(), before);
 
-    m_fixture.writeElsewhere("UPDATE records SET Name = 'Винтики' WHERE Number = 3");
+    m_fixture.changeElsewhere(3, "Name", std::string("Винтики"));
     clerk->link().clearEvents();
     EXPECT_TRUE(clerk->table().refreshIfChangedElsewhere());
     EXPECT_EQ(clerk->current(), "3:Винтики");
@@ -231,7 +232,7 @@ TEST_F(SharingTest, changesOfAnotherProgramAreNoticedWithoutReadingRows)
 
     clerk->table().edit();
     clerk->fields().kol->setValue(3.0);
-    m_fixture.writeElsewhere("UPDATE records SET Name = 'Гаечки' WHERE Number = 4");
+    m_fixture.changeElsewhere(4, "Name", std::string("Гаечки"));
     EXPECT_FALSE(clerk->table().refreshIfChangedElsewhere()) << "a record being edited is left alone";
     EXPECT_EQ(clerk->fields().kol->value().toDouble(), 3.0);
     clerk->table().post();
@@ -243,11 +244,11 @@ TEST_F(SharingTest, changesOfAnotherProgramAreNoticedWithoutReadingRows)
 // One process's share of the increments: each reads the record, adds one to its quantity and
 // saves, starting again from a fresh read when the other process saved first. Exits with 0 and
 // writes the number of refused saves to `report`.
-[[noreturn]] void incrementInChild(const std::string& directory, int increments, int report)
+[[noreturn]] void incrementInChild(const engine::Location& location, int increments, int report)
 {
     int conflicts = 0;
     try {
-        GoodsTable goods(1, directory);
+        GoodsTable goods(1, location);
         goods.table().open();
         for (int done = 0; done < increments;) {
             goods.table().refresh();
@@ -274,8 +275,11 @@ TEST_F(SharingTest, changesOfAnotherProgramAreNoticedWithoutReadingRows)
 
 TEST_F(SharingTest, twoProcessesIncrementingOneRecordLoseNoIncrement)
 {
+    if (testsupport::onMemoryDriver()) {
+        GTEST_SKIP() << "tables in memory are not shared between processes";
+    }
     constexpr int kIncrements = 2000;
-    m_fixture.writeElsewhere("UPDATE records SET Kol = 0 WHERE Number = 1");
+    m_fixture.changeElsewhere(1, "Kol", 0.0);
     int pipeEnds[2];
     ASSERT_EQ(pipe(pipeEnds), 0);
     std::vector<pid_t> children;
@@ -283,7 +287,7 @@ TEST_F(SharingTest, twoProcessesIncrementingOneRecordLoseNoIncrement)
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
-            incrementInChild(m_fixture.dataDir(), kIncrements, pipeEnds[1]);
+            incrementInChild(m_fixture.location(), kIncrements, pipeEnds[1]);
         }
         children.push_back(pid);
     }

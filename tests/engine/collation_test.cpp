@@ -1,4 +1,5 @@
 #include "engine/collation.h"
+#include "engine/sqlitecollation.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

@@ -59,7 +59,8 @@ void makeForeignDatabase(const std::string& path)
 void makeTruncatedTable(const std::string& path)
 {
     std::vector<testsupport::Product> products(3000, {"Гвозди", 1, 2});
-    testsupport::createGoodsTable(path, products);
+    const fs::path file(path);
+    testsupport::createGoodsTable({engine::Location::kSqlite, file.parent_path().string()}, products);
     fs::resize_file(path, fs::file_size(path) / 2);
 }
 
@@ -73,7 +74,7 @@ struct OpenFailure {
 
 const std::vector<OpenFailure> kFailures = {
     {"alias not defined",
-     [](GoodsFixture&) { engine::AliasRegistry().define("OTHER", "/tmp"); },
+     [](GoodsFixture&) { engine::AliasRegistry().define("OTHER", engine::Location::parse("/tmp")); },
      "Unknown database alias: NOALIAS", "Alias: NOALIAS", engine::kAliasNotFound},
     {"directory missing", [](GoodsFixture& f) { fs::remove_all(f.dataDir()); }, "Directory does not exist",
      "Table: Sklad.DB", engine::kDirectoryNotFound},
@@ -100,7 +101,7 @@ TEST(OpenTable, refusalNamesTheCauseAndLeavesTheFileUntouched)
         const std::set<std::string> filesBefore = filesIn(fixture.dataDir());
         const char* alias = failure.code == engine::kAliasNotFound ? "NOALIAS" : stock::kDatabaseName;
         try {
-            engine::Session::instance().openTable(alias, stock::kTableName);
+            testsupport::testSession().openTable(alias, stock::kTableName);
             ADD_FAILURE() << "opened";
         } catch (const engine::EngineError& error) {
             const std::string message = error.what();
@@ -123,10 +124,10 @@ TEST(OpenTable, checkReportsADamagedTable)
 {
     GoodsFixture fixture;
     makeTruncatedTable(fixture.tablePath());
-    EXPECT_THROW(engine::SqliteDriver::checkTable(fixture.tablePath()), engine::EngineError);
+    EXPECT_THROW(testsupport::testSession().check(fixture.location(), stock::kTableName), engine::EngineError);
     GoodsFixture sound;
     sound.createTable({{"Гвозди", 1, 2}});
-    EXPECT_NO_THROW(engine::SqliteDriver::checkTable(sound.tablePath()));
+    EXPECT_NO_THROW(testsupport::testSession().check(sound.location(), stock::kTableName));
 }
 
 // What a user without write permission sees, checked in a child process that drops root's
@@ -140,7 +141,7 @@ int openAsUnprivileged(const std::string& directory)
             _exit(10);
         }
         try {
-            auto table = engine::SqliteDriver().open(directory, stock::kTableName);
+            auto table = engine::SqliteDriver().open({engine::Location::kSqlite, directory}, stock::kTableName);
             if (!table->isReadOnly()) {
                 _exit(11);
             }

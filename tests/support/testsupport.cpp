@@ -1,26 +1,48 @@
 #include "testsupport.h"
 
 #include <engine/aliases.h>
+#include <engine/memorydriver.h>
 #include <engine/session.h>
 #include <engine/sqlitedriver.h>
-#include <engine/sqlitetable.h>
 #include <stock/goodsschema.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <filesystem>
 
 namespace testsupport {
 
-void createGoodsTable(const std::string& path, const std::vector<Product>& products)
+engine::Session& testSession()
 {
-    engine::SqliteDriver::createTable(path, stock::goodsColumns(), stock::goodsIndexes());
+    static engine::Session session = [] {
+        std::vector<std::unique_ptr<engine::TableDriver>> drivers;
+        drivers.push_back(std::make_unique<engine::SqliteDriver>());
+        drivers.push_back(std::make_unique<engine::MemoryDriver>());
+        return engine::Session(std::move(drivers));
+    }();
+    return session;
+}
+
+bool onMemoryDriver()
+{
+    const char* driver = std::getenv("SKLAD_TEST_DRIVER");
+    return driver != nullptr && std::string(driver) == engine::Location::kMemory;
+}
+
+const char* fixtureDriver()
+{
+    return onMemoryDriver() ? engine::Location::kMemory : engine::Location::kSqlite;
+}
+
+void createGoodsTable(const engine::Location& location, const std::vector<Product>& products)
+{
+    testSession().create(location, stock::kTableName, stock::goodsColumns(), stock::goodsIndexes());
     std::vector<std::vector<engine::Value>> rows;
     rows.reserve(products.size());
     for (const Product& product : products) {
         rows.push_back({{}, product.name, product.kol, product.cena, {}});
     }
-    const std::filesystem::path file(path);
-    engine::SqliteDriver().open(file.parent_path().string(), file.filename().string())->insertAll(rows);
+    testSession().open(location, stock::kTableName)->insertAll(rows);
 }
 
 GoodsFixture::GoodsFixture() : m_previousConfigHome(qgetenv("XDG_CONFIG_HOME"))
@@ -28,7 +50,9 @@ GoodsFixture::GoodsFixture() : m_previousConfigHome(qgetenv("XDG_CONFIG_HOME"))
     const std::string root = m_dir.path().toStdString();
     std::filesystem::create_directories(root + "/data");
     qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(root + "/config"));
-    engine::AliasRegistry().define(stock::kDatabaseName, dataDir());
+    // A temporary directory's name is unique, so it names the memory table too.
+    m_location = {fixtureDriver(), onMemoryDriver() ? root : dataDir()};
+    engine::AliasRegistry().define(stock::kDatabaseName, m_location);
 }
 
 GoodsFixture::~GoodsFixture()
@@ -48,12 +72,12 @@ std::string GoodsFixture::tablePath() const
 
 void GoodsFixture::createTable(const std::vector<Product>& products)
 {
-    createGoodsTable(tablePath(), products);
+    createGoodsTable(m_location, products);
 }
 
 std::unique_ptr<engine::StoredTable> GoodsFixture::openStored() const
 {
-    return engine::SqliteDriver().open(dataDir(), stock::kTableName);
+    return testSession().open(m_location, stock::kTableName);
 }
 
 std::vector<std::string> GoodsFixture::storedGoods() const
@@ -68,10 +92,29 @@ std::vector<std::string> GoodsFixture::storedGoods() const
     return goods;
 }
 
-void GoodsFixture::writeElsewhere(const std::string& sql) const
+void GoodsFixture::insertElsewhere(const Product& product) const
+{
+    openStored()->insert({{1, product.name}, {2, product.kol}, {3, product.cena}});
+}
+
+// Another program reads the record and writes it back changed, as any program must.
+void GoodsFixture::changeElsewhere(std::int64_t number, const std::string& column, const engine::Value& value) const
 {
     auto other = openStored();
-    engine::execute(dynamic_cast<engine::SqliteTable&>(*other).connection(), sql.c_str(), {"Test SQL: " + sql});
+    const auto rows = other->read(other->indexes().front(), std::nullopt, engine::Direction::Forward,
+                                  engine::ReadFrom{{{}, number}, true}, 1);
+    engine::ColumnValues expected;
+    int changed = -1;
+    for (std::size_t i = 0; i < other->columns().size(); ++i) {
+        expected.push_back({static_cast<int>(i), rows.at(0).values.at(i)});
+        changed = other->columns()[i].name == column ? static_cast<int>(i) : changed;
+    }
+    other->update(number, expected, {{changed, value}});
+}
+
+void GoodsFixture::deleteElsewhere(std::int64_t number) const
+{
+    openStored()->remove(number, {});
 }
 
 void RecordingLink::dataSetScrolled(int distance)
@@ -100,7 +143,7 @@ bool RecordingLink::focusControl(dataset::Field* field)
     return true;
 }
 
-GoodsTable::GoodsTable(int windowSize, std::string directory)
+GoodsTable::GoodsTable(int windowSize, std::optional<engine::Location> location)
     : m_fields(stock::defineGoodsTable(m_table)), m_source(&m_table), m_link(windowSize)
 {
     m_table.setOnCalcFields([](dataset::Table& table) {
@@ -108,10 +151,9 @@ GoodsTable::GoodsTable(int windowSize, std::string directory)
             ->setValue(stock::multiplied(table.field(stock::kKolField)->value(),
                                          table.field(stock::kCenaField)->value()));
     });
-    m_table.setOpener([this, directory](const std::string& alias, const std::string& tableName) {
-        auto stored = directory.empty() ? engine::Session::instance().openTable(alias, tableName)
-                                        : engine::SqliteDriver().open(directory, tableName);
-        m_store = dynamic_cast<engine::SqliteTable*>(stored.get());
+    m_table.setOpener([this, location](const std::string& alias, const std::string& tableName) {
+        auto stored = location ? testSession().open(*location, tableName) : testSession().openTable(alias, tableName);
+        m_store = stored.get();
         return stored;
     });
     m_source.attach(&m_link);

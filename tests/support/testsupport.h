@@ -4,6 +4,8 @@
 #include <dataset/datasource.h>
 #include <dataset/regionalsettings.h>
 #include <dataset/table.h>
+#include <engine/location.h>
+#include <engine/value.h>
 #include <stock/goodstable.h>
 
 #include <QString>
@@ -11,11 +13,12 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace engine {
-class SqliteTable;
+class Session;
 class StoredTable;
 }
 
@@ -28,30 +31,45 @@ struct Product {
     double cena;
 };
 
-// Creates a goods table file at `path` holding the products, in one transaction.
-void createGoodsTable(const std::string& path, const std::vector<Product>& products);
+// The tests' session: the SQLite driver and the in-memory one.
+engine::Session& testSession();
+
+// The driver the fixtures put their tables on: SQLite files, or memory when the environment
+// variable SKLAD_TEST_DRIVER is "memory" (the test programs of the dataset run once with each).
+const char* fixtureDriver();
+bool onMemoryDriver();
+
+// Creates a goods table at `location` holding the products, in one transaction.
+void createGoodsTable(const engine::Location& location, const std::vector<Product>& products);
 
 // A temporary configuration and data directory: XDG_CONFIG_HOME points at it for the test's
-// life, and the alias DBDEMOS names its data folder, where a goods table can be created.
+// life, and the alias DBDEMOS names the fixture's location (its data folder, or a table in
+// memory), where a goods table can be created.
 class GoodsFixture {
 public:
     GoodsFixture();
     ~GoodsFixture();
 
+    const engine::Location& location() const { return m_location; }
+    // SQLite only: the data folder and the table file in it.
     std::string dataDir() const;
     std::string tablePath() const;
     // Creates "Sklad.DB" holding the products.
     void createTable(const std::vector<Product>& products = {});
-    // Opens the fixture table directly through the engine, for checking what was stored.
+    // Opens the fixture table through a connection of its own, for checking what was stored.
     std::unique_ptr<engine::StoredTable> openStored() const;
     // The stored goods in article order, each as "3:Винты".
     std::vector<std::string> storedGoods() const;
-    // Runs SQL on the table file through a connection of its own, as another program would.
-    void writeElsewhere(const std::string& sql) const;
+
+    // Writes as another program would, through a connection of its own.
+    void insertElsewhere(const Product& product) const;
+    void changeElsewhere(std::int64_t number, const std::string& column, const engine::Value& value) const;
+    void deleteElsewhere(std::int64_t number) const;
 
 private:
     QTemporaryDir m_dir;
     QByteArray m_previousConfigHome;
+    engine::Location m_location;
 };
 
 // A data-aware control stand-in: logs every notification ("dataSetChanged", "scrolled 1",
@@ -85,17 +103,17 @@ private:
 
 // Table1 as the main window defines it: the goods fields, the total computed by the
 // calculated-fields handler, a data source and one recording control showing `windowSize` rows.
-// Opens through the alias, or straight from `directory` when one is given.
+// Opens through the alias in the tests' session, or straight from `location` when one is given.
 class GoodsTable {
 public:
-    explicit GoodsTable(int windowSize = 1, std::string directory = {});
+    explicit GoodsTable(int windowSize = 1, std::optional<engine::Location> location = std::nullopt);
     ~GoodsTable();
 
     dataset::Table& table() { return m_table; }
     const stock::GoodsFields& fields() const { return m_fields; }
     RecordingLink& link() { return m_link; }
     // The stored table behind Table1 while it is open.
-    engine::SqliteTable* store() const { return m_store; }
+    engine::StoredTable* store() const { return m_store; }
     // Reads the current record back in a short form: "5:Гвозди", or "(empty)".
     std::string current() const;
 
@@ -104,7 +122,7 @@ private:
     stock::GoodsFields m_fields;
     dataset::DataSource m_source;
     RecordingLink m_link;
-    engine::SqliteTable* m_store = nullptr;
+    engine::StoredTable* m_store = nullptr;
 };
 
 // Comma-decimal regional settings with a rouble symbol after the amount: "1 234,50 ₽".

@@ -1,0 +1,167 @@
+// Every operation of the table against a storage that fails at each of the calls it makes:
+// the failure is reported, the invariants hold, and the table is as it was before (or, when the
+// fault came after a write went through, the write stands); the next operation works.
+#include "failingtable.h"
+#include "testsupport.h"
+
+#include <engine/engineerror.h>
+#include <engine/session.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+namespace {
+
+using dataset::State;
+using testsupport::FailingTable;
+using testsupport::GoodsTable;
+
+const std::vector<testsupport::Product> kGoods = {
+    {"Гвозди", 2.5, 10}, {"Болты", 4, 3}, {"Винты", 1, 7.5}, {"Гайки", 10, 2}, {"Шурупы", 3, 1.25}, {"Анкеры", 5, 4},
+};
+
+struct Operation {
+    const char* name;
+    std::function<void(GoodsTable&)> prepare;
+    std::function<void(GoodsTable&)> run;
+    bool writes;  // its first call to the storage writes
+};
+
+std::function<void(GoodsTable&)> ordered(const char* fieldList, std::function<void(GoodsTable&)> then = {})
+{
+    return [fieldList, then](GoodsTable& goods) {
+        goods.table().setIndexFieldNames(QString::fromLatin1(fieldList));
+        if (then) {
+            then(goods);
+        }
+    };
+}
+
+void editKol(GoodsTable& goods)
+{
+    goods.table().edit();
+    goods.fields().kol->setValue(9.0);
+}
+
+void insertProduct(GoodsTable& goods)
+{
+    goods.table().insert();
+    goods.fields().name->setValue(QStringLiteral("Скобы"));
+    goods.fields().kol->setValue(1.0);
+    goods.fields().cena->setValue(2.0);
+}
+
+const auto kNothing = [](GoodsTable&) {};
+
+const std::vector<Operation> kOperations = {
+    {"first", kNothing, [](GoodsTable& g) { g.table().first(); }, false},
+    {"last", kNothing, [](GoodsTable& g) { g.table().last(); }, false},
+    {"page down", kNothing, [](GoodsTable& g) { g.table().moveBy(3); }, false},
+    {"page up", kNothing, [](GoodsTable& g) { g.table().moveBy(-3); }, false},
+    {"refresh", kNothing, [](GoodsTable& g) { g.table().refresh(); }, false},
+    {"refresh by name", ordered("Name"), [](GoodsTable& g) { g.table().refresh(); }, false},
+    {"find", kNothing, [](GoodsTable& g) { g.table().findNearest({QStringLiteral("5")}); }, false},
+    {"order by name", kNothing, [](GoodsTable& g) { g.table().setIndexFieldNames(QStringLiteral("Name")); }, false},
+    {"range", ordered("Cena"), [](GoodsTable& g) { g.table().setRange({2.0}, {7.5}); }, false},
+    {"cancel range", ordered("Cena", [](GoodsTable& g) { g.table().setRange({2.0}, {7.5}); }),
+     [](GoodsTable& g) { g.table().cancelRange(); }, false},
+    {"scroll to the middle", kNothing, [](GoodsTable& g) { g.table().moveToFraction(0.5); }, false},
+    {"append", kNothing, [](GoodsTable& g) { g.table().append(); }, false},
+    {"cancel edit", ordered("Name", editKol), [](GoodsTable& g) { g.table().cancel(); }, false},
+    {"cancel insert", insertProduct, [](GoodsTable& g) { g.table().cancel(); }, false},
+    {"post edit", editKol, [](GoodsTable& g) { g.table().post(); }, true},
+    {"post insert", insertProduct, [](GoodsTable& g) { g.table().post(); }, true},
+    {"move posts", editKol, [](GoodsTable& g) { g.table().next(); }, true},
+    {"delete", kNothing, [](GoodsTable& g) { g.table().deleteRecord(); }, true},
+    {"look for others' changes", [](GoodsTable&) {}, [](GoodsTable& g) { g.table().refreshIfChangedElsewhere(); },
+     false},
+};
+
+// The table and what is stored, in one line: "Edit 3:Винты [2 3 4] | 1 2 3 4 5 6".
+std::string render(GoodsTable& goods, const testsupport::GoodsFixture& fixture)
+{
+    static const char* const kStates[] = {"Inactive", "Browse", "Edit", "Insert"};
+    std::string text = std::string(kStates[static_cast<int>(goods.table().state())]) + " " + goods.current() + " [";
+    for (int row = 0; row < goods.table().windowCount(); ++row) {
+        text += (row == 0 ? "" : " ") + goods.fields().number->displayTextOf(goods.table().valueAt(row, 0)).toStdString();
+    }
+    text += "] |";
+    for (const std::string& good : fixture.storedGoods()) {
+        text += " " + good.substr(0, good.find(':'));
+    }
+    return text;
+}
+
+// A table on a fresh fixture, third record current, reading through a failing storage.
+struct FaultCase {
+    testsupport::GoodsFixture fixture;
+    std::unique_ptr<GoodsTable> goods;
+    FailingTable* storage = nullptr;
+
+    explicit FaultCase(const Operation& operation)
+    {
+        fixture.createTable(kGoods);
+        goods = std::make_unique<GoodsTable>(3);
+        goods->table().setOpener(
+            [this](const std::string& alias, const std::string& tableName) -> std::unique_ptr<engine::StoredTable> {
+                auto failing = std::make_unique<FailingTable>(testsupport::testSession().openTable(alias, tableName));
+                storage = failing.get();
+                return failing;
+            });
+        goods->table().open();
+        goods->table().findNearest({3});
+        operation.prepare(*goods);
+        fixture.changeElsewhere(6, "Kol", 6.0);
+    }
+};
+
+std::string firstLineOfFailure(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const engine::EngineError& error) {
+        const std::string text = error.what();
+        return text.substr(0, text.find('\n'));
+    }
+    return "(no failure)";
+}
+
+TEST(Faults, everyOperationSurvivesAFailureAtEachOfItsCalls)
+{
+    int injected = 0;
+    for (const Operation& operation : kOperations) {
+        SCOPED_TRACE(operation.name);
+        FaultCase clean(operation);
+        clean.storage->failAtCall(0);
+        operation.run(*clean.goods);
+        const int calls = clean.storage->calls();
+        const std::string succeeded = render(*clean.goods, clean.fixture);
+        EXPECT_GT(calls, 0);
+
+        for (int call = 1; call <= calls; ++call) {
+            SCOPED_TRACE("failing call " + std::to_string(call) + " of " + std::to_string(calls));
+            FaultCase failing(operation);
+            const std::string before = render(*failing.goods, failing.fixture);
+            failing.storage->failAtCall(call);
+            EXPECT_EQ(firstLineOfFailure([&] { operation.run(*failing.goods); }), FailingTable::kFaultText);
+            EXPECT_TRUE(failing.goods->table().checkInvariants());
+            const std::string after = render(*failing.goods, failing.fixture);
+            if (operation.writes && call > 1) {
+                EXPECT_EQ(after.substr(after.find('|')), succeeded.substr(succeeded.find('|'))) << "the write stands";
+                EXPECT_EQ(failing.goods->table().state(), State::Browse);
+            } else {
+                EXPECT_EQ(after, before);
+            }
+            failing.storage->failAtCall(0);
+            failing.goods->table().refresh();
+            EXPECT_TRUE(failing.goods->table().checkInvariants());
+            ++injected;
+        }
+    }
+    std::printf("%zu operations, %d faults injected\n", kOperations.size(), injected);
+}
+
+}  // namespace

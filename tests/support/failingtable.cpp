@@ -1,0 +1,58 @@
+#include "failingtable.h"
+
+#include <engine/engineerror.h>
+
+namespace testsupport {
+
+void FailingTable::failAtCall(int call)
+{
+    m_calls = 0;
+    m_failingCall = call;
+}
+
+void FailingTable::count()
+{
+    if (++m_calls == m_failingCall) {
+        throw engine::EngineError(engine::kStorage, kFaultText);
+    }
+}
+
+std::vector<engine::Row> FailingTable::read(const engine::IndexDef& index, const std::optional<engine::KeyRange>& range,
+                                            engine::Direction direction, const std::optional<engine::ReadFrom>& from,
+                                            int limit)
+{
+    count();
+    return m_table->read(index, range, direction, from, limit);
+}
+
+std::int64_t FailingTable::insert(const engine::ColumnValues& values)
+{
+    count();
+    return m_table->insert(values);
+}
+
+void FailingTable::update(std::int64_t number, const engine::ColumnValues& expected, const engine::ColumnValues& changes)
+{
+    count();
+    m_table->update(number, expected, changes);
+}
+
+void FailingTable::remove(std::int64_t number, const engine::ColumnValues& expected)
+{
+    count();
+    m_table->remove(number, expected);
+}
+
+void FailingTable::insertAll(const std::vector<std::vector<engine::Value>>& rows)
+{
+    count();
+    m_table->insertAll(rows);
+}
+
+bool FailingTable::changedElsewhere()
+{
+    count();
+    return m_table->changedElsewhere();
+}
+
+}  // namespace testsupport

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <engine/storedtable.h>
+
+#include <memory>
+
+namespace testsupport {
+
+// A stored table that fails on purpose: every call that reaches the storage (reads, writes,
+// the look for others' changes) is counted, and the call numbered `failingCall` throws an
+// engine error instead of going through. The others go through to the real table.
+class FailingTable : public engine::StoredTable {
+public:
+    static constexpr const char* kFaultText = "Injected fault";
+
+    explicit FailingTable(std::unique_ptr<engine::StoredTable> table) : m_table(std::move(table)) {}
+
+    // From now on count the calls afresh; the call numbered `call` (from 1) fails, 0 for none.
+    void failAtCall(int call);
+    int calls() const { return m_calls; }
+
+    const std::vector<engine::ColumnDef>& columns() const override { return m_table->columns(); }
+    const std::vector<engine::IndexDef>& indexes() const override { return m_table->indexes(); }
+    bool isReadOnly() const override { return m_table->isReadOnly(); }
+    std::vector<engine::Row> read(const engine::IndexDef& index, const std::optional<engine::KeyRange>& range,
+                                  engine::Direction direction, const std::optional<engine::ReadFrom>& from,
+                                  int limit) override;
+    std::int64_t insert(const engine::ColumnValues& values) override;
+    void update(std::int64_t number, const engine::ColumnValues& expected, const engine::ColumnValues& changes) override;
+    void remove(std::int64_t number, const engine::ColumnValues& expected) override;
+    void insertAll(const std::vector<std::vector<engine::Value>>& rows) override;
+    bool changedElsewhere() override;
+    std::uint64_t rowsRead() const override { return m_table->rowsRead(); }
+
+private:
+    void count();
+
+    std::unique_ptr<engine::StoredTable> m_table;
+    int m_calls = 0;
+    int m_failingCall = 0;
+};
+
+}  // namespace testsupport
