@@ -22,13 +22,3 @@ QString Application::titleFor(const QString& programPath)
     title = title.left(title.indexOf(QLatin1Char('.')) < 0 ? title.size() : title.indexOf(QLatin1Char('.')));
     return title.left(1) + title.mid(1).toLower();
 }
-
-bool Application::notify(QObject* receiver, QEvent* event)
-{
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (const std::exception& error) {
-        showErrorReport(error);
-    }
-    return false;
-}

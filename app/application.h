@@ -2,9 +2,9 @@
 
 #include <QApplication>
 
-// The application object: owns the message loop and the title, and is the one place where an
-// error that escapes an event handler is shown (the default error report). The loop goes on
-// afterwards; nothing is rolled back.
+// The application object: owns the message loop and the title, and installs the default error
+// report, the box that shows an error no command handled. The handlers hand such errors to it;
+// the loop goes on afterwards and nothing is rolled back.
 class Application : public QApplication {
 public:
     Application(int& argc, char** argv);
@@ -12,6 +12,4 @@ public:
     // The program file's name without folder, cut at its first ".", all but the first letter
     // in lower case: "sklad" for "/usr/local/bin/sklad".
     static QString titleFor(const QString& programPath);
-
-    bool notify(QObject* receiver, QEvent* event) override;
 };

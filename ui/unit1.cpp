@@ -75,38 +75,51 @@ void TForm1::Table1CalcFields(dataset::Table& DataSet)
     DataSet.field(stock::kVsegoField)->setValue(stock::multiplied(kol, cena));
 }
 
+// Each command hands an error it does not handle itself to the error report.
+
 void TForm1::Button1Click()
 {
-    Table1.setIndexFieldNames(QStringLiteral("Number"));
-    Table1.findNearest({ui->Edit1->text()});
+    controls::reportingErrors([&] {
+        Table1.setIndexFieldNames(QStringLiteral("Number"));
+        Table1.findNearest({ui->Edit1->text()});
+    });
 }
 
 void TForm1::Button2Click()
 {
-    Table1.setIndexFieldNames(QStringLiteral("Name"));
-    Table1.findNearest({ui->Edit2->text()});
+    controls::reportingErrors([&] {
+        Table1.setIndexFieldNames(QStringLiteral("Name"));
+        Table1.findNearest({ui->Edit2->text()});
+    });
 }
 
 void TForm1::Button3Click()
 {
-    try {
-        if (ui->RadioButton1->isChecked()) {
-            Table1.setIndexFieldNames(QStringLiteral("Name"));
-            Table1.setRange({ui->Edit3->text()}, {ui->Edit4->text()});
-        } else if (ui->RadioButton2->isChecked()) {
-            Table1.setIndexFieldNames(QStringLiteral("Cena"));
-            const double start = toCurrency(ui->Edit3->text());
-            const double end = toCurrency(ui->Edit4->text());
-            Table1.setRange({start}, {end});
+    controls::reportingErrors([&] {
+        try {
+            showRange();
+        } catch (const dataset::ConvertError&) {
+            controls::showMessage(QStringLiteral("Заполните поля!"));
         }
-    } catch (const dataset::ConvertError&) {
-        controls::showMessage(QStringLiteral("Заполните поля!"));
+    });
+}
+
+void TForm1::showRange()
+{
+    if (ui->RadioButton1->isChecked()) {
+        Table1.setIndexFieldNames(QStringLiteral("Name"));
+        Table1.setRange({ui->Edit3->text()}, {ui->Edit4->text()});
+    } else if (ui->RadioButton2->isChecked()) {
+        Table1.setIndexFieldNames(QStringLiteral("Cena"));
+        const double start = toCurrency(ui->Edit3->text());
+        const double end = toCurrency(ui->Edit4->text());
+        Table1.setRange({start}, {end});
     }
 }
 
 void TForm1::Button4Click()
 {
-    Table1.cancelRange();
+    controls::reportingErrors([&] { Table1.cancelRange(); });
 }
 
 void TForm1::N2Click()
@@ -123,8 +136,10 @@ void TForm1::sortBy(SortChoice choice, const QString& fieldList)
 {
     // Clicking a checkable item toggles its own mark; only a finished sort command moves the marks.
     showSortChoice();
-    Table1.setIndexFieldNames(fieldList);
-    m_sortChoice = choice;
+    controls::reportingErrors([&] {
+        Table1.setIndexFieldNames(fieldList);
+        m_sortChoice = choice;
+    });
     showSortChoice();
 }
 

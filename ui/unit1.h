@@ -46,6 +46,7 @@ protected:
 
 private:
     void Table1CalcFields(dataset::Table& DataSet);
+    void showRange();
     bool settlePendingEdit();
     void releaseControls();
     enum class SortChoice { None, ByName, ByPrice };

@@ -1,5 +1,6 @@
 #include "dbedit.h"
 
+#include "errorreporting.h"
 #include "feedback.h"
 
 #include <dataset/field.h>
@@ -157,11 +158,17 @@ void DBEdit::onTextEdited()
     if (m_field == nullptr) {
         return;
     }
-    beginEdit();
-    m_modified = true;
+    if (reportingErrors([&] { beginEdit(); })) {
+        m_modified = true;
+    }
 }
 
 void DBEdit::keyPressEvent(QKeyEvent* event)
+{
+    reportingErrors([&] { keyPressed(event); });
+}
+
+void DBEdit::keyPressed(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         restoreField();
@@ -209,11 +216,12 @@ void DBEdit::focusInEvent(QFocusEvent* event)
 }
 
 // Leaving for another control writes the typed text; a dialog or a menu popping up does not.
+// Text that is not a value keeps the focus here, the text selected, and the error is reported.
 void DBEdit::focusOutEvent(QFocusEvent* event)
 {
     const bool leavesControl = event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
-    if (leavesControl) {
-        writeText();
+    if (leavesControl && !reportingErrors([&] { writeText(); })) {
+        return;
     }
     QLineEdit::focusOutEvent(event);
     if (!m_modified) {

@@ -46,6 +46,7 @@ private:
     bool hasPendingText() const override { return m_modified; }
     bool focusControl(dataset::Field* field) override;
 
+    void keyPressed(QKeyEvent* event);
     void bindField();
     void showField();
     bool canType() const;

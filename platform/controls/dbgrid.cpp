@@ -1,6 +1,7 @@
 #include "dbgrid.h"
 
 #include "celleditor.h"
+#include "errorreporting.h"
 #include "gridindicator.h"
 
 #include <dataset/datasource.h>
@@ -31,8 +32,13 @@ DBGrid::DBGrid(QWidget* parent)
       m_header(new QHeaderView(Qt::Horizontal, this)),
       m_titles(new QStandardItemModel(this)),
       m_editor(new CellEditor(
-          viewport(), [this](QKeyEvent* event) { return handleKey(event); },
-          [this](QFocusEvent* event) { focusLeaving(event); }))
+          viewport(),
+          [this](QKeyEvent* event) {
+              bool handled = true;
+              reportingErrors([&] { handled = handleKey(event); });
+              return handled;
+          },
+          [this](QFocusEvent* event) { reportingErrors([&] { focusLeaving(event); }); }))
 {
     setFocusPolicy(Qt::StrongFocus);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -53,7 +59,7 @@ DBGrid::DBGrid(QWidget* parent)
     // While the thumb is dragged the records follow it: each step is one seek.
     connect(bar, &QScrollBar::sliderMoved, this, [this](int position) {
         if (dataset::Table* open = table()) {
-            open->moveToFraction(static_cast<double>(position) / kScrollRange);
+            reportingErrors([&] { open->moveToFraction(static_cast<double>(position) / kScrollRange); });
         }
     });
     horizontalScrollBar()->setSingleStep(kHorizontalStep);
@@ -192,7 +198,7 @@ void DBGrid::onScrollAction(int action)
         return;
     }
     const QScrollBar* bar = verticalScrollBar();
-    try {
+    reportingErrors([&] {
         switch (action) {
         case QAbstractSlider::SliderSingleStepAdd:
             open->next();
@@ -218,10 +224,7 @@ void DBGrid::onScrollAction(int action)
         default:
             break;
         }
-    } catch (...) {
-        syncVerticalScrollBar();
-        throw;
-    }
+    });
     syncVerticalScrollBar();
 }
 

@@ -96,7 +96,10 @@ private:
     void paintCell(QPainter& painter, const dataset::Table& table, int row, int column);
     bool hasFocusWithin() const;
 
-    // Keys, mouse and the cell editor (dbgridkeys.cpp).
+    // Keys, mouse and the cell editor (dbgridkeys.cpp, dbgridfocus.cpp). The event handlers
+    // report an error of the table instead of letting it into the event dispatch.
+    void keyPressed(QKeyEvent* event);
+    void clickCell(dataset::Table& table, const QPoint& at);
     bool handleKey(QKeyEvent* event);
     bool handleMoveKey(QKeyEvent* event, dataset::Table& table);
     bool handleControlKey(int key, dataset::Table& table);

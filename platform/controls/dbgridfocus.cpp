@@ -2,6 +2,7 @@
 #include "dbgrid.h"
 
 #include "celleditor.h"
+#include "errorreporting.h"
 #include "gridindicator.h"
 
 #include <dataset/table.h>
@@ -20,18 +21,22 @@ void DBGrid::mousePressEvent(QMouseEvent* event)
     if (open == nullptr || event->button() != Qt::LeftButton) {
         return;
     }
+    reportingErrors([&] { clickCell(*open, event->position().toPoint()); });
+}
+
+void DBGrid::clickCell(dataset::Table& open, const QPoint& at)
+{
     closeEditor();
-    const QPoint at = event->position().toPoint();
     const int row = at.y() / rowHeight();
-    if (row >= open->windowCount()) {
+    if (row >= open.windowCount()) {
         return;
     }
     if (at.x() >= kIndicatorWidth) {
         selectColumn(m_header->logicalIndexAt(at.x() - kIndicatorWidth));
     }
     // A click on the current row only selects a cell: it neither saves nor drops the record.
-    if (row != open->activeRow()) {
-        open->moveBy(row - open->activeRow());
+    if (row != open.activeRow()) {
+        open.moveBy(row - open.activeRow());
     }
 }
 
@@ -40,7 +45,7 @@ void DBGrid::wheelEvent(QWheelEvent* event)
     dataset::Table* open = table();
     const int notches = event->angleDelta().y();
     if (open != nullptr && notches != 0) {
-        open->moveBy(notches > 0 ? -1 : 1);
+        reportingErrors([&] { open->moveBy(notches > 0 ? -1 : 1); });
     }
     event->accept();
 }
@@ -54,7 +59,7 @@ void DBGrid::focusInEvent(QFocusEvent* event)
 void DBGrid::focusOutEvent(QFocusEvent* event)
 {
     QAbstractScrollArea::focusOutEvent(event);
-    focusLeaving(event);
+    reportingErrors([&] { focusLeaving(event); });
 }
 
 // Leaving the grid drops a new record nobody typed into, else writes the editor's text. A

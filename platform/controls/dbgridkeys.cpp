@@ -2,6 +2,7 @@
 #include "dbgrid.h"
 
 #include "celleditor.h"
+#include "errorreporting.h"
 #include "feedback.h"
 #include "gridindicator.h"
 
@@ -34,6 +35,11 @@ bool DBGrid::isEditorOpen() const
 }
 
 void DBGrid::keyPressEvent(QKeyEvent* event)
+{
+    reportingErrors([&] { keyPressed(event); });
+}
+
+void DBGrid::keyPressed(QKeyEvent* event)
 {
     if (handleKey(event)) {
         return;

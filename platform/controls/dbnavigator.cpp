@@ -1,5 +1,6 @@
 #include "dbnavigator.h"
 
+#include "errorreporting.h"
 #include "feedback.h"
 #include "navigatoricons.h"
 
@@ -55,7 +56,8 @@ DBNavigator::DBNavigator(QWidget* parent) : QWidget(parent)
         button->setToolTip(QLatin1String(kToolTips[i]));
         button->setIcon(navigatorIcon(i));
         button->setFocusPolicy(Qt::NoFocus);
-        connect(button, &QToolButton::clicked, this, [this, i] { click(static_cast<Button>(i)); });
+        connect(button, &QToolButton::clicked, this,
+                [this, i] { reportingErrors([&] { click(static_cast<Button>(i)); }); });
         m_buttons[static_cast<std::size_t>(i)] = button;
     }
     m_focusMark = new FocusMark(this);
@@ -143,7 +145,7 @@ void DBNavigator::keyPressEvent(QKeyEvent* event)
         break;
     case Qt::Key_Space:
         if (m_buttons[m_chosen]->isEnabled()) {
-            click(m_chosen);
+            reportingErrors([&] { click(m_chosen); });
         }
         break;
     default:

@@ -16,4 +16,18 @@ ErrorReporter setErrorReporter(ErrorReporter reporter);
 // Hands the error to the installed reporter; without one it goes to standard error.
 void reportError(const std::exception& error);
 
+// Runs an event handler's work: an error it throws is reported here and goes no further, so no
+// exception crosses the toolkit's event dispatch. Returns whether the work finished.
+template <class Work>
+bool reportingErrors(Work&& work)
+{
+    try {
+        work();
+        return true;
+    } catch (const std::exception& error) {
+        reportError(error);
+        return false;
+    }
+}
+
 }  // namespace controls

@@ -1,6 +1,7 @@
 #include "goodsform.h"
 
 #include <controls/databinding.h>
+#include <controls/errorreporting.h>
 #include <controls/feedback.h>
 #include <dataset/regionalsettings.h>
 
@@ -79,12 +80,20 @@ void typeText(const QString& text, QWidget* target)
 
 QString errorOf(const std::function<void()>& action)
 {
+    QString message;
+    const auto keep = [&message](const std::exception& error) {
+        if (message.isNull()) {
+            message = QString::fromUtf8(error.what());
+        }
+    };
+    controls::ErrorReporter previous = controls::setErrorReporter(keep);
     try {
         action();
     } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
+        message = QStringLiteral("escaped the handler: ") + QString::fromUtf8(error.what());
     }
-    return {};
+    controls::setErrorReporter(std::move(previous));
+    return message;
 }
 
 void answerNextMessageBox(QMessageBox::StandardButton answer, SeenDialog* seen)

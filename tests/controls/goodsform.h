@@ -45,7 +45,9 @@ struct GoodsForm {
 void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 void typeText(const QString& text, QWidget* target = nullptr);
 
-// The message of the exception `action` throws; a null string when it throws nothing.
+// The message of the first error that the handlers run by `action` hand to the error report; a
+// null string when there is none. An exception that escapes a handler shows as "escaped the
+// handler: ...", so that comparing with the message fails.
 QString errorOf(const std::function<void()>& action);
 
 // What a message box showed before the test answered it.

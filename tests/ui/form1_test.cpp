@@ -3,7 +3,6 @@
 #include <testsupport.h>
 
 #include <controls/dbnavigator.h>
-#include <controls/errorreporting.h>
 #include <dataset/errors.h>
 #include <dataset/regionalsettings.h>
 #include <ui/unit1.h>
@@ -12,6 +11,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QToolButton>
 #include <QTimer>
 #include <QtTest>
 
@@ -47,20 +47,6 @@ std::shared_ptr<DialogAnswer> answerNextDialog(QMessageBox::StandardButton butto
     QTimer::singleShot(0, *poll);
     return answer;
 }
-
-// Keeps the errors handed to the error report while it lives.
-class ReportedErrors {
-public:
-    ReportedErrors()
-    {
-        controls::setErrorReporter([this](const std::exception& error) { m_messages << QString::fromUtf8(error.what()); });
-    }
-    ~ReportedErrors() { controls::setErrorReporter({}); }
-    const QStringList& messages() const { return m_messages; }
-
-private:
-    QStringList m_messages;
-};
 
 }  // namespace
 
@@ -172,14 +158,14 @@ private slots:
 
     void aSaveThatFailsOnClosingKeepsTheWindowAndTheEdit()
     {
-        ReportedErrors reported;
         m_form->show();
         table().insert();
         table().field(2)->setText(QStringLiteral("5"));
         answerNextDialog(QMessageBox::Yes);
-        QVERIFY(!m_form->close());
+        bool closed = true;
+        QCOMPARE(errorOf([&] { closed = m_form->close(); }), QStringLiteral("Field 'Name' must have a value"));
+        QVERIFY(!closed);
         QVERIFY(m_form->isVisible());
-        QCOMPARE(reported.messages(), QStringList{QStringLiteral("Field 'Name' must have a value")});
         QCOMPARE(table().state(), dataset::State::Insert);
         QCOMPARE(table().field(2)->value().toDouble(), 5.0);
     }
@@ -195,7 +181,7 @@ private slots:
         ui().DBEdit3->setFocus();
         ui().DBEdit3->selectAll();
         typeText(QStringLiteral("222"), ui().DBEdit3);
-        const QString error = errorOf([&] { ui().DBNavigator1->click(controls::DBNavigator::nbPost); });
+        const QString error = errorOf([&] { ui().DBNavigator1->button(controls::DBNavigator::nbPost)->click(); });
         QVERIFY2(error.startsWith(QStringLiteral("Record was changed by another program since it was shown.")),
                  qPrintable(error));
         QCOMPARE(table().state(), dataset::State::Edit);
@@ -255,13 +241,8 @@ private slots:
         QFETCH(QString, text);
         table().next();
         ui().Edit1->setText(text);
-        QVERIFY_THROWS_EXCEPTION(dataset::ConvertError, m_form->Button1Click());
-        try {
-            m_form->Button1Click();
-        } catch (const dataset::ConvertError& error) {
-            QCOMPARE(dataset::messageOf(error),
-                     QStringLiteral("'%1' is not a valid integer value for field 'Number'").arg(text));
-        }
+        QCOMPARE(errorOf([&] { m_form->Button1Click(); }),
+                 QStringLiteral("'%1' is not a valid integer value for field 'Number'").arg(text));
         QCOMPARE(current(), QStringLiteral("2:Шурупы"));
     }
 
