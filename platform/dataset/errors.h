@@ -1,5 +1,7 @@
 #pragma once
 
+#include <engine/engineerror.h>
+
 #include <QString>
 
 #include <stdexcept>
@@ -25,10 +27,7 @@ public:
 };
 
 // An operation stopped on purpose without a message; error reports show nothing for it.
-class SilentAbort : public std::runtime_error {
-public:
-    SilentAbort() : std::runtime_error("Operation aborted") {}
-};
+using engine::SilentAbort;
 
 inline QString messageOf(const std::exception& error) { return QString::fromUtf8(error.what()); }
 

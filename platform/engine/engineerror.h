@@ -21,6 +21,7 @@ enum ErrorCode : int {
     kKeyViolation = 0x2403,
     kTableReadOnly = 0x2404,
     kRecordChanged = 0x2405,
+    kDiskFull = 0x2406,
     kStorage = 0x2500,
 };
 
@@ -41,6 +42,13 @@ public:
 
 private:
     int m_code;
+};
+
+// An operation stopped on purpose, the user having been told already; error reports show
+// nothing for it.
+class SilentAbort : public std::runtime_error {
+public:
+    SilentAbort() : std::runtime_error("Operation aborted") {}
 };
 
 // The engine itself could not be started.

@@ -1,6 +1,7 @@
 #include "sqlitedriver.h"
 
 #include "engineerror.h"
+#include "lockwait.h"
 #include "sqlitecollation.h"
 #include "sqlitetable.h"
 
@@ -13,14 +14,13 @@ namespace engine {
 
 namespace {
 
-constexpr int kBusyTimeoutMs = 5000;
-
 enum class OpenMode { ReadWrite, ReadOnly, Immutable, Create };
 
-// A "file:" URI for the path, so that read-only and immutable opens can be asked for.
+// A "file:" URI for the path, so that read-only and immutable opens can be asked for. The
+// authority is left empty, so a path that begins with "//" stays a path.
 std::string fileUri(const std::string& path, OpenMode mode)
 {
-    std::string uri = "file:";
+    std::string uri = "file://";
     for (char ch : std::filesystem::absolute(path).string()) {
         if (ch == '?' || ch == '#' || ch == '%') {
             static const char* const kHex = "0123456789ABCDEF";
@@ -56,7 +56,7 @@ SqliteHandle connect(const std::string& path, OpenMode mode, const std::vector<s
         throwSqliteError(db.get(), rc, context);
     }
     sqlite3_extended_result_codes(db.get(), 1);
-    sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+    sqlite3_busy_handler(db.get(), [](void*, int attempt) { return waitForLockStep(attempt) ? 1 : 0; }, nullptr);
     const int collation = registerCollation(db.get());
     if (collation != SQLITE_OK) {
         throwSqliteError(db.get(), collation, context);
@@ -82,16 +82,24 @@ void recognise(sqlite3* db, const std::vector<std::string>& context)
     }
 }
 
-std::unique_ptr<SqliteTable> openRecognised(const std::string& path, OpenMode mode,
-                                            const std::vector<std::string>& context)
+// A connection to a file recognised as a table, with the settings of a table in use.
+SqliteHandle connectRecognised(const std::string& path, OpenMode mode, const std::vector<std::string>& context)
 {
     SqliteHandle db = connect(path, mode, context);
     recognise(db.get(), context);
-    const bool readOnly = mode != OpenMode::ReadWrite || sqlite3_db_readonly(db.get(), "main") == 1;
-    if (!readOnly) {
+    if (mode == OpenMode::ReadWrite && sqlite3_db_readonly(db.get(), "main") == 0) {
         execute(db.get(), "PRAGMA synchronous = FULL", context);
     }
-    return std::make_unique<SqliteTable>(std::move(db), readOnly, context);
+    return db;
+}
+
+std::unique_ptr<SqliteTable> openRecognised(const std::string& path, OpenMode mode,
+                                            const std::vector<std::string>& context)
+{
+    SqliteTable::Connector connector = [path, mode, context] { return connectRecognised(path, mode, context); };
+    SqliteHandle db = connector();
+    const bool readOnly = mode != OpenMode::ReadWrite || sqlite3_db_readonly(db.get(), "main") == 1;
+    return std::make_unique<SqliteTable>(std::move(db), std::move(connector), readOnly, context);
 }
 
 std::string columnSql(const ColumnDef& column)

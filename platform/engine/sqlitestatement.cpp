@@ -33,8 +33,9 @@ Failure failureOf(int rc)
     case SQLITE_CONSTRAINT:
         return {kKeyViolation, "Key violation"};
     case SQLITE_FULL:
+        return {kDiskFull, "The disk is full"};
     case SQLITE_IOERR:
-        return {kWriteFailed, "Cannot write to the table file"};
+        return {kWriteFailed, "The table file could not be read or written (input/output error)"};
     default:
         return {kStorage, ""};
     }

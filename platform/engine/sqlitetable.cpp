@@ -1,9 +1,12 @@
 #include "sqlitetable.h"
 
 #include "engineerror.h"
+#include "lockwait.h"
 #include "sqlitecollation.h"
 
 #include <sqlite3.h>
+
+#include <algorithm>
 
 namespace engine {
 
@@ -63,8 +66,8 @@ void SqliteCloser::operator()(sqlite3* db) const
     sqlite3_close_v2(db);
 }
 
-SqliteTable::SqliteTable(SqliteHandle db, bool readOnly, std::vector<std::string> context)
-    : m_db(std::move(db)), m_readOnly(readOnly), m_context(std::move(context))
+SqliteTable::SqliteTable(SqliteHandle db, Connector connect, bool readOnly, std::vector<std::string> context)
+    : m_db(std::move(db)), m_connect(std::move(connect)), m_readOnly(readOnly), m_context(std::move(context))
 {
     readColumns();
     readIndexes();
@@ -151,8 +154,9 @@ SqliteStatement& SqliteTable::statement(const std::string& sql)
 std::vector<std::string> SqliteTable::preparedReads() const
 {
     std::vector<std::string> reads;
+    const std::string fromRows = " FROM " + quoted(kRowsTable);
     for (const auto& [sql, statement] : m_statements) {
-        if (sql.rfind("SELECT", 0) == 0) {
+        if (sql.rfind("SELECT", 0) == 0 && sql.find(fromRows) != std::string::npos) {
             reads.push_back(sql);
         }
     }
@@ -208,6 +212,7 @@ std::vector<Row> SqliteTable::read(const IndexDef& index, const std::optional<Ke
     query.bind(5, static_cast<std::int64_t>(limit));
 
     std::vector<Row> rows;
+    const LockWaitScope lockWait;
     try {
         while (query.step()) {
             Row row;
@@ -218,8 +223,11 @@ std::vector<Row> SqliteTable::read(const IndexDef& index, const std::optional<Ke
             row.number = asInteger(row.values[static_cast<std::size_t>(m_autoIncColumn)]);
             rows.push_back(std::move(row));
         }
-    } catch (...) {
+    } catch (const EngineError&) {
         query.reset();
+        if (lockWait.waitWasDeclined()) {
+            throw SilentAbort();
+        }
         throw;
     }
     query.reset();
@@ -227,18 +235,84 @@ std::vector<Row> SqliteTable::read(const IndexDef& index, const std::optional<Ke
     return rows;
 }
 
-template <class Write>
-void SqliteTable::inTransaction(Write write)
+namespace {
+
+bool isDiskFailure(int rc)
+{
+    return (rc & 0xFF) == SQLITE_IOERR || (rc & 0xFF) == SQLITE_FULL;
+}
+
+}  // namespace
+
+// Runs `write` as one durable transaction. A transaction that fails on the disk leaves its
+// outcome in doubt: the connection is closed and opened again before anything else, and
+// `reached` then tells whether the change is in the table after all. Only when it is not is the
+// failure reported, saying whether the change may still have reached the file (the data was
+// written but syncing it failed, so it may reappear when the file is next recovered) or
+// certainly did not.
+template <class Write, class Reached>
+void SqliteTable::inTransaction(Write write, Reached reached)
 {
     checkWritable();
-    execute(m_db.get(), "BEGIN IMMEDIATE", m_context);
+    const LockWaitScope lockWait;
     try {
+        execute(m_db.get(), "BEGIN IMMEDIATE", m_context);
         write();
         execute(m_db.get(), "COMMIT", m_context);
-    } catch (...) {
+    } catch (const EngineError& failure) {
+        const int rc = sqlite3_extended_errcode(m_db.get());
         sqlite3_exec(m_db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
+        if (lockWait.waitWasDeclined()) {
+            throw SilentAbort();
+        }
+        if (!isDiskFailure(rc)) {
+            throw;
+        }
+        if (reconnect() && reached()) {
+            return;
+        }
+        throwSaveFailure(rc);
     }
+}
+
+bool SqliteTable::reconnect()
+{
+    m_statements.clear();
+    try {
+        m_db = m_connect();
+        m_dataVersion = dataVersion();
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+void SqliteTable::throwSaveFailure(int rc) const
+{
+    std::vector<std::string> lines = m_context;
+    lines.insert(lines.begin(), std::string("Detail: ") + sqlite3_errstr(rc));
+    if ((rc & 0xFF) == SQLITE_FULL) {
+        throw EngineError(kDiskFull, "The disk is full: nothing was saved. Free some space, then save again", lines);
+    }
+    if (rc == SQLITE_IOERR_FSYNC || rc == SQLITE_IOERR_DIR_FSYNC) {
+        throw EngineError(kWriteFailed,
+                          "The table file could not be written to the disk (input/output error): the change may have "
+                          "been saved. Save again once the disk works, or cancel to see what the table holds",
+                          lines);
+    }
+    throw EngineError(kWriteFailed,
+                      "The table file could not be written (input/output error): nothing was saved. Save again once "
+                      "the disk works",
+                      lines);
+}
+
+// Whether a row `number` holding `values` is in the table.
+bool SqliteTable::holds(std::int64_t number, const ColumnValues& values)
+{
+    SqliteStatement& query = statement("SELECT 1 FROM " + quoted(kRowsTable) + sameRowSql(values, 1));
+    query.bind(1, number);
+    bindValues(query, values, 2);
+    return !isBlank(query.scalar());
 }
 
 void SqliteTable::checkWritable() const
@@ -286,16 +360,27 @@ void SqliteTable::bindValues(SqliteStatement& statement, const ColumnValues& val
     }
 }
 
+// The highest number ever given to a row: AUTOINCREMENT gives the next row the one after it.
+std::int64_t SqliteTable::lastNumberGiven()
+{
+    SqliteStatement& query = statement("SELECT seq FROM sqlite_sequence WHERE name = ?1");
+    query.bind(1, std::string(kRowsTable));
+    return asInteger(query.scalar());
+}
+
 std::int64_t SqliteTable::insert(const ColumnValues& values)
 {
     const ColumnValues writable = writableOf(values);
-    SqliteStatement& statement = insertStatement(writable);
     std::int64_t number = 0;
-    inTransaction([&] {
-        bindValues(statement, writable, 1);
-        statement.run();
-        number = sqlite3_last_insert_rowid(m_db.get());
-    });
+    inTransaction(
+        [&] {
+            number = lastNumberGiven() + 1;
+            SqliteStatement& statement = insertStatement(writable);
+            bindValues(statement, writable, 1);
+            statement.run();
+            number = sqlite3_last_insert_rowid(m_db.get());
+        },
+        [&] { return holds(number, writable); });
     return number;
 }
 
@@ -307,18 +392,20 @@ void SqliteTable::insertAll(const std::vector<std::vector<Value>>& rows)
             columns.push_back({static_cast<int>(i), {}});
         }
     }
-    SqliteStatement& statement = insertStatement(columns);
-    inTransaction([&] {
-        for (const auto& values : rows) {
-            for (ColumnValue& column : columns) {
-                column.value = static_cast<std::size_t>(column.column) < values.size()
-                                   ? values[static_cast<std::size_t>(column.column)]
-                                   : Value();
+    inTransaction(
+        [&] {
+            SqliteStatement& statement = insertStatement(columns);
+            for (const auto& values : rows) {
+                for (ColumnValue& column : columns) {
+                    column.value = static_cast<std::size_t>(column.column) < values.size()
+                                       ? values[static_cast<std::size_t>(column.column)]
+                                       : Value();
+                }
+                bindValues(statement, columns, 1);
+                statement.run();
             }
-            bindValues(statement, columns, 1);
-            statement.run();
-        }
-    });
+        },
+        [] { return false; });
 }
 
 // "WHERE Number = ?n AND col IS ?n+1 ...": the row as it was read, compared value for value.
@@ -355,30 +442,50 @@ void SqliteTable::update(std::int64_t number, const ColumnValues& expected, cons
                        + " = ?" + std::to_string(i + 1);
     }
     const int first = static_cast<int>(assigned.size()) + 1;
-    SqliteStatement& statement = this->statement("UPDATE " + quoted(kRowsTable) + " SET " + assignments
-                                                 + sameRowSql(expected, first));
-    inTransaction([&] {
-        bindValues(statement, assigned, 1);
-        statement.bind(first, number);
-        bindValues(statement, expected, first + 1);
-        statement.run();
-        if (sqlite3_changes(m_db.get()) == 0) {
-            throwConflict(number, kChangedBeforeSaveText);
+    const std::string sql = "UPDATE " + quoted(kRowsTable) + " SET " + assignments + sameRowSql(expected, first);
+    inTransaction(
+        [&] {
+            SqliteStatement& statement = this->statement(sql);
+            bindValues(statement, assigned, 1);
+            statement.bind(first, number);
+            bindValues(statement, expected, first + 1);
+            statement.run();
+            if (sqlite3_changes(m_db.get()) == 0) {
+                throwConflict(number, kChangedBeforeSaveText);
+            }
+        },
+        [&] { return holds(number, withChanges(expected, assigned)); });
+}
+
+// The row as read with the changes written over it.
+ColumnValues SqliteTable::withChanges(ColumnValues row, const ColumnValues& changes)
+{
+    for (const ColumnValue& change : changes) {
+        const auto same = std::find_if(row.begin(), row.end(),
+                                       [&](const ColumnValue& value) { return value.column == change.column; });
+        if (same != row.end()) {
+            same->value = change.value;
+        } else {
+            row.push_back(change);
         }
-    });
+    }
+    return row;
 }
 
 void SqliteTable::remove(std::int64_t number, const ColumnValues& expected)
 {
-    SqliteStatement& statement = this->statement("DELETE FROM " + quoted(kRowsTable) + sameRowSql(expected, 1));
-    inTransaction([&] {
-        statement.bind(1, number);
-        bindValues(statement, expected, 2);
-        statement.run();
-        if (sqlite3_changes(m_db.get()) == 0) {
-            throwConflict(number, kChangedBeforeDeleteText);
-        }
-    });
+    const std::string sql = "DELETE FROM " + quoted(kRowsTable) + sameRowSql(expected, 1);
+    inTransaction(
+        [&] {
+            SqliteStatement& statement = this->statement(sql);
+            statement.bind(1, number);
+            bindValues(statement, expected, 2);
+            statement.run();
+            if (sqlite3_changes(m_db.get()) == 0) {
+                throwConflict(number, kChangedBeforeDeleteText);
+            }
+        },
+        [&] { return !holds(number, {}); });
 }
 
 std::int64_t SqliteTable::dataVersion()

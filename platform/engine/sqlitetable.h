@@ -3,6 +3,7 @@
 #include "sqlitestatement.h"
 #include "storedtable.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,11 +25,15 @@ struct SqliteCloser {
 using SqliteHandle = std::unique_ptr<sqlite3, SqliteCloser>;
 
 // An open ".DB" table. Reads go through cached prepared statements, one per index, direction,
-// start and range; each is a seek on the index that orders it.
+// start and range; each is a seek on the index that orders it. Each write is one transaction.
 class SqliteTable : public StoredTable {
 public:
-    // Takes a connection whose file was recognised as a table of this engine.
-    SqliteTable(SqliteHandle db, bool readOnly, std::vector<std::string> context);
+    // Makes a new connection to the table's file, with the table's settings.
+    using Connector = std::function<SqliteHandle()>;
+
+    // Takes a connection whose file was recognised as a table of this engine, and the way to
+    // connect again after a write failed on the disk.
+    SqliteTable(SqliteHandle db, Connector connect, bool readOnly, std::vector<std::string> context);
     ~SqliteTable() override;
 
     const std::vector<ColumnDef>& columns() const override { return m_columns; }
@@ -44,7 +49,7 @@ public:
     bool changedElsewhere() override;
     std::uint64_t rowsRead() const override { return m_rowsRead; }
 
-    // The SQL of every read statement prepared so far.
+    // The SQL of every statement prepared so far that reads the rows.
     std::vector<std::string> preparedReads() const;
     sqlite3* connection() const { return m_db.get(); }
 
@@ -61,11 +66,17 @@ private:
     std::string sameRowSql(const ColumnValues& expected, int first) const;
     [[noreturn]] void throwConflict(std::int64_t number, const char* changedText);
     std::int64_t dataVersion();
-    template <class Write>
-    void inTransaction(Write write);
+    template <class Write, class Reached>
+    void inTransaction(Write write, Reached reached);
+    bool reconnect();
+    [[noreturn]] void throwSaveFailure(int rc) const;
+    bool holds(std::int64_t number, const ColumnValues& values);
+    std::int64_t lastNumberGiven();
+    static ColumnValues withChanges(ColumnValues row, const ColumnValues& changes);
     void checkWritable() const;
 
     SqliteHandle m_db;
+    Connector m_connect;
     bool m_readOnly;
     std::vector<std::string> m_context;
     std::vector<ColumnDef> m_columns;
