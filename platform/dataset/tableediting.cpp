@@ -102,10 +102,11 @@ void Table::post()
     setState(State::Browse);
     try {
         m_window.loadAround(positionOf(saved), m_window.activeRow(), wantedWindowSize());
-    } catch (...) {
+    } catch (const engine::EngineError& error) {
         // The record is saved, but its neighbours in the new order are unknown.
         m_window.showOnly(saved);
-        throw;
+        notifyDataSetChanged();
+        raise(QStringLiteral("The record was saved, but the table could not be read again:\n") + messageOf(error));
     }
     notifyDataSetChanged();
 }
@@ -183,7 +184,12 @@ void Table::deleteRecord()
     const int row = m_window.activeRow();
     m_window.removeCurrent();
     setState(State::Browse);
-    m_window.loadAround(positionOf(stored), row, wantedWindowSize());
+    try {
+        m_window.loadAround(positionOf(stored), row, wantedWindowSize());
+    } catch (const engine::EngineError& error) {
+        notifyDataSetChanged();
+        raise(QStringLiteral("The record was deleted, but the table could not be read again:\n") + messageOf(error));
+    }
     notifyDataSetChanged();
 }
 

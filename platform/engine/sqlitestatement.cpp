@@ -34,6 +34,8 @@ Failure failureOf(int rc)
         return {kKeyViolation, "Key violation"};
     case SQLITE_FULL:
         return {kDiskFull, "The disk is full"};
+    case SQLITE_PROTOCOL:
+        return {kTableLocked, "The table file could not be locked (locking protocol)"};
     case SQLITE_IOERR:
         return {kWriteFailed, "The table file could not be read or written (input/output error)"};
     default:

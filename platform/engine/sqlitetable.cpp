@@ -59,6 +59,15 @@ std::int64_t asInteger(const Value& value)
     return integer != nullptr ? *integer : 0;
 }
 
+// A failure of the file or its locks rather than of the statement: it may leave the connection
+// confused, so the connection is opened again.
+bool isDiskFailure(int rc)
+{
+    const int primary = rc & 0xFF;
+    return primary == SQLITE_IOERR || primary == SQLITE_FULL || primary == SQLITE_PROTOCOL;
+}
+
+
 }  // namespace
 
 void SqliteCloser::operator()(sqlite3* db) const
@@ -224,9 +233,13 @@ std::vector<Row> SqliteTable::read(const IndexDef& index, const std::optional<Ke
             rows.push_back(std::move(row));
         }
     } catch (const EngineError&) {
+        const int rc = sqlite3_extended_errcode(m_db.get());
         query.reset();
         if (lockWait.waitWasDeclined()) {
             throw SilentAbort();
+        }
+        if (isDiskFailure(rc)) {
+            reconnect();
         }
         throw;
     }
@@ -235,14 +248,6 @@ std::vector<Row> SqliteTable::read(const IndexDef& index, const std::optional<Ke
     return rows;
 }
 
-namespace {
-
-bool isDiskFailure(int rc)
-{
-    return (rc & 0xFF) == SQLITE_IOERR || (rc & 0xFF) == SQLITE_FULL;
-}
-
-}  // namespace
 
 // Runs `write` as one durable transaction. A transaction that fails on the disk leaves its
 // outcome in doubt: the connection is closed and opened again before anything else, and

@@ -1,0 +1,258 @@
+// Saves on a failing disk, through a VFS shim under SQLite: the Nth write, sync, read or lock of
+// a save fails (or the disk is full) for every N the save performs. Each time the save either
+// fails with a clear message, the edit kept and the record exactly as before, or succeeds
+// wholly; a save that may have reached the disk says so. A retry after the fault succeeds and
+// the file stays sound. A crash right after a failed save shows what the message promised.
+#include "faultyvfs.h"
+#include "testsupport.h"
+
+#include <engine/engineerror.h>
+#include <engine/session.h>
+#include <stock/goodsschema.h>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using dataset::State;
+using testsupport::FaultyVfs;
+using testsupport::GoodsTable;
+using Operation = FaultyVfs::Operation;
+
+const std::vector<testsupport::Product> kGoods = {
+    {"Гвозди", 2.5, 10}, {"Болты", 4, 3}, {"Винты", 1, 7.5}, {"Гайки", 10, 2},
+};
+
+const char* const kNothingSaved = "nothing was saved";
+const char* const kMaybeSaved = "may have been saved";
+
+struct Save {
+    const char* name;
+    std::function<void(GoodsTable&)> prepare;
+    std::function<void(GoodsTable&)> save;
+    // Whether the table still holds the clerk's work after a failed save.
+    std::function<bool(GoodsTable&)> workKept;
+};
+
+const std::vector<Save> kSaves = {
+    {"post edit",
+     [](GoodsTable& g) {
+         g.table().findNearest({3});
+         g.table().edit();
+         g.fields().kol->setValue(9.0);
+     },
+     [](GoodsTable& g) { g.table().post(); },
+     [](GoodsTable& g) { return g.table().state() == State::Edit && g.fields().kol->value().toDouble() == 9.0; }},
+    {"post insert",
+     [](GoodsTable& g) {
+         g.table().insert();
+         g.fields().name->setValue(QStringLiteral("Скобы"));
+         g.fields().kol->setValue(1.0);
+         g.fields().cena->setValue(2.0);
+     },
+     [](GoodsTable& g) { g.table().post(); },
+     [](GoodsTable& g) {
+         return g.table().state() == State::Insert && g.fields().name->value().toString() == QStringLiteral("Скобы");
+     }},
+    {"delete", [](GoodsTable& g) { g.table().findNearest({3}); }, [](GoodsTable& g) { g.table().deleteRecord(); },
+     [](GoodsTable& g) { return g.table().state() == State::Browse && g.current() == "3:Винты"; }},
+};
+
+struct Fault {
+    const char* name;
+    Operation operation;
+    int code;
+};
+
+const std::vector<Fault> kFaults = {
+    {"write", Operation::Write, SQLITE_IOERR_WRITE}, {"disk full", Operation::Write, SQLITE_FULL},
+    {"sync", Operation::Sync, SQLITE_IOERR_FSYNC},   {"read", Operation::Read, SQLITE_IOERR_READ},
+    {"lock", Operation::Lock, SQLITE_IOERR_LOCK},
+};
+
+// The stored goods with their quantities: "3:Винты:1".
+std::string stored(const testsupport::GoodsFixture& fixture)
+{
+    auto table = fixture.openStored();
+    std::string text;
+    for (const engine::Row& row :
+         table->read(table->indexes().front(), std::nullopt, engine::Direction::Forward, std::nullopt, 100)) {
+        text += std::to_string(row.number) + ":" + std::get<std::string>(row.values[1]) + ":"
+                + QByteArray::number(std::get<double>(row.values[2])).toStdString() + " ";
+    }
+    return text;
+}
+
+std::string failureOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    return {};
+}
+
+class DiskFaults : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (testsupport::onMemoryDriver()) {
+            GTEST_SKIP() << "disk faults concern table files";
+        }
+        m_vfs = &FaultyVfs::install();
+    }
+
+    FaultyVfs* m_vfs = nullptr;
+};
+
+TEST_F(DiskFaults, everySaveFailsCleanlyOrSucceedsWhollyAtEveryFault)
+{
+    int injected = 0;
+    int failed = 0;
+    for (const Save& save : kSaves) {
+        for (const Fault& fault : kFaults) {
+            SCOPED_TRACE(std::string(save.name) + ", " + fault.name);
+            testsupport::GoodsFixture clean;
+            clean.createTable(kGoods);
+            const std::string before = stored(clean);
+            GoodsTable counting;
+            counting.table().open();
+            save.prepare(counting);
+            m_vfs->reset();
+            save.save(counting);
+            const int operations = m_vfs->count(fault.operation);
+            const std::string saved = stored(clean);
+
+            for (int nth = 1; nth <= operations; ++nth) {
+                SCOPED_TRACE("failing " + std::to_string(nth) + " of " + std::to_string(operations));
+                testsupport::GoodsFixture fixture;
+                fixture.createTable(kGoods);
+                GoodsTable goods;
+                goods.table().open();
+                save.prepare(goods);
+                m_vfs->failAt(fault.operation, nth, fault.code);
+                const std::string message = failureOf([&] { save.save(goods); });
+                m_vfs->reset();
+                ++injected;
+                const bool savedButNotReread = message.find("but the table could not be read again") != std::string::npos;
+                if (message.empty() || savedButNotReread) {
+                    EXPECT_EQ(stored(fixture), saved) << "a save that did not fail is whole";
+                    EXPECT_EQ(goods.table().state(), State::Browse);
+                } else {
+                    ++failed;
+                    const bool maybe = message.find(kMaybeSaved) != std::string::npos;
+                    EXPECT_TRUE(maybe || message.find(kNothingSaved) != std::string::npos) << message;
+                    EXPECT_TRUE(save.workKept(goods)) << "the clerk's work stays";
+                    const std::string now = stored(fixture);
+                    EXPECT_TRUE(now == before || (maybe && now == saved)) << message << "\n" << now;
+                    if (fault.code == SQLITE_FULL) {
+                        EXPECT_EQ(message.rfind("The disk is full", 0), 0u) << message;
+                    }
+                    EXPECT_EQ(failureOf([&] { save.save(goods); }), "") << "retried after the fault";
+                    EXPECT_EQ(stored(fixture), saved);
+                }
+                EXPECT_NO_THROW(testsupport::testSession().check(fixture.location(), stock::kTableName));
+            }
+        }
+    }
+    std::printf("%d faults injected into saves, %d saves failed cleanly, the rest succeeded wholly\n", injected,
+                failed);
+}
+
+// Starts a child that opens the table and waits to be killed, as another clerk's program
+// would: it keeps the write-ahead log open, so that only a recovery after a crash reads it.
+pid_t otherProgramOn(const testsupport::GoodsFixture&)
+{
+    int ready[2];
+    if (pipe(ready) != 0) {
+        return -1;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        GoodsTable goods;
+        goods.table().open();
+        const ssize_t written = write(ready[1], "r", 1);
+        pause();
+        _exit(written == 1 ? 0 : 1);
+    }
+    char signal = 0;
+    const ssize_t got = read(ready[0], &signal, 1);
+    close(ready[0]);
+    close(ready[1]);
+    return got == 1 ? child : -1;
+}
+
+// A child saves with the `nth` `operation` failing, cancels the edit and is killed at once,
+// together with the other program on the file: a crash of everything. The file, recovered
+// afterwards, holds the edit only if the message said it might.
+void crashRightAfterAFailedSave(const testsupport::GoodsFixture& fixture, Operation operation, int nth, int code,
+                                const std::string& expectedPhrase)
+{
+    const pid_t other = otherProgramOn(fixture);
+    ASSERT_GT(other, 0);
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        GoodsTable goods;
+        goods.table().open();
+        goods.table().findNearest({3});
+        goods.table().edit();
+        goods.fields().kol->setValue(9.0);
+        FaultyVfs::install().failAt(operation, nth, code);
+        const std::string message = failureOf([&] { goods.table().post(); });
+        goods.table().cancel();
+        const ssize_t written = write(report[1], message.c_str(), message.size());
+        close(report[1]);
+        pause();
+        _exit(written > 0 ? 0 : 1);
+    }
+    close(report[1]);
+    char buffer[1024] = {};
+    const ssize_t got = read(report[0], buffer, sizeof buffer - 1);
+    close(report[0]);
+    for (const pid_t pid : {child, other}) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    const std::string message(buffer, got > 0 ? static_cast<std::size_t>(got) : 0);
+    const bool present = stored(fixture).find("3:Винты:9 ") != std::string::npos;
+    if (message.empty()) {
+        EXPECT_TRUE(present) << "a save that succeeded (the save has fewer such operations) is in the file";
+    } else {
+        EXPECT_NE(message.find(expectedPhrase), std::string::npos) << message;
+        EXPECT_TRUE(!present || message.find(kMaybeSaved) != std::string::npos) << "a save said to have failed came back";
+    }
+    EXPECT_NO_THROW(testsupport::testSession().check(fixture.location(), stock::kTableName));
+    std::printf("%s %d: %s; after a crash the edit is %s\n", operation == Operation::Sync ? "sync" : "write", nth,
+                message.empty() ? "saved" : message.substr(0, message.find('\n')).c_str(),
+                present ? "in the file" : "not in the file");
+}
+
+TEST_F(DiskFaults, aFailedSaveNeverReappearsAfterACrashUnlessItSaidItMight)
+{
+    const std::vector<std::tuple<const char*, Operation, int, const char*>> cases = {
+        {"sync", Operation::Sync, SQLITE_IOERR_FSYNC, kMaybeSaved},
+        {"write", Operation::Write, SQLITE_IOERR_WRITE, kNothingSaved},
+        {"disk full", Operation::Write, SQLITE_FULL, kNothingSaved},
+    };
+    for (const auto& [name, operation, code, phrase] : cases) {
+        for (int nth = 1; nth <= 3; ++nth) {
+            SCOPED_TRACE(std::string(name) + " " + std::to_string(nth));
+            testsupport::GoodsFixture fixture;
+            fixture.createTable(kGoods);
+            crashRightAfterAFailedSave(fixture, operation, nth, code, phrase);
+        }
+    }
+}
+
+}  // namespace
