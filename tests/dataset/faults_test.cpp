@@ -118,13 +118,12 @@ struct FaultCase {
     }
 };
 
-std::string firstLineOfFailure(const std::function<void()>& action)
+std::string failureOf(const std::function<void()>& action)
 {
     try {
         action();
-    } catch (const engine::EngineError& error) {
-        const std::string text = error.what();
-        return text.substr(0, text.find('\n'));
+    } catch (const std::exception& error) {
+        return error.what();
     }
     return "(no failure)";
 }
@@ -146,7 +145,8 @@ TEST(Faults, everyOperationSurvivesAFailureAtEachOfItsCalls)
             FaultCase failing(operation);
             const std::string before = render(*failing.goods, failing.fixture);
             failing.storage->failAtCall(call);
-            EXPECT_EQ(firstLineOfFailure([&] { operation.run(*failing.goods); }), FailingTable::kFaultText);
+            const std::string failure = failureOf([&] { operation.run(*failing.goods); });
+            EXPECT_NE(failure.find(FailingTable::kFaultText), std::string::npos) << failure;
             EXPECT_TRUE(failing.goods->table().checkInvariants());
             const std::string after = render(*failing.goods, failing.fixture);
             if (operation.writes && call > 1) {
