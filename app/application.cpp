@@ -14,6 +14,12 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
     // QApplication has set the C library's locale to the user's; read the number formats once.
     dataset::RegionalSettings::setSystem(dataset::RegionalSettings::fromLocale());
     controls::setErrorReporter(showErrorReport);
+    engine::setLockWaiter(&m_lockWait);
+}
+
+Application::~Application()
+{
+    engine::setLockWaiter(nullptr);
 }
 
 QString Application::titleFor(const QString& programPath)

@@ -58,6 +58,7 @@ void showErrorReport(const std::exception& error)
     }
     QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(),
                     withFullStop(dataset::messageOf(error)), QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
@@ -73,5 +74,6 @@ void showStartupFailure(const std::exception& error, const QString& programPath)
 {
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"),
                     startupFailureText(error, programPath, startupAddress()), QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }

@@ -11,6 +11,7 @@ namespace controls {
 void showMessage(const QString& text)
 {
     QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), text, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
     if (QLabel* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
@@ -26,6 +27,7 @@ Answer askYesNoCancel(QWidget* parent, const QString& text)
 {
     QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(), text,
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
+    box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::Cancel);
     switch (box.exec()) {
@@ -36,6 +38,16 @@ Answer askYesNoCancel(QWidget* parent, const QString& text)
     default:
         return Answer::Cancel;
     }
+}
+
+bool askRetryCancel(const QString& text)
+{
+    QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(), text,
+                    QMessageBox::Retry | QMessageBox::Cancel, QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Retry);
+    box.setEscapeButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Retry;
 }
 
 }  // namespace controls

@@ -17,4 +17,8 @@ enum class Answer { Yes, No, Cancel };
 // buttons "Yes" (default), "No" and "Cancel" (also Esc).
 Answer askYesNoCancel(QWidget* parent, const QString& text);
 
+// A modal warning captioned with the application's title, with the buttons "Retry" (default)
+// and "Cancel" (also Esc). True for Retry.
+bool askRetryCancel(const QString& text);
+
 }  // namespace controls

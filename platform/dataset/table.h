@@ -185,7 +185,8 @@ public:
 
     // Re-reads the window in place when another program has written to the table since the
     // last look, keeping the current record in its row. Reads no row when nothing changed, and
-    // does nothing while a record is edited or inserted. Returns whether it re-read.
+    // does nothing while a record is edited or inserted or another operation is under way.
+    // Returns whether it re-read.
     bool refreshIfChangedElsewhere();
     // Whether closing now would lose work: the record being edited or inserted has a changed
     // field, or a control holds typed text not yet written into its field.
@@ -240,16 +241,22 @@ public:
     void focusControl(Field* field);
 
 private:
-    // Checks the invariants when an operation ends, whichever way it ends (debug builds only).
+    // Spans an operation: the table is busy meanwhile (a look for others' changes from a timer
+    // that fires while a save waits for a lock must not re-read the window under it), and the
+    // invariants are checked when it ends, whichever way it ends (debug builds only).
     class InvariantGuard {
     public:
-        explicit InvariantGuard(const Table& table) : m_table(table) {}
-        ~InvariantGuard() { Q_ASSERT(m_table.checkInvariants()); }
+        explicit InvariantGuard(Table& table) : m_table(table) { ++m_table.m_busy; }
+        ~InvariantGuard()
+        {
+            --m_table.m_busy;
+            Q_ASSERT(m_table.checkInvariants());
+        }
         InvariantGuard(const InvariantGuard&) = delete;
         InvariantGuard& operator=(const InvariantGuard&) = delete;
 
     private:
-        const Table& m_table;
+        Table& m_table;
     };
 
     [[noreturn]] void raise(const QString& message) const;
@@ -307,6 +314,7 @@ private:
     RecordWindow m_window{*this};
     EditBuffer m_buffer;
     Record* m_calcRecord = nullptr;
+    int m_busy = 0;  // operations under way
 };
 
 }  // namespace dataset

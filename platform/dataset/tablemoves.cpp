@@ -112,7 +112,7 @@ void Table::refresh()
 
 bool Table::refreshIfChangedElsewhere()
 {
-    if (!isActive() || isEditing() || !m_store->changedElsewhere()) {
+    if (!isActive() || isEditing() || m_busy > 0 || !m_store->changedElsewhere()) {
         return false;
     }
     const InvariantGuard guard(*this);

@@ -1,9 +1,58 @@
 #include <application.h>
 #include <errorreport.h>
 
+#include <dataset/errors.h>
 #include <engine/engineerror.h>
 
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+namespace {
+
+// What the error box showed for `error`, answered at once; `shown` false when no box came.
+struct Shown {
+    bool shown = false;
+    QString text;
+    Qt::TextFormat format = Qt::AutoText;
+};
+
+Shown reportOf(const std::exception& error)
+{
+    static int argc = 1;
+    static char name[] = "errorreport_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication application(argc, argv);
+    Shown seen;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            seen = {true, box->text(), box->textFormat()};
+            box->accept();
+        }
+    });
+    poll.start(10);
+    showErrorReport(error);
+    return seen;
+}
+
+}  // namespace
+
+TEST(ErrorReport, TextTypedByTheClerkIsShownAsTyped)
+{
+    const dataset::ConvertError error(QStringLiteral("'<h1>12</h1>' is not a valid integer value for field 'Number'"));
+    const Shown shown = reportOf(error);
+    EXPECT_TRUE(shown.shown);
+    EXPECT_EQ(shown.format, Qt::PlainText);
+    EXPECT_EQ(shown.text.toStdString(), "'<h1>12</h1>' is not a valid integer value for field 'Number'");
+}
+
+TEST(ErrorReport, ASilentAbortShowsNothing)
+{
+    EXPECT_FALSE(reportOf(engine::SilentAbort()).shown);
+}
 
 TEST(ErrorReport, FullStopFollowsTheLastCharacter)
 {

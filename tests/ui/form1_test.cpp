@@ -3,18 +3,24 @@
 #include <testsupport.h>
 
 #include <controls/dbnavigator.h>
+#include <controls/lockwaitdialog.h>
 #include <dataset/errors.h>
+#include <engine/engineerror.h>
 #include <dataset/regionalsettings.h>
 #include <ui/unit1.h>
 
 #include "ui_unit1.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QMessageBox>
 #include <QToolButton>
 #include <QTimer>
 #include <QtTest>
 
+#include <sqlite3.h>
+
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -54,6 +60,15 @@ class Form1Test : public QObject {
     Q_OBJECT
 
 private:
+    // A connection of another program that has begun a write and holds the table's write lock.
+    sqlite3* holdWriteLock()
+    {
+        sqlite3* other = nullptr;
+        sqlite3_open(m_fixture->tablePath().c_str(), &other);
+        sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        return other;
+    }
+
     std::unique_ptr<testsupport::GoodsFixture> m_fixture;
     std::unique_ptr<TForm1> m_form;
 
@@ -190,6 +205,62 @@ private slots:
 
         ui().DBNavigator1->click(controls::DBNavigator::nbCancel);
         QCOMPARE(table().field(3)->value().toDouble(), 111.0);
+    }
+
+    // Another program holds the table's write lock while the clerk saves: the save waits with
+    // the window's events going on under a wait cursor, and goes through once the lock is let go.
+    void aSaveWaitsForAnotherProgramsLockWithoutFreezingTheWindow()
+    {
+        controls::LockWaitDialog waiter(std::chrono::seconds(10));
+        engine::setLockWaiter(&waiter);
+        m_form->show();
+        sqlite3* other = holdWriteLock();
+        table().edit();
+        table().field(3)->setValue(77.0);
+        int ticks = 0;
+        bool waitCursorShown = false;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&] {
+            ++ticks;
+            waitCursorShown = waitCursorShown
+                              || (QApplication::overrideCursor() != nullptr
+                                  && QApplication::overrideCursor()->shape() == Qt::WaitCursor);
+        });
+        ticker.start(10);
+        QTimer::singleShot(400, [&] { sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr); });
+        QCOMPARE(errorOf([&] { ui().DBNavigator1->button(controls::DBNavigator::nbPost)->click(); }), QString());
+        engine::setLockWaiter(nullptr);
+        sqlite3_close(other);
+        QVERIFY2(ticks >= 20, qPrintable(QString::number(ticks)));
+        QVERIFY(waitCursorShown);
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+        QCOMPARE(table().state(), dataset::State::Browse);
+        QCOMPARE(table().field(3)->value().toDouble(), 77.0);
+    }
+
+    void aLongLockWaitAsksAndCancelKeepsTheEdit()
+    {
+        controls::LockWaitDialog waiter(std::chrono::milliseconds(200));
+        engine::setLockWaiter(&waiter);
+        m_form->show();
+        sqlite3* other = holdWriteLock();
+        table().edit();
+        table().field(3)->setValue(77.0);
+        const auto question = answerNextDialog(QMessageBox::Cancel);
+        // The clerk chose to stop: a silent abort, which the error report shows nothing for.
+        QCOMPARE(errorOf([&] { ui().DBNavigator1->button(controls::DBNavigator::nbPost)->click(); }),
+                 QString::fromUtf8(engine::SilentAbort().what()));
+        QCOMPARE(question->text, QStringLiteral("Table is locked by another program"));
+        QCOMPARE(table().state(), dataset::State::Edit);
+        QCOMPARE(table().field(3)->value().toDouble(), 77.0);
+
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        QCOMPARE(errorOf([&] { ui().DBNavigator1->button(controls::DBNavigator::nbPost)->click(); }), QString());
+        engine::setLockWaiter(nullptr);
+        QCOMPARE(table().state(), dataset::State::Browse);
+        QCOMPARE(QString::fromStdString(m_fixture->storedGoods().front()), QStringLiteral("1:Гвозди"));
+        QCOMPARE(table().field(3)->value().toDouble(), 77.0);
     }
 
     void anotherWindowsSaveShowsWithoutAClick()
