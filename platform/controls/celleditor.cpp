@@ -1,6 +1,7 @@
 #include "celleditor.h"
 
 #include "feedback.h"
+#include "fieldvalidator.h"
 
 #include <dataset/field.h>
 
@@ -8,24 +9,17 @@
 
 namespace controls {
 
-namespace {
-
-constexpr int kUnlimitedLength = 32767;
-
-}  // namespace
-
 CellEditor::CellEditor(QWidget* parent, KeyHandler gridKeys, FocusHandler focusLost)
     : QLineEdit(parent), m_gridKeys(std::move(gridKeys)), m_focusLost(std::move(focusLost))
 {
     setFrame(false);
+    setValidator(new FieldValidator(this, [this] { return m_field; }));
     hide();
 }
 
 void CellEditor::start(dataset::Field* field, const QString& text, bool selected)
 {
     m_field = field;
-    const bool isString = field->type() == dataset::FieldType::String;
-    setMaxLength(isString ? field->size() : kUnlimitedLength);
     setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     setText(text);
     setModified(false);

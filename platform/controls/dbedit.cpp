@@ -2,41 +2,16 @@
 
 #include "errorreporting.h"
 #include "feedback.h"
+#include "fieldvalidator.h"
 
 #include <dataset/field.h>
 #include <dataset/table.h>
 
 #include <QKeyEvent>
-#include <QValidator>
 
 namespace controls {
 
 namespace {
-
-constexpr int kUnlimitedLength = 32767;
-
-// Refuses any text holding a character the field does not take (pasted text included).
-class FieldCharValidator : public QValidator {
-public:
-    explicit FieldCharValidator(DBEdit* edit) : QValidator(edit), m_edit(edit) {}
-
-    State validate(QString& text, int&) const override
-    {
-        const dataset::Field* field = m_edit->field();
-        if (field == nullptr) {
-            return Acceptable;
-        }
-        for (const QChar ch : text) {
-            if (!field->isValidChar(ch)) {
-                return Invalid;
-            }
-        }
-        return Acceptable;
-    }
-
-private:
-    const DBEdit* m_edit;
-};
 
 bool isTypedCharacter(const QKeyEvent* event)
 {
@@ -66,7 +41,7 @@ bool changesText(const QKeyEvent* event)
 
 DBEdit::DBEdit(QWidget* parent) : QLineEdit(parent)
 {
-    setValidator(new FieldCharValidator(this));
+    setValidator(new FieldValidator(this, [this] { return m_field; }));
     connect(this, &QLineEdit::textEdited, this, &DBEdit::onTextEdited);
     bindField();
 }
@@ -91,8 +66,6 @@ void DBEdit::bindField()
 {
     const dataset::Table* table = m_binding.activeTable();
     m_field = table != nullptr ? table->findField(m_dataField) : nullptr;
-    const bool isString = m_field != nullptr && m_field->type() == dataset::FieldType::String;
-    setMaxLength(isString ? m_field->size() : kUnlimitedLength);
     showField();
 }
 

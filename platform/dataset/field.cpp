@@ -4,6 +4,8 @@
 #include "numberformat.h"
 #include "table.h"
 
+#include <algorithm>
+
 namespace dataset {
 
 namespace {
@@ -14,6 +16,25 @@ const RegionalSettings& settings()
 }
 
 }  // namespace
+
+int characterCount(const QString& text)
+{
+    int count = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        count += text.at(i).isLowSurrogate() && i > 0 && text.at(i - 1).isHighSurrogate() ? 0 : 1;
+    }
+    return count;
+}
+
+QString leftCharacters(const QString& text, int count)
+{
+    int units = 0;
+    for (int taken = 0; taken < count && units < text.size(); ++taken) {
+        const bool pair = text.at(units).isHighSurrogate() && units + 1 < text.size() && text.at(units + 1).isLowSurrogate();
+        units += pair ? 2 : 1;
+    }
+    return text.left(units);
+}
 
 Field::Field(Table* table, FieldType type, const QString& fieldName, int size)
     : m_table(table), m_type(type), m_fieldName(fieldName), m_size(size)
@@ -43,6 +64,14 @@ bool Field::canModify() const
 bool Field::isValidChar(QChar) const
 {
     return true;
+}
+
+bool Field::fitsText(const QString& text) const
+{
+    if (m_type == FieldType::String && characterCount(text) > m_size) {
+        return false;
+    }
+    return std::all_of(text.begin(), text.end(), [this](QChar ch) { return isValidChar(ch); });
 }
 
 QVariant Field::value() const
@@ -148,7 +177,7 @@ QVariant StringField::parseText(const QString& text) const
 
 QVariant StringField::normalised(const QVariant& value) const
 {
-    return value.isNull() ? QVariant() : QVariant(value.toString().left(size()));
+    return value.isNull() ? QVariant() : QVariant(leftCharacters(value.toString(), size()));
 }
 
 FloatField::FloatField(Table* table, const QString& fieldName) : FloatField(table, FieldType::Float, fieldName) {}

@@ -11,6 +11,11 @@ namespace dataset {
 
 class Table;
 
+// The number of characters (code points) in `text`, and its first `count` characters; a
+// character beyond the BMP is never split.
+int characterCount(const QString& text);
+QString leftCharacters(const QString& text, int count);
+
 enum class FieldType { AutoInc, String, Float, Currency };
 
 // A field object of a table: the definition of one column as the program sees it, and access to
@@ -51,6 +56,9 @@ public:
     bool canModify() const;
     // Whether a typed character may go into this field's text.
     virtual bool isValidChar(QChar ch) const;
+    // Whether text may stand in this field's box: every character valid, and no more
+    // characters (code points, not UTF-16 units) than a string field holds.
+    bool fitsText(const QString& text) const;
 
     // The value in the current record: null (blank), int, QString or double.
     QVariant value() const;

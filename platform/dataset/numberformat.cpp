@@ -15,6 +15,10 @@ const RegionalSettings kDefaults;
 
 // Values below 0.0001 are shown in scientific notation by the general format.
 constexpr std::int64_t kMinFixedPointPosition = -3;
+// Digits that make any double's text read back as that double.
+constexpr int kRoundTripDigits = 17;
+// Below this no rounding to 15 digits or more reaches beyond the largest double.
+constexpr double kNearLargestDouble = 1e308;
 // Large enough that capping a typed exponent never changes the outcome.
 constexpr std::int64_t kExponentCap = 1'000'000'000'000;
 // Currency values are counts of ten-thousandths; the largest such count has 19 digits.
@@ -332,9 +336,8 @@ std::optional<std::int64_t> readHexInteger(TextCursor& cursor)
                              : std::int64_t(*bits);
 }
 
-}  // namespace
-
-QString formatGeneral(double value, const RegionalSettings& settings, int precision)
+// General format with `precision` significant digits; see formatGeneral.
+QString generalText(double value, const RegionalSettings& settings, int precision)
 {
     if (!std::isfinite(value))
         return nonFiniteText(value);
@@ -347,6 +350,21 @@ QString formatGeneral(double value, const RegionalSettings& settings, int precis
         return withSign(number, scientificText(number, settings.decimalSeparator));
     return withSign(number, withFraction(latin1(integerDigits(number)), fractionDigits(number, 0),
                                          settings.decimalSeparator));
+}
+
+}  // namespace
+
+QString formatGeneral(double value, const RegionalSettings& settings, int precision)
+{
+    QString text = generalText(value, settings, precision);
+    // Rounded to `precision` digits, the very largest numbers can grow beyond the largest double,
+    // and their text would not read back: those keep more digits (17 always read back).
+    if (std::isfinite(value) && std::fabs(value) >= kNearLargestDouble) {
+        for (int more = precision + 1; more <= kRoundTripDigits && !parseFloat(text, settings); ++more) {
+            text = generalText(value, settings, more);
+        }
+    }
+    return text;
 }
 
 QString formatFixed(double value, int decimals, const RegionalSettings& settings)

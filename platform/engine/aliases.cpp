@@ -2,6 +2,8 @@
 
 #include "engineerror.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +29,39 @@ std::string trimmed(const std::string& text)
 bool sameAlias(const std::string& a, const std::string& b)
 {
     return strcasecmp(a.c_str(), b.c_str()) == 0;
+}
+
+bool hasOuterSpace(const std::string& text)
+{
+    return !text.empty() && (std::isspace(static_cast<unsigned char>(text.front())) != 0
+                             || std::isspace(static_cast<unsigned char>(text.back())) != 0);
+}
+
+bool hasControlCharacter(const std::string& text)
+{
+    return std::any_of(text.begin(), text.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x20; });
+}
+
+// Why the alias could not be written so that it reads back the same; empty when it can.
+std::string refusalOf(const std::string& alias, const std::string& location)
+{
+    if (alias.empty()) {
+        return "an alias needs a name";
+    }
+    if (hasOuterSpace(alias) || hasOuterSpace(location)) {
+        return "a name or location cannot begin or end with a space";
+    }
+    if (alias.find_first_of("=[]") != std::string::npos || alias[0] == ';' || alias[0] == '#'
+        || hasControlCharacter(alias)) {
+        return "a name cannot hold '=', '[', ']' or a control character, nor begin with ';' or '#'";
+    }
+    if (location.empty()) {
+        return "an alias needs a location";
+    }
+    if (hasControlCharacter(location)) {
+        return "a location cannot hold a line break or another control character";
+    }
+    return {};
 }
 
 }  // namespace
@@ -83,9 +118,9 @@ Location AliasRegistry::locationOf(const std::string& alias) const
 void AliasRegistry::define(const std::string& alias, const Location& location)
 {
     const std::string text = location.text();
-    if (alias.empty() || alias.find_first_of("=[]\r\n") != std::string::npos
-        || text.find_first_of("\r\n") != std::string::npos) {
-        throw EngineError(kAliasNotFound, "Invalid alias definition: " + alias);
+    if (const std::string refusal = refusalOf(alias, text); !refusal.empty()) {
+        throw EngineError(kInvalidAlias, "Invalid alias definition: " + refusal,
+                          {"Alias: " + alias, "Location: " + text});
     }
     auto all = aliases();
     for (auto it = all.begin(); it != all.end();) {

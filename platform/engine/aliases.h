@@ -23,7 +23,10 @@ public:
     std::map<std::string, std::string> aliases() const;
     // Where the alias points. Throws EngineError when the alias is not defined.
     Location locationOf(const std::string& alias) const;
-    // Defines or replaces an alias, creating the file and its folder if needed.
+    // Defines or replaces an alias, creating the file and its folder if needed. Refuses (with
+    // kInvalidAlias) a name or location that would not read back the same: empty, beginning or
+    // ending with a space, holding a control character, or a name holding '=', '[' or ']' or
+    // beginning with ';' or '#'.
     void define(const std::string& alias, const Location& location);
 
 private:

@@ -13,6 +13,7 @@ enum ErrorCode : int {
     kDirectoryNotFound = 0x2103,
     kTableNotFound = 0x2104,
     kAccessDenied = 0x2105,
+    kInvalidAlias = 0x2106,
     kTableLocked = 0x2201,
     kNotATable = 0x2301,
     kTableDamaged = 0x2302,

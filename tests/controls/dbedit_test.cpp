@@ -90,15 +90,25 @@ private slots:
         QCOMPARE(form.currentName(), QStringLiteral("Киви"));
     }
 
+    void nameTakesTenCharacters_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("letters") << "Абрикосовый" << "Абрикосовы";
+        QTest::newRow("characters beyond 16 bits count once") << "Гвозди🔩🔩🔩🔩🔩" << "Гвозди🔩🔩🔩🔩";
+    }
+
     void nameTakesTenCharacters()
     {
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
         GoodsForm form;
         QVERIFY(form.showActive());
         enter(form.nameBox);
-        typeText(QStringLiteral("Абрикосовый"));
-        QCOMPARE(form.nameBox->text(), QStringLiteral("Абрикосовы"));
+        typeText(typed);
+        QCOMPARE(form.nameBox->text(), kept);
         enter(form.plainBox);
-        QCOMPARE(form.currentName(), QStringLiteral("Абрикосовы"));
+        QCOMPARE(form.currentName(), kept);
     }
 
     void textShownByFocus_data()

@@ -3,6 +3,7 @@
 #include <controls/databinding.h>
 #include <controls/errorreporting.h>
 #include <controls/feedback.h>
+#include <dataset/field.h>
 #include <dataset/regionalsettings.h>
 
 #include <QApplication>
@@ -68,12 +69,14 @@ void press(Qt::Key key, Qt::KeyboardModifiers modifiers)
 
 void typeText(const QString& text, QWidget* target)
 {
-    for (const QChar ch : text) {
-        const int key = ch.unicode() < 128 ? ch.toUpper().unicode() : 0;
+    for (int at = 0; at < text.size();) {
+        const QString character = dataset::leftCharacters(text.mid(at), 1);
+        at += static_cast<int>(character.size());
+        const int key = character.at(0).unicode() < 128 ? character.at(0).toUpper().unicode() : 0;
         QWidget* receiver = target != nullptr ? target : QApplication::focusWidget();
-        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, QString(ch));
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, character);
         QApplication::sendEvent(receiver, &down);
-        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, QString(ch));
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, character);
         QApplication::sendEvent(receiver, &up);
     }
 }

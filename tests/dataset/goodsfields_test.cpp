@@ -76,13 +76,23 @@ TEST_F(GoodsFieldsTest, totalIsTheUnroundedProductOrBlank)
     EXPECT_EQ(stock::multiplied(2.5, blank), blank);
 }
 
-TEST_F(GoodsFieldsTest, nameKeepsItsFirstTenCharactersUntrimmed)
+TEST_F(GoodsFieldsTest, nameKeepsItsFirstTenCharactersUntrimmedNeverSplittingOne)
 {
+    const std::vector<std::pair<QString, QString>> cuts = {
+        {QStringLiteral(" Саморезы-12"), QStringLiteral(" Саморезы-")},
+        {QStringLiteral("Гвозди🔩🔩🔩🔩🔩"), QStringLiteral("Гвозди🔩🔩🔩🔩")},
+        {QStringLiteral("Болты М8 🔩"), QStringLiteral("Болты М8 🔩")},
+        {QStringLiteral("🔩🔩🔩🔩🔩🔩🔩🔩🔩🔩🔩"), QStringLiteral("🔩🔩🔩🔩🔩🔩🔩🔩🔩🔩")},
+    };
     GoodsTable& goods = editing();
-    goods.fields().name->setText(QStringLiteral(" Саморезы-12"));
-    EXPECT_EQ(goods.fields().name->value(), QVariant(QStringLiteral(" Саморезы-")));
-    goods.table().post();
-    EXPECT_EQ(m_fixture.storedGoods(), std::vector<std::string>{"1: Саморезы-"});
+    for (const auto& [typed, kept] : cuts) {
+        SCOPED_TRACE(typed.toStdString());
+        goods.table().edit();
+        goods.fields().name->setText(typed);
+        EXPECT_EQ(goods.fields().name->value().toString().toStdString(), kept.toStdString());
+        goods.table().post();
+        EXPECT_EQ(m_fixture.storedGoods().front(), "1:" + kept.toStdString());
+    }
 }
 
 TEST_F(GoodsFieldsTest, numbersAreReadWithTheSystemDecimalSeparator)

@@ -94,7 +94,11 @@ const FormatCase kGeneralCases[] = {
     {123456789012345.0, "123456789012345"}, {123456789012345.6, "123456789012346"},
     {999999999999999.0, "999999999999999"},
     {999999999999999.9, "1E15"},  // rounding carries into a sixteenth integer digit
-    {1.7976931348623157e308, "1.79769313486232E308"}, {5e-324, "5E-324"},
+    {5e-324, "5E-324"},
+    // Fifteen digits of the very largest doubles would lie beyond the largest double and not
+    // read back: those keep seventeen.
+    {1.7976931348623157e308, "1.7976931348623157E308"}, {-1.797693134862315e308, "-1.797693134862315E308"},
+    {1.79769313486231e308, "1.79769313486231E308"},
     // Half-up on the shortest digits, although the stored doubles lie just below the half.
     {12.34567890123455, "12.3456789012346"}, {9.999999999999995, "10"},
     {100000000000000.5, "100000000000001"},
@@ -105,6 +109,17 @@ TEST_P(SeparatorTest, FormatsGeneral)
     for (const FormatCase& c : kGeneralCases) {
         SCOPED_TRACE(testing::Message() << "value " << c.value);
         EXPECT_EQ(formatGeneral(c.value, settings()), localized(c.expected));
+    }
+}
+
+TEST_P(SeparatorTest, GeneralTextReadsBackAsTheValueShown)
+{
+    for (const FormatCase& c : kGeneralCases) {
+        SCOPED_TRACE(testing::Message() << "value " << c.value);
+        const QString shown = formatGeneral(c.value, settings());
+        const auto read = parseFloat(shown, settings());
+        ASSERT_TRUE(read.has_value()) << shown.toStdString();
+        EXPECT_EQ(formatGeneral(*read, settings()), shown);
     }
 }
 

@@ -130,6 +130,24 @@ TEST(OpenTable, checkReportsADamagedTable)
     EXPECT_NO_THROW(testsupport::testSession().check(sound.location(), stock::kTableName));
 }
 
+TEST(OpenTable, pathsWithOddCharactersOpen)
+{
+    GoodsFixture fixture;
+    fixture.createTable({{"Гвозди", 1, 2}});
+    for (const char* odd : {"#1 ?x %41", "склад"}) {
+        const std::string directory = fixture.dataDir() + "/" + odd;
+        fs::create_directories(directory);
+        fs::copy_file(fixture.tablePath(), directory + "/" + stock::kTableName);
+    }
+    for (const std::string& directory :
+         {"/" + fixture.dataDir(), fixture.dataDir() + "/#1 ?x %41", fixture.dataDir() + "/склад"}) {
+        SCOPED_TRACE(directory);
+        const auto table = engine::SqliteDriver().open({engine::Location::kSqlite, directory}, stock::kTableName);
+        EXPECT_EQ(table->read(table->indexes().front(), std::nullopt, engine::Direction::Forward, std::nullopt, 5).size(),
+                  1u);
+    }
+}
+
 // What a user without write permission sees, checked in a child process that drops root's
 // privileges (root ignores permissions): 0 when the table opened read-only, was readable and
 // refused a write.

@@ -1,0 +1,56 @@
+// The alias file: what an alias is stored as reads back the same, and what could not is refused.
+#include <engine/aliases.h>
+#include <engine/engineerror.h>
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+namespace {
+
+using engine::AliasRegistry;
+using engine::Location;
+
+TEST(Aliases, whatIsDefinedReadsBackTheSame)
+{
+    QTemporaryDir directory;
+    AliasRegistry registry(directory.filePath(QStringLiteral("aliases.ini")).toStdString());
+    const std::vector<std::pair<std::string, std::string>> accepted = {
+        {"DBDEMOS", "/home/clerk/sklad"},
+        {"Склад", "/srv/склад данные/2026"},
+        {"x", "//server/share/sklad"},
+        {"with space inside", "/a b/c;d#e=f"},
+        {"MEM", "memory:demo"},
+    };
+    for (const auto& [name, location] : accepted) {
+        SCOPED_TRACE(name);
+        registry.define(name, Location::parse(location));
+        EXPECT_EQ(registry.locationOf(name).text(), location);
+    }
+    EXPECT_EQ(registry.locationOf("dbdemos").text(), "/home/clerk/sklad") << "names ignore letter case";
+}
+
+TEST(Aliases, whatWouldNotReadBackTheSameIsRefused)
+{
+    QTemporaryDir directory;
+    AliasRegistry registry(directory.filePath(QStringLiteral("aliases.ini")).toStdString());
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {"", "/tmp"},           {"  ", "/tmp"},         {" DBDEMOS", "/tmp"},  {"DBDEMOS ", "/tmp"},
+        {"A=B", "/tmp"},        {"[Aliases]", "/tmp"},  {";comment", "/tmp"}, {"#comment", "/tmp"},
+        {"DBDEMOS", ""},        {"DBDEMOS", " /tmp"},   {"DBDEMOS", "/tmp/ "}, {"DBDEMOS", "/tmp\n[Other]"},
+        {"DB\tDEMOS", "/tmp"},
+    };
+    for (const auto& [name, location] : refused) {
+        SCOPED_TRACE("'" + name + "' -> '" + location + "'");
+        try {
+            registry.define(name, Location::parse(location));
+            ADD_FAILURE() << "accepted";
+        } catch (const engine::EngineError& error) {
+            EXPECT_EQ(error.code(), engine::kInvalidAlias);
+            EXPECT_EQ(std::string(error.what()).rfind("Invalid alias definition: ", 0), 0u) << error.what();
+        }
+    }
+    EXPECT_TRUE(registry.aliases().empty()) << "nothing was written";
+}
+
+}  // namespace
