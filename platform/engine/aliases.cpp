@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <optional>
 #include <strings.h>
 
 namespace engine {
@@ -64,6 +64,70 @@ std::string refusalOf(const std::string& alias, const std::string& location)
     return {};
 }
 
+// One line of the alias file as written; for an alias of the [Aliases] section, also its name
+// and location as read (the text around them trimmed).
+struct FileLine {
+    explicit FileLine(std::string line) : text(std::move(line)) {}
+
+    std::string text;
+    bool isAlias = false;
+    std::string name;
+    std::string location;
+};
+
+std::vector<FileLine> linesOf(const std::string& path)
+{
+    std::vector<FileLine> lines;
+    std::ifstream file(path);
+    bool inSection = false;
+    for (std::string text; std::getline(file, text);) {
+        FileLine line(text);
+        const std::string content = trimmed(text);
+        const auto equals = content.find('=');
+        if (!content.empty() && content[0] == '[') {
+            inSection = sameAlias(content, kSection);
+        } else if (inSection && equals != std::string::npos && content[0] != ';' && content[0] != '#') {
+            line.isAlias = true;
+            line.name = trimmed(content.substr(0, equals));
+            line.location = trimmed(content.substr(equals + 1));
+        }
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+// Where a new alias line goes: after the last line of the [Aliases] section that is not blank.
+std::size_t insertionPoint(const std::vector<FileLine>& lines)
+{
+    std::optional<std::size_t> after;
+    bool inSection = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string content = trimmed(lines[i].text);
+        if (!content.empty() && content[0] == '[') {
+            inSection = sameAlias(content, kSection);
+        }
+        if (inSection && !content.empty()) {
+            after = i;
+        }
+    }
+    return after ? *after + 1 : lines.size();
+}
+
+void writeAtomically(const std::string& path, const std::string& contents)
+{
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+    const std::string temporary = path + ".tmp";
+    {
+        std::ofstream file(temporary, std::ios::trunc);
+        file << contents;
+        if (!file.flush()) {
+            throw EngineError(kWriteFailed, "Cannot write the alias file", {"Alias file: " + path});
+        }
+    }
+    std::filesystem::rename(temporary, path);
+}
+
 }  // namespace
 
 AliasRegistry::AliasRegistry(std::string filePath) : m_filePath(std::move(filePath)) {}
@@ -81,25 +145,18 @@ std::string AliasRegistry::defaultFilePath()
     return configHome + "/sklad-engine/aliases.ini";
 }
 
+// A name defined twice (letter case aside) counts with its last definition.
 std::map<std::string, std::string> AliasRegistry::aliases() const
 {
     std::map<std::string, std::string> result;
-    std::ifstream file(m_filePath);
-    std::string line;
-    bool inSection = false;
-    while (std::getline(file, line)) {
-        line = trimmed(line);
-        if (line.empty() || line[0] == ';' || line[0] == '#') {
+    for (const FileLine& line : linesOf(m_filePath)) {
+        if (!line.isAlias) {
             continue;
         }
-        if (line[0] == '[') {
-            inSection = sameAlias(line, kSection);
-            continue;
+        for (auto it = result.begin(); it != result.end();) {
+            it = sameAlias(it->first, line.name) ? result.erase(it) : std::next(it);
         }
-        const auto equals = line.find('=');
-        if (inSection && equals != std::string::npos) {
-            result[trimmed(line.substr(0, equals))] = trimmed(line.substr(equals + 1));
-        }
+        result[line.name] = line.location;
     }
     return result;
 }
@@ -115,6 +172,7 @@ Location AliasRegistry::locationOf(const std::string& alias) const
                       {"Alias: " + alias, "Alias file: " + m_filePath});
 }
 
+// Every other line of the file (comments, other sections) stays as it was.
 void AliasRegistry::define(const std::string& alias, const Location& location)
 {
     const std::string text = location.text();
@@ -122,28 +180,20 @@ void AliasRegistry::define(const std::string& alias, const Location& location)
         throw EngineError(kInvalidAlias, "Invalid alias definition: " + refusal,
                           {"Alias: " + alias, "Location: " + text});
     }
-    auto all = aliases();
-    for (auto it = all.begin(); it != all.end();) {
-        it = sameAlias(it->first, alias) ? all.erase(it) : std::next(it);
+    std::vector<FileLine> lines = linesOf(m_filePath);
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [&](const FileLine& line) { return line.isAlias && sameAlias(line.name, alias); }),
+                lines.end());
+    if (std::none_of(lines.begin(), lines.end(),
+                     [](const FileLine& line) { return sameAlias(trimmed(line.text), kSection); })) {
+        lines.emplace_back(kSection);
     }
-    all[alias] = text;
-
-    std::ostringstream contents;
-    contents << kSection << '\n';
-    for (const auto& [name, value] : all) {
-        contents << name << '=' << value << '\n';
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertionPoint(lines)), FileLine(alias + "=" + text));
+    std::string contents;
+    for (const FileLine& line : lines) {
+        contents += line.text + '\n';
     }
-    std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(m_filePath).parent_path(), ignored);
-    const std::string temporary = m_filePath + ".tmp";
-    {
-        std::ofstream file(temporary, std::ios::trunc);
-        file << contents.str();
-        if (!file.flush()) {
-            throw EngineError(kWriteFailed, "Cannot write the alias file", {"Alias file: " + m_filePath});
-        }
-    }
-    std::filesystem::rename(temporary, m_filePath);
+    writeAtomically(m_filePath, contents);
 }
 
 }  // namespace engine

@@ -6,6 +6,9 @@
 
 #include <QTemporaryDir>
 
+#include <fstream>
+#include <iterator>
+
 namespace {
 
 using engine::AliasRegistry;
@@ -51,6 +54,23 @@ TEST(Aliases, whatWouldNotReadBackTheSameIsRefused)
         }
     }
     EXPECT_TRUE(registry.aliases().empty()) << "nothing was written";
+}
+
+TEST(Aliases, rewritingKeepsEveryOtherLineAndTheLastDefinitionCounts)
+{
+    QTemporaryDir directory;
+    const std::string path = directory.filePath(QStringLiteral("aliases.ini")).toStdString();
+    std::ofstream(path) << "; Sklad's aliases\n[Other]\nkey=value\n\n[Aliases]\n# the shop\nDBDEMOS=/old\n"
+                           "dbdemos = /older \nSHOP=/shop\n\n[Later]\nx=1\n";
+    AliasRegistry registry(path);
+    EXPECT_EQ(registry.locationOf("DBDEMOS").text(), "/older");
+    EXPECT_EQ(registry.aliases().size(), 2u);
+
+    registry.define("DBDEMOS", Location::parse("/new"));
+    std::ifstream file(path);
+    const std::string contents((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(contents, "; Sklad's aliases\n[Other]\nkey=value\n\n[Aliases]\n# the shop\nSHOP=/shop\n"
+                        "DBDEMOS=/new\n\n[Later]\nx=1\n");
 }
 
 }  // namespace

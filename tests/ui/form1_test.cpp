@@ -23,39 +23,6 @@
 #include <chrono>
 #include <memory>
 
-namespace {
-
-// Answers the next modal dialog with `button` (or accepts it) and keeps its caption and text.
-struct DialogAnswer {
-    bool shown = false;
-    QString caption;
-    QString text;
-    bool hasIcon = true;
-};
-
-std::shared_ptr<DialogAnswer> answerNextDialog(QMessageBox::StandardButton button = QMessageBox::NoButton)
-{
-    auto answer = std::make_shared<DialogAnswer>();
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [answer, poll, button] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr) {
-            QTimer::singleShot(10, *poll);
-            return;
-        }
-        *answer = {true, box->windowTitle(), box->text(), box->icon() != QMessageBox::NoIcon};
-        if (button == QMessageBox::NoButton) {
-            box->accept();
-        } else {
-            box->button(button)->click();
-        }
-    };
-    QTimer::singleShot(0, *poll);
-    return answer;
-}
-
-}  // namespace
-
 class Form1Test : public QObject {
     Q_OBJECT
 
@@ -159,14 +126,17 @@ private slots:
             ui().DBEdit1->selectAll();
             typeText(QStringLiteral("Вбито"), ui().DBEdit1);
         }
-        const auto dialog = asked ? answerNextDialog(answer) : std::make_shared<DialogAnswer>();
+        SeenDialog dialog;
+        if (asked) {
+            answerNextMessageBox(answer, &dialog);
+        }
         if (byExitCommand) {
             ui().N4->trigger();
         } else {
             m_form->close();
         }
-        QCOMPARE(dialog->shown, asked);
-        QCOMPARE(dialog->caption, asked ? QStringLiteral("sklad") : QString());
+        QCOMPARE(dialog.shown, asked);
+        QCOMPARE(dialog.title, asked ? QStringLiteral("sklad") : QString());
         QCOMPARE(m_form->isVisible(), !closed);
         QCOMPARE(QString::fromStdString(m_fixture->storedGoods().front()), stored);
     }
@@ -176,7 +146,8 @@ private slots:
         m_form->show();
         table().insert();
         table().field(2)->setText(QStringLiteral("5"));
-        answerNextDialog(QMessageBox::Yes);
+        SeenDialog question;
+        answerNextMessageBox(QMessageBox::Yes, &question);
         bool closed = true;
         QCOMPARE(errorOf([&] { closed = m_form->close(); }), QStringLiteral("Field 'Name' must have a value"));
         QVERIFY(!closed);
@@ -246,11 +217,12 @@ private slots:
         sqlite3* other = holdWriteLock();
         table().edit();
         table().field(3)->setValue(77.0);
-        const auto question = answerNextDialog(QMessageBox::Cancel);
+        SeenDialog question;
+        answerNextMessageBox(QMessageBox::Cancel, &question);
         // The clerk chose to stop: a silent abort, which the error report shows nothing for.
         QCOMPARE(errorOf([&] { ui().DBNavigator1->button(controls::DBNavigator::nbPost)->click(); }),
                  QString::fromUtf8(engine::SilentAbort().what()));
-        QCOMPARE(question->text, QStringLiteral("Table is locked by another program"));
+        QCOMPARE(question.text, QStringLiteral("Table is locked by another program"));
         QCOMPARE(table().state(), dataset::State::Edit);
         QCOMPARE(table().field(3)->value().toDouble(), 77.0);
 
@@ -378,11 +350,12 @@ private slots:
         QFETCH(QString, end);
         ui().Edit3->setText(start);
         ui().Edit4->setText(end);
-        const auto answer = answerNextDialog();
+        SeenDialog answer;
+        answerNextMessageBox(QMessageBox::Ok, &answer);
         m_form->Button3Click();
-        QCOMPARE(answer->text, QStringLiteral("Заполните поля!"));
-        QCOMPARE(answer->caption, QStringLiteral("sklad"));
-        QVERIFY(!answer->hasIcon);
+        QCOMPARE(answer.text, QStringLiteral("Заполните поля!"));
+        QCOMPARE(answer.title, QStringLiteral("sklad"));
+        QCOMPARE(answer.icon, QMessageBox::NoIcon);
         QCOMPARE(table().indexFieldNames(), QStringLiteral("Cena"));
         QVERIFY(!table().hasRange());
     }
