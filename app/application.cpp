@@ -7,8 +7,19 @@
 
 #include <QFileInfo>
 
+#include <langinfo.h>
+
+#include <clocale>
+#include <cstring>
+
 Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 {
+    // Window titles reach the desktop (window list, taskbar) also in the locale's character set,
+    // which under a plain "C" locale cannot hold Cyrillic: characters are UTF-8 whatever the
+    // locale says. Number formats still follow LC_NUMERIC and LC_MONETARY.
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) {
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+    }
     setApplicationName(titleFor(QString::fromLocal8Bit(argv[0])));
     setQuitOnLastWindowClosed(true);
     // QApplication has set the C library's locale to the user's; read the number formats once.

@@ -1,35 +1,65 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing Sklad need on Debian 12, only what is missing.
+# Installs what building, running, packaging and testing Sklad need on Debian 12, only what is
+# missing: Debian packages through apt-get, and the Russian and English UTF-8 locales the tests
+# use, generated the Debian way (/etc/locale.gen and locale-gen) so that they stay. Root does it
+# directly, another user through sudo; without sudo it names what to install and stops.
 set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libgl-dev
-  libsqlite3-dev libgtest-dev libbenchmark-dev
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
+  libsqlite3-dev sqlite3 libcsv-dev libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
   locales fonts-dejavu-core fonts-liberation2
   xvfb xauth xdotool x11-utils imagemagick
+  lintian desktop-file-utils appstream
 )
+locales=(ru_RU.UTF-8 en_US.UTF-8)
 
-sudo_if_needed() {
-  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
-}
-
-missing=()
+missing_packages=()
 for package in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$package")
+    missing_packages+=("$package")
   fi
 done
-if [ "${#missing[@]}" -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  sudo_if_needed apt-get update -qq
-  sudo_if_needed env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+# A locale counts only when /etc/locale.gen lists it too: locale-gen drops any other.
+missing_locales=()
+for name in "${locales[@]}"; do
+  if ! locale -a 2>/dev/null | grep -qix "${name%.UTF-8}.utf-\?8" \
+    || ! grep -qx "${name} UTF-8" /etc/locale.gen 2>/dev/null; then
+    missing_locales+=("$name")
+  fi
+done
+if [ "${#missing_packages[@]}" -eq 0 ] && [ "${#missing_locales[@]}" -eq 0 ]; then
+  exit 0
 fi
 
-# The number-format tests run under a Russian and an English locale.
-for locale in ru_RU en_US; do
-  if ! locale -a 2>/dev/null | grep -qi "^${locale}\.utf-\?8$"; then
-    sudo_if_needed localedef -i "$locale" -f UTF-8 "$locale.UTF-8"
-  fi
-done
+if [ "$(id -u)" -eq 0 ]; then
+  as_root=()
+elif command -v sudo >/dev/null 2>&1; then
+  as_root=(sudo)
+else
+  needs=()
+  [ "${#missing_packages[@]}" -gt 0 ] && needs+=("apt-get install ${missing_packages[*]}")
+  [ "${#missing_locales[@]}" -gt 0 ] && needs+=("the locales ${missing_locales[*]} in /etc/locale.gen, then locale-gen")
+  echo "Sklad needs root (there is no sudo) to set up: $(IFS=';'; echo "${needs[*]}" | sed 's/;/; /g')" >&2
+  exit 1
+fi
+
+if [ "${#missing_packages[@]}" -gt 0 ]; then
+  echo "Installing: ${missing_packages[*]}"
+  "${as_root[@]}" apt-get update -qq
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing_packages[@]}" >/dev/null
+fi
+
+if [ "${#missing_locales[@]}" -gt 0 ]; then
+  echo "Generating the locales: ${missing_locales[*]}"
+  for name in "${missing_locales[@]}"; do
+    if grep -q "^#\? *${name} UTF-8" /etc/locale.gen; then
+      "${as_root[@]}" sed -i "s/^# *\(${name} UTF-8\)/\1/" /etc/locale.gen
+    else
+      echo "${name} UTF-8" | "${as_root[@]}" tee -a /etc/locale.gen >/dev/null
+    fi
+  done
+  "${as_root[@]}" locale-gen >/dev/null
+fi

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the built program under a real X server (Xvfb) as a user would:
-# a normal start maps the main window and "Выход" ends it with exit code 0;
+# a normal start with no locale set maps the main window and "Выход" ends it with exit code 0;
 # a start without its table shows "Application Error", never the main window, and ends with 1.
 set -uo pipefail
 sklad="$1"
@@ -16,6 +16,9 @@ trap 'kill "$xvfb_pid" 2>/dev/null; rm -rf "$work"' EXIT
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n 1 "$work/display")"
 unset QT_QPA_PLATFORM
+# The program runs as a login without any locale set would; the window search reads titles as UTF-8.
+unset LANG LANGUAGE LC_ALL LC_CTYPE LC_NUMERIC LC_MONETARY
+xdotool() { LC_ALL=C.UTF-8 command xdotool "$@"; }
 
 # Prints the id of the first visible window whose title matches, waiting up to 15 s.
 wait_for_window() {
