@@ -12,6 +12,7 @@ if ! "$admin" alias | grep -q '^DBDEMOS='; then
 fi
 directory="$("$admin" alias | sed -n 's/^DBDEMOS=//p')"
 if [ ! -e "$directory/Sklad.DB" ]; then
+  mkdir -p "$directory"
   "$admin" demo "$directory"
 fi
 exec "$root/build/app/sklad"

@@ -14,6 +14,7 @@ enum ErrorCode : int {
     kTableNotFound = 0x2104,
     kAccessDenied = 0x2105,
     kInvalidAlias = 0x2106,
+    kNotSupported = 0x2107,
     kTableLocked = 0x2201,
     kNotATable = 0x2301,
     kTableDamaged = 0x2302,

@@ -44,15 +44,17 @@ public:
         m_store->remove(number, expected);
         ++m_ownWrites;
     }
-    void insertAll(const std::vector<std::vector<Value>>& rows) override
+    void insertAll(const RowSource& rows) override
     {
-        for (const auto& values : rows) {
-            ColumnValues columns;
+        std::vector<ColumnValues> all;
+        for (std::vector<Value> values; rows(values);) {
+            ColumnValues& columns = all.emplace_back();
             for (std::size_t i = 0; i < values.size(); ++i) {
                 columns.push_back({static_cast<int>(i), values[i]});
             }
-            insert(columns);
         }
+        m_store->insertAll(all);
+        m_ownWrites += static_cast<std::int64_t>(all.size());
     }
     bool changedElsewhere() override
     {

@@ -1,6 +1,7 @@
 #include "memorystore.h"
 
 #include "engineerror.h"
+#include "utf8.h"
 
 #include <algorithm>
 #include <limits>
@@ -23,12 +24,6 @@ bool sameValue(const Value& a, const Value& b)
         return a == b;
     }
     return compareKeys(IndexDef{}, a, b) == 0;
-}
-
-std::size_t characterCount(const std::string& text)
-{
-    return static_cast<std::size_t>(
-        std::count_if(text.begin(), text.end(), [](char ch) { return (static_cast<unsigned char>(ch) & 0xC0u) != 0x80u; }));
 }
 
 }  // namespace
@@ -188,9 +183,32 @@ void MemoryStore::list(std::int64_t number)
 
 std::int64_t MemoryStore::insert(const ColumnValues& values)
 {
+    std::vector<Value> row = checkedRow(values);
+    return store(std::move(row));
+}
+
+void MemoryStore::insertAll(const std::vector<ColumnValues>& rows)
+{
+    std::vector<std::vector<Value>> checked;
+    for (const ColumnValues& values : rows) {
+        checked.push_back(checkedRow(values));
+    }
+    for (std::vector<Value>& row : checked) {
+        store(std::move(row));
+    }
+}
+
+// A new row with the given columns, the others blank, checked as the table file would check it.
+std::vector<Value> MemoryStore::checkedRow(const ColumnValues& values) const
+{
     std::vector<Value> row(m_columns.size());
     assign(row, values);
     checkConstraints(row);
+    return row;
+}
+
+std::int64_t MemoryStore::store(std::vector<Value> row)
+{
     const std::int64_t number = ++m_lastNumber;
     row[static_cast<std::size_t>(m_numberColumn)] = number;
     m_rows[number] = std::move(row);

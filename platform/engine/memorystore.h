@@ -25,6 +25,8 @@ public:
     std::vector<Row> read(const IndexDef& index, const std::optional<KeyRange>& range, Direction direction,
                           const std::optional<ReadFrom>& from, int limit) const;
     std::int64_t insert(const ColumnValues& values);
+    // Every row or, when one of them fails its checks, none.
+    void insertAll(const std::vector<ColumnValues>& rows);
     void update(std::int64_t number, const ColumnValues& expected, const ColumnValues& changes);
     void remove(std::int64_t number, const ColumnValues& expected);
     std::vector<std::string> faults() const;
@@ -56,6 +58,8 @@ private:
     std::vector<Value>& rowFor(std::int64_t number, const ColumnValues& expected, const char* changedText);
     void assign(std::vector<Value>& row, const ColumnValues& values) const;
     void checkConstraints(const std::vector<Value>& row) const;
+    std::vector<Value> checkedRow(const ColumnValues& values) const;
+    std::int64_t store(std::vector<Value> row);
     void unlist(std::int64_t number);
     void list(std::int64_t number);
 

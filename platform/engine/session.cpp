@@ -28,6 +28,16 @@ void Session::check(const Location& location, const std::string& tableName)
     driverFor(location).check(location, tableName);
 }
 
+void Session::backup(const Location& location, const std::string& tableName, const std::string& target)
+{
+    driverFor(location).backup(location, tableName, target);
+}
+
+void Session::restore(const std::string& source, const Location& location, const std::string& tableName)
+{
+    driverFor(location).restore(source, location, tableName);
+}
+
 TableDriver& Session::driverFor(const Location& location)
 {
     for (const auto& driver : m_drivers) {

@@ -24,6 +24,8 @@ public:
     void create(const Location& location, const std::string& tableName, const std::vector<ColumnDef>& columns,
                 const std::vector<IndexDef>& indexes);
     void check(const Location& location, const std::string& tableName);
+    void backup(const Location& location, const std::string& tableName, const std::string& target);
+    void restore(const std::string& source, const Location& location, const std::string& tableName);
 
     // The driver that serves `location`. Throws EngineError when none does.
     TableDriver& driverFor(const Location& location);

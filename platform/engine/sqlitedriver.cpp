@@ -4,6 +4,7 @@
 #include "lockwait.h"
 #include "sqlitecollation.h"
 #include "sqlitetable.h"
+#include "tablefilelock.h"
 
 #include <sqlite3.h>
 #include <unistd.h>
@@ -96,10 +97,11 @@ SqliteHandle connectRecognised(const std::string& path, OpenMode mode, const std
 std::unique_ptr<SqliteTable> openRecognised(const std::string& path, OpenMode mode,
                                             const std::vector<std::string>& context)
 {
+    auto lock = std::make_unique<TableFileLock>(path, TableFileLock::Mode::Shared, context);
     SqliteTable::Connector connector = [path, mode, context] { return connectRecognised(path, mode, context); };
     SqliteHandle db = connector();
     const bool readOnly = mode != OpenMode::ReadWrite || sqlite3_db_readonly(db.get(), "main") == 1;
-    return std::make_unique<SqliteTable>(std::move(db), std::move(connector), readOnly, context);
+    return std::make_unique<SqliteTable>(std::move(db), std::move(connector), std::move(lock), readOnly, context);
 }
 
 std::string columnSql(const ColumnDef& column)
@@ -133,6 +135,20 @@ std::string indexSql(const IndexDef& index)
     }
     return std::string("CREATE ") + (index.unique ? "UNIQUE " : "") + "INDEX \"" + index.name + "\" ON \""
            + kRowsTable + "\" (" + fields + ")";
+}
+
+// Copies every page of `from` into `to` in one step, so the copy is one consistent state.
+void copyTable(sqlite3* from, sqlite3* to, const std::vector<std::string>& context)
+{
+    sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main");
+    if (backup == nullptr) {
+        throwSqliteError(to, sqlite3_errcode(to), context);
+    }
+    sqlite3_backup_step(backup, -1);
+    const int rc = sqlite3_backup_finish(backup);
+    if (rc != SQLITE_OK) {
+        throwSqliteError(to, rc, context);
+    }
 }
 
 std::vector<std::string> contextOf(const Location& location, const std::string& tableName)
@@ -243,6 +259,39 @@ void SqliteDriver::check(const Location& location, const std::string& tableName)
         faults.insert(faults.end(), context.begin(), context.end());
         throw EngineError(kTableDamaged, "Table is damaged", faults);
     }
+}
+
+void SqliteDriver::backup(const Location& location, const std::string& tableName, const std::string& target)
+{
+    const std::vector<std::string> context = {"Table: " + pathOf(location, tableName), "Backup: " + target};
+    std::error_code error;
+    if (std::filesystem::exists(target, error)) {
+        throw EngineError(kWriteFailed, "A file of that name already exists", context);
+    }
+    auto source = openRecognised(pathOf(location, tableName), OpenMode::ReadOnly, context);
+    SqliteHandle copy = connect(target, OpenMode::Create, context);
+    try {
+        copyTable(source->connection(), copy.get(), context);
+    } catch (...) {
+        copy.reset();
+        std::filesystem::remove(target, error);
+        throw;
+    }
+}
+
+void SqliteDriver::restore(const std::string& source, const Location& location, const std::string& tableName)
+{
+    const std::string path = pathOf(location, tableName);
+    const std::vector<std::string> context = {"Table: " + path, "Backup: " + source};
+    auto backup = openRecognised(source, OpenMode::ReadOnly, context);
+    std::error_code error;
+    std::unique_ptr<TableFileLock> lock;
+    if (std::filesystem::exists(path, error)) {
+        lock = std::make_unique<TableFileLock>(path, TableFileLock::Mode::Exclusive, context);
+    }
+    SqliteHandle table = connect(path, OpenMode::Create, context);
+    copyTable(backup->connection(), table.get(), context);
+    execute(table.get(), "PRAGMA wal_checkpoint(TRUNCATE)", context);
 }
 
 }  // namespace engine

@@ -75,8 +75,10 @@ void SqliteCloser::operator()(sqlite3* db) const
     sqlite3_close_v2(db);
 }
 
-SqliteTable::SqliteTable(SqliteHandle db, Connector connect, bool readOnly, std::vector<std::string> context)
-    : m_db(std::move(db)), m_connect(std::move(connect)), m_readOnly(readOnly), m_context(std::move(context))
+SqliteTable::SqliteTable(SqliteHandle db, Connector connect, std::unique_ptr<TableFileLock> lock, bool readOnly,
+                         std::vector<std::string> context)
+    : m_lock(std::move(lock)), m_db(std::move(db)), m_connect(std::move(connect)), m_readOnly(readOnly),
+      m_context(std::move(context))
 {
     readColumns();
     readIndexes();
@@ -389,7 +391,7 @@ std::int64_t SqliteTable::insert(const ColumnValues& values)
     return number;
 }
 
-void SqliteTable::insertAll(const std::vector<std::vector<Value>>& rows)
+void SqliteTable::insertAll(const RowSource& rows)
 {
     ColumnValues columns;
     for (std::size_t i = 0; i < m_columns.size(); ++i) {
@@ -400,7 +402,7 @@ void SqliteTable::insertAll(const std::vector<std::vector<Value>>& rows)
     inTransaction(
         [&] {
             SqliteStatement& statement = insertStatement(columns);
-            for (const auto& values : rows) {
+            for (std::vector<Value> values; rows(values);) {
                 for (ColumnValue& column : columns) {
                     column.value = static_cast<std::size_t>(column.column) < values.size()
                                        ? values[static_cast<std::size_t>(column.column)]

@@ -2,6 +2,7 @@
 
 #include "sqlitestatement.h"
 #include "storedtable.h"
+#include "tablefilelock.h"
 
 #include <functional>
 #include <map>
@@ -31,9 +32,10 @@ public:
     // Makes a new connection to the table's file, with the table's settings.
     using Connector = std::function<SqliteHandle()>;
 
-    // Takes a connection whose file was recognised as a table of this engine, and the way to
-    // connect again after a write failed on the disk.
-    SqliteTable(SqliteHandle db, Connector connect, bool readOnly, std::vector<std::string> context);
+    // Takes a connection whose file was recognised as a table of this engine, the way to
+    // connect again after a write failed on the disk, and the file's lock held while open.
+    SqliteTable(SqliteHandle db, Connector connect, std::unique_ptr<TableFileLock> lock, bool readOnly,
+                std::vector<std::string> context);
     ~SqliteTable() override;
 
     const std::vector<ColumnDef>& columns() const override { return m_columns; }
@@ -44,7 +46,7 @@ public:
     std::int64_t insert(const ColumnValues& values) override;
     void update(std::int64_t number, const ColumnValues& expected, const ColumnValues& changes) override;
     void remove(std::int64_t number, const ColumnValues& expected) override;
-    void insertAll(const std::vector<std::vector<Value>>& rows) override;
+    void insertAll(const RowSource& rows) override;
     // Compares SQLite's data_version, which moves with every commit of another connection.
     bool changedElsewhere() override;
     std::uint64_t rowsRead() const override { return m_rowsRead; }
@@ -75,6 +77,7 @@ private:
     static ColumnValues withChanges(ColumnValues row, const ColumnValues& changes);
     void checkWritable() const;
 
+    std::unique_ptr<TableFileLock> m_lock;
     SqliteHandle m_db;
     Connector m_connect;
     bool m_readOnly;

@@ -5,6 +5,7 @@
 #include "value.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -46,6 +47,22 @@ struct ColumnValue {
 };
 using ColumnValues = std::vector<ColumnValue>;
 
+// Gives whole rows one at a time, values in column order: fills `row` and returns true, or
+// returns false when there are no more.
+using RowSource = std::function<bool(std::vector<Value>& row)>;
+
+// The rows of a vector, one at a time.
+inline RowSource rowsOf(const std::vector<std::vector<Value>>& rows)
+{
+    return [&rows, next = std::size_t{0}](std::vector<Value>& row) mutable {
+        if (next == rows.size()) {
+            return false;
+        }
+        row = rows[next++];
+        return true;
+    };
+}
+
 // An open table of the engine, one connection to it. Every read is a seek on one of the
 // table's indexes: the rows come in the index's order (reversed for Backward), never more than
 // `limit`, and the cost of a read does not grow with the table. Owned by whoever opened it;
@@ -82,8 +99,9 @@ public:
     virtual void update(std::int64_t number, const ColumnValues& expected, const ColumnValues& changes) = 0;
     // Deletes row `number`, provided it still holds `expected`; fails as update does.
     virtual void remove(std::int64_t number, const ColumnValues& expected) = 0;
-    // Inserts whole rows, values in column order (the AutoInc value ignored), in one transaction.
-    virtual void insertAll(const std::vector<std::vector<Value>>& rows) = 0;
+    // Inserts every row `rows` gives (the AutoInc value ignored) in one transaction: all of them
+    // or, when anything fails, none.
+    virtual void insertAll(const RowSource& rows) = 0;
 
     // Whether another connection has committed a change to the table since the last call (or
     // since the open). Cheap: it reads no rows.

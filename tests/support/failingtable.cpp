@@ -43,7 +43,7 @@ void FailingTable::remove(std::int64_t number, const engine::ColumnValues& expec
     m_table->remove(number, expected);
 }
 
-void FailingTable::insertAll(const std::vector<std::vector<engine::Value>>& rows)
+void FailingTable::insertAll(const engine::RowSource& rows)
 {
     count();
     m_table->insertAll(rows);

@@ -42,7 +42,7 @@ void createGoodsTable(const engine::Location& location, const std::vector<Produc
     for (const Product& product : products) {
         rows.push_back({{}, product.name, product.kol, product.cena, {}});
     }
-    testSession().open(location, stock::kTableName)->insertAll(rows);
+    testSession().open(location, stock::kTableName)->insertAll(engine::rowsOf(rows));
 }
 
 GoodsFixture::GoodsFixture() : m_previousConfigHome(qgetenv("XDG_CONFIG_HOME"))
