@@ -47,6 +47,9 @@ int stringSize(const std::string& declared)
     return open == std::string::npos ? 0 : std::atoi(declared.c_str() + open + 1);
 }
 
+// Rows of one insertAll beyond which the indexes are built afresh rather than row by row.
+constexpr std::size_t kManyRows = 10000;
+
 std::string asText(const Value& value)
 {
     const auto* text = std::get_if<std::string>(&value);
@@ -391,6 +394,9 @@ std::int64_t SqliteTable::insert(const ColumnValues& values)
     return number;
 }
 
+// Many rows go in faster without the indexes, which are then built again sorted, all within the
+// one transaction (other programs see the new rows and the indexes together, at the commit).
+// The rows are inserted as they come until there are kManyRows of them.
 void SqliteTable::insertAll(const RowSource& rows)
 {
     ColumnValues columns;
@@ -402,7 +408,12 @@ void SqliteTable::insertAll(const RowSource& rows)
     inTransaction(
         [&] {
             SqliteStatement& statement = insertStatement(columns);
-            for (std::vector<Value> values; rows(values);) {
+            std::vector<std::string> droppedIndexes;
+            std::size_t inserted = 0;
+            for (std::vector<Value> values; rows(values); ++inserted) {
+                if (inserted == kManyRows) {
+                    droppedIndexes = dropSecondaryIndexes();
+                }
                 for (ColumnValue& column : columns) {
                     column.value = static_cast<std::size_t>(column.column) < values.size()
                                        ? values[static_cast<std::size_t>(column.column)]
@@ -411,8 +422,31 @@ void SqliteTable::insertAll(const RowSource& rows)
                 bindValues(statement, columns, 1);
                 statement.run();
             }
+            for (const std::string& index : droppedIndexes) {
+                execute(m_db.get(), index.c_str(), m_context);
+            }
         },
         [] { return false; });
+}
+
+// Drops every index but the primary key's and returns the SQL that creates each again.
+std::vector<std::string> SqliteTable::dropSecondaryIndexes()
+{
+    SqliteStatement list(m_db.get(),
+                         "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ?1 AND sql IS NOT NULL",
+                         m_context);
+    list.bind(1, std::string(kRowsTable));
+    std::vector<std::pair<std::string, std::string>> indexes;
+    while (list.step()) {
+        indexes.emplace_back(asText(list.column(0)), asText(list.column(1)));
+    }
+    list.reset();
+    std::vector<std::string> creates;
+    for (const auto& [name, sql] : indexes) {
+        execute(m_db.get(), ("DROP INDEX " + quoted(name)).c_str(), m_context);
+        creates.push_back(sql);
+    }
+    return creates;
 }
 
 // "WHERE Number = ?n AND col IS ?n+1 ...": the row as it was read, compared value for value.

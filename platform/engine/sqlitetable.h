@@ -74,6 +74,7 @@ private:
     [[noreturn]] void throwSaveFailure(int rc) const;
     bool holds(std::int64_t number, const ColumnValues& values);
     std::int64_t lastNumberGiven();
+    std::vector<std::string> dropSecondaryIndexes();
     static ColumnValues withChanges(ColumnValues row, const ColumnValues& changes);
     void checkWritable() const;
 
