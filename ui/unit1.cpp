@@ -29,6 +29,9 @@ double toCurrency(const QString& text)
 TForm1::TForm1(QWidget* parent)
     : QMainWindow(parent), Table1Fields(stock::defineGoodsTable(Table1)), ui(std::make_unique<Ui::TForm1>())
 {
+    // The window's icon lives in this static library's resources, which the linker would drop
+    // unless something refers to them.
+    Q_INIT_RESOURCE(icons);
     ui->setupUi(this);
     // The definition keeps the window's place on the screen beside its size.
     move(property("left").toInt(), property("top").toInt());

@@ -81,6 +81,8 @@ private slots:
         QVERIFY(!ui().N2->isChecked());
         QVERIFY(!ui().N3->isChecked());
         QVERIFY(ui().RadioButton2->isChecked());
+        QVERIFY(!m_form->windowIcon().isNull());
+        QVERIFY(m_form->windowIcon().availableSizes().contains(QSize(256, 256)));
     }
 
     void closingAsksWhatToDoWithUnsavedWork_data()
