@@ -1,12 +1,14 @@
 #include "dbgrid.h"
 
 #include "celleditor.h"
+#include "dbgridaccessible.h"
 #include "errorreporting.h"
 #include "gridindicator.h"
 
 #include <dataset/datasource.h>
 #include <dataset/table.h>
 
+#include <QAccessible>
 #include <QEvent>
 #include <QHeaderView>
 #include <QPainter>
@@ -40,6 +42,8 @@ DBGrid::DBGrid(QWidget* parent)
           },
           [this](QFocusEvent* event) { reportingErrors([&] { focusLeaving(event); }); }))
 {
+    static const bool accessible = (QAccessible::installFactory(DBGridAccessible::factory), true);
+    (void)accessible;
     setFocusPolicy(Qt::StrongFocus);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_header->setModel(m_titles);
@@ -118,6 +122,18 @@ void DBGrid::rebuildTitles()
         m_header->resizeSection(i, column(i).widthFor(metrics));
     }
     updateGeometries();
+}
+
+int DBGrid::currentRow() const
+{
+    const dataset::Table* open = table();
+    return open != nullptr ? open->activeRow() : -1;
+}
+
+int DBGrid::rowCount() const
+{
+    const dataset::Table* open = table();
+    return open != nullptr ? open->windowCount() : 0;
 }
 
 int DBGrid::rowHeight() const
@@ -269,6 +285,7 @@ void DBGrid::dataSetChanged()
     hideEditor();
     syncVerticalScrollBar();
     redraw();
+    DBGridAccessible::announceCurrentCell(this);
 }
 
 void DBGrid::dataSetScrolled(int distance)
@@ -278,6 +295,7 @@ void DBGrid::dataSetScrolled(int distance)
     }
     syncVerticalScrollBar();
     redraw();
+    DBGridAccessible::announceCurrentCell(this);
 }
 
 void DBGrid::recordChanged(dataset::Field*)

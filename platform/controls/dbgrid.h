@@ -50,6 +50,9 @@ public:
     int columnCount() const { return static_cast<int>(m_columns.size()); }
     const GridColumn& column(int index) const { return m_columns.at(static_cast<std::size_t>(index)); }
     int currentColumn() const { return m_currentColumn; }
+    // The current record's row among the records shown, -1 when none; how many are shown.
+    int currentRow() const;
+    int rowCount() const;
     int visibleRowCount() const { return m_visibleRows; }
     int rowHeight() const;
     // A cell's place in the viewport; `column` is the column's index, not its place on screen.

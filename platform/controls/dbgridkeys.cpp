@@ -2,6 +2,7 @@
 #include "dbgrid.h"
 
 #include "celleditor.h"
+#include "dbgridaccessible.h"
 #include "errorreporting.h"
 #include "feedback.h"
 #include "gridindicator.h"
@@ -253,6 +254,7 @@ void DBGrid::selectColumn(int index)
     m_currentColumn = index;
     showCurrentColumn();
     viewport()->update();
+    DBGridAccessible::announceCurrentCell(this);
 }
 
 void DBGrid::stepColumn(int delta)

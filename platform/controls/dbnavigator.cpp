@@ -54,6 +54,7 @@ DBNavigator::DBNavigator(QWidget* parent) : QWidget(parent)
         button->setObjectName(QLatin1String(kButtonNames[i]));
         button->setGeometry(kButtonWidth * i, 0, kButtonWidth, kButtonHeight);
         button->setToolTip(QLatin1String(kToolTips[i]));
+        button->setAccessibleName(QLatin1String(kToolTips[i]));
         button->setIcon(navigatorIcon(i));
         button->setFocusPolicy(Qt::NoFocus);
         connect(button, &QToolButton::clicked, this,
