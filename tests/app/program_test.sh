@@ -72,6 +72,7 @@ check "main window shown" "$([ -n "$window" ] && echo yes || echo no)" yes
 if [ -n "$window" ]; then
   eval "$(xdotool getwindowgeometry --shell "$window")"
   check "client width" "$WIDTH" 605
+  check "window icon given to the desktop" "$(xprop -id "$window" _NET_WM_ICON | grep -c 'Icon (')" 1
   # "Выход" stands on the menu bar right after "Сортировка".
   xdotool mousemove --window "$window" 100 10 click 1
 fi

@@ -82,7 +82,7 @@ private slots:
         QVERIFY(!ui().N3->isChecked());
         QVERIFY(ui().RadioButton2->isChecked());
         QVERIFY(!m_form->windowIcon().isNull());
-        QVERIFY(m_form->windowIcon().availableSizes().contains(QSize(256, 256)));
+        QVERIFY(m_form->windowIcon().availableSizes().contains(QSize(64, 64)));
     }
 
     void closingAsksWhatToDoWithUnsavedWork_data()
