@@ -396,7 +396,8 @@ std::int64_t SqliteTable::insert(const ColumnValues& values)
 
 // Many rows go in faster without the indexes, which are then built again sorted, all within the
 // one transaction (other programs see the new rows and the indexes together, at the commit).
-// The rows are inserted as they come until there are kManyRows of them.
+// The rows are inserted as they come until there are more of them than kManyRows and than the
+// table held: building the indexes again costs as much as the whole table.
 void SqliteTable::insertAll(const RowSource& rows)
 {
     ColumnValues columns;
@@ -408,10 +409,11 @@ void SqliteTable::insertAll(const RowSource& rows)
     inTransaction(
         [&] {
             SqliteStatement& statement = insertStatement(columns);
+            const auto many = std::max(kManyRows, static_cast<std::size_t>(std::max<std::int64_t>(lastNumberGiven(), 0)));
             std::vector<std::string> droppedIndexes;
             std::size_t inserted = 0;
             for (std::vector<Value> values; rows(values); ++inserted) {
-                if (inserted == kManyRows) {
+                if (inserted == many) {
                     droppedIndexes = dropSecondaryIndexes();
                 }
                 for (ColumnValue& column : columns) {
