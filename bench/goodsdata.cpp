@@ -49,7 +49,7 @@ void fill(engine::StoredTable& table, std::int64_t count, GoodsGenerator& genera
         for (std::int64_t i = 0; i < chunk; ++i) {
             rows.push_back({{}, generator.name(), generator.quantity(), generator.price(), {}});
         }
-        table.insertAll(engine::rowsOf(rows));
+        table.insertAll(engine::rowsOf(rows), engine::Numbering::Assign);
         if (count > kRowsPerTransaction) {
             std::cerr << "  " << done + chunk << " / " << count << " records\n";
         }

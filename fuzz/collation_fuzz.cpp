@@ -1,8 +1,9 @@
-// The case-insensitive order, on any bytes (invalid UTF-8 too): a total order, and the scroll
-// fraction grows with it.
+// The case-insensitive order, on any bytes (invalid UTF-8 too): a total order, the same as the
+// byte order of the keys a server indexes, and the scroll fraction grows with it.
 #include "fuzzinput.h"
 
 #include <engine/collation.h>
+#include <engine/utf8.h>
 
 #include <cstdlib>
 
@@ -33,6 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (engine::compareCaseInsensitive(a, b) <= 0 && engine::compareCaseInsensitive(b, c) <= 0) {
         require(engine::compareCaseInsensitive(a, c) <= 0);
     }
+    const std::string keyA = engine::byteOrderKey(a);
+    const std::string keyB = engine::byteOrderKey(b);
+    require(sign(keyA.compare(keyB)) == sign(engine::compareCaseInsensitive(a, b)));
+    require(!engine::isValidUtf8(a) || engine::isValidUtf8(keyA));
     if (engine::compareCaseInsensitive(a, b) < 0) {
         require(engine::collationFraction(a) <= engine::collationFraction(b));
     }

@@ -311,6 +311,6 @@ std::uint64_t importGoods(const std::string& path, engine::StoredTable& table, c
         row[static_cast<std::size_t>(columns.cena)] = product.cena;
         writing.advanceTo(next);
         return true;
-    });
+    }, engine::Numbering::Assign);
     return products.size();
 }

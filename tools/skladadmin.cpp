@@ -182,7 +182,7 @@ void runCreate(const Arguments& arguments, bool withDemoGoods)
         engine::Session& session = engine::standardSession();
         session.create(table.location, table.tableName, stock::goodsColumns(), stock::goodsIndexes());
         if (withDemoGoods) {
-            session.open(table.location, table.tableName)->insertAll(engine::rowsOf(demoGoodsRows()));
+            session.open(table.location, table.tableName)->insertAll(engine::rowsOf(demoGoodsRows()), engine::Numbering::Assign);
         }
     });
     std::cout << "Created " << table.shown << '\n';

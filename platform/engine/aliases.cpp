@@ -175,6 +175,9 @@ Location AliasRegistry::locationOf(const std::string& alias) const
 // Every other line of the file (comments, other sections) stays as it was.
 void AliasRegistry::define(const std::string& alias, const Location& location)
 {
+    if (location.holdsPassword()) {
+        throw EngineError(kInvalidAlias, kPasswordInAddressText, {"Alias: " + alias});
+    }
     const std::string text = location.text();
     if (const std::string refusal = refusalOf(alias, text); !refusal.empty()) {
         throw EngineError(kInvalidAlias, "Invalid alias definition: " + refusal,

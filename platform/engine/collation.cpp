@@ -204,16 +204,44 @@ std::uint32_t lowestCharacterOf(int digit)
     return 0x450;  // ѐ, the lowest character after я
 }
 
-// Enough for the characters of lowestCharacterOf, which are all below U+0800.
 void appendUtf8(std::string& text, std::uint32_t character)
 {
     if (character < 0x80) {
         text += static_cast<char>(character);
         return;
     }
-    text += static_cast<char>(0xC0 | (character >> 6));
+    if (character < 0x800) {
+        text += static_cast<char>(0xC0 | (character >> 6));
+    } else if (character < 0x10000) {
+        text += static_cast<char>(0xE0 | (character >> 12));
+        text += static_cast<char>(0x80 | ((character >> 6) & 0x3F));
+    } else {
+        text += static_cast<char>(0xF0 | (character >> 18));
+        text += static_cast<char>(0x80 | ((character >> 12) & 0x3F));
+        text += static_cast<char>(0x80 | ((character >> 6) & 0x3F));
+    }
     text += static_cast<char>(0x80 | (character & 0x3F));
 }
+
+// The code point that stands for a character in a byte-order key: its lower-case form, with
+// ё put right after е by moving ж..я and ѐ one place up into the place ё leaves free (no
+// character folds to ё but ё and Ё). Grows strictly with the sort key, so UTF-8, which orders
+// by code point byte by byte, orders the keys as the collation does.
+std::uint32_t byteOrderCodePoint(std::uint32_t codePoint)
+{
+    const std::uint32_t folded = foldCase(codePoint);
+    if (folded == kCyrillicSmallIo) {
+        return kCyrillicSmallIe + 1;
+    }
+    if (folded > kCyrillicSmallIe && folded < kCyrillicSmallIo) {
+        return folded + 1;
+    }
+    return folded;
+}
+
+// Marks a byte that is not part of well-formed UTF-8 in a byte-order key; no UTF-8 sequence
+// begins with it, so such bytes sort after all text, by value.
+constexpr unsigned char kInvalidByteMark = 0xF5;
 
 std::uint64_t unitsOf(double fraction)
 {
@@ -244,6 +272,40 @@ int compareCaseInsensitive(std::string_view a, std::string_view b)
         }
     }
     return static_cast<int>(pa != endA) - static_cast<int>(pb != endB);
+}
+
+std::string byteOrderKey(std::string_view text)
+{
+    std::string key;
+    key.reserve(text.size() + 2);
+    const unsigned char* p = bytesOf(text);
+    const unsigned char* const end = p + text.size();
+    while (p != end) {
+        const std::uint32_t codePoint = nextCodePoint(p, end);
+        if (codePoint >= kInvalidByteBase) {
+            key += static_cast<char>(kInvalidByteMark);
+            key += static_cast<char>(codePoint - kInvalidByteBase);
+        } else {
+            appendUtf8(key, byteOrderCodePoint(codePoint));
+        }
+    }
+    return key;
+}
+
+ByteOrderReplacements byteOrderReplacements()
+{
+    ByteOrderReplacements replacements;
+    const std::pair<std::uint32_t, std::uint32_t> moved[] = {{'A', 'Z'}, {0x400, 0x42F}, {0x436, kCyrillicSmallIo}};
+    for (const auto& [first, last] : moved) {
+        for (std::uint32_t character = first; character <= last; ++character) {
+            const std::uint32_t replacement = byteOrderCodePoint(character);
+            if (replacement != character) {
+                appendUtf8(replacements.from, character);
+                appendUtf8(replacements.to, replacement);
+            }
+        }
+    }
+    return replacements;
 }
 
 double collationFraction(std::string_view text)

@@ -25,6 +25,8 @@ enum ErrorCode : int {
     kRecordChanged = 0x2405,
     kDiskFull = 0x2406,
     kStorage = 0x2500,
+    kServerError = 0x2600,
+    kServerLost = 0x2601,
 };
 
 // Why a write was refused: the row is no longer as the writer read it.
@@ -33,6 +35,9 @@ inline constexpr const char* kChangedBeforeSaveText
 inline constexpr const char* kChangedBeforeDeleteText
     = "Record was changed by another program since it was shown. Refresh to see the new values before deleting it";
 inline constexpr const char* kDeletedText = "Record was deleted by another program";
+// Why a server address is refused: it would keep the password in a file anyone may read.
+inline constexpr const char* kPasswordInAddressText
+    = "A server address must not hold a password: keep it in ~/.pgpass or in PGPASSWORD";
 
 // A failure reported by the engine: its own text followed by context lines, one per line.
 // An error without text reads "Engine error $XXXX" with the code in four hexadecimal digits.

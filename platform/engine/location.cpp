@@ -1,10 +1,13 @@
 #include "location.h"
 
+#include <libpq-fe.h>
+
 namespace engine {
 
 namespace {
 
 const char* const kMemoryPrefix = "memory:";
+const char* const kServerSchemes[] = {"postgresql://", "postgres://"};
 
 }  // namespace
 
@@ -13,12 +16,31 @@ Location Location::parse(const std::string& text)
     if (text.rfind(kMemoryPrefix, 0) == 0) {
         return {kMemory, text.substr(std::string(kMemoryPrefix).size())};
     }
+    for (const char* scheme : kServerSchemes) {
+        if (text.rfind(scheme, 0) == 0) {
+            return {kPostgresql, text};
+        }
+    }
     return {kSqlite, text};
 }
 
 std::string Location::text() const
 {
     return driver == kMemory ? kMemoryPrefix + address : address;
+}
+
+bool Location::holdsPassword() const
+{
+    if (driver != kPostgresql) {
+        return false;
+    }
+    PQconninfoOption* options = PQconninfoParse(address.c_str(), nullptr);
+    bool found = false;
+    for (PQconninfoOption* option = options; option != nullptr && option->keyword != nullptr; ++option) {
+        found = found || (std::string(option->keyword) == "password" && option->val != nullptr && *option->val != '\0');
+    }
+    PQconninfoFree(options);
+    return found;
 }
 
 }  // namespace engine

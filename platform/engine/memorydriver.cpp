@@ -44,7 +44,7 @@ public:
         m_store->remove(number, expected);
         ++m_ownWrites;
     }
-    void insertAll(const RowSource& rows) override
+    void insertAll(const RowSource& rows, Numbering numbering) override
     {
         std::vector<ColumnValues> all;
         for (std::vector<Value> values; rows(values);) {
@@ -53,7 +53,7 @@ public:
                 columns.push_back({static_cast<int>(i), values[i]});
             }
         }
-        m_store->insertAll(all);
+        m_store->insertAll(all, numbering);
         m_ownWrites += static_cast<std::int64_t>(all.size());
     }
     bool changedElsewhere() override
@@ -114,6 +114,12 @@ void MemoryDriver::check(const Location& location, const std::string& tableName)
     if (!faults.empty()) {
         throw EngineError(kTableDamaged, "Table is damaged", faults);
     }
+}
+
+void MemoryDriver::drop(const Location& location, const std::string& tableName)
+{
+    find(location, tableName);
+    m_tables.erase(keyOf(location, tableName));
 }
 
 }  // namespace engine

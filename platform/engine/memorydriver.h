@@ -25,6 +25,7 @@ public:
                 const std::vector<IndexDef>& indexes) override;
     // Every index holds every row, in order.
     void check(const Location& location, const std::string& tableName) override;
+    void drop(const Location& location, const std::string& tableName) override;
 
 private:
     std::shared_ptr<MemoryStore> find(const Location& location, const std::string& tableName) const;

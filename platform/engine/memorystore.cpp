@@ -184,18 +184,43 @@ void MemoryStore::list(std::int64_t number)
 std::int64_t MemoryStore::insert(const ColumnValues& values)
 {
     std::vector<Value> row = checkedRow(values);
-    return store(std::move(row));
+    return store(std::move(row), ++m_lastNumber);
 }
 
-void MemoryStore::insertAll(const std::vector<ColumnValues>& rows)
+void MemoryStore::insertAll(const std::vector<ColumnValues>& rows, Numbering numbering)
 {
-    std::vector<std::vector<Value>> checked;
+    std::vector<std::pair<std::int64_t, std::vector<Value>>> checked;
+    std::set<std::int64_t> numbers;
+    std::int64_t last = m_lastNumber;
     for (const ColumnValues& values : rows) {
-        checked.push_back(checkedRow(values));
+        std::int64_t number = numbering == Numbering::Keep ? givenNumber(values) : 0;
+        if (number == 0) {
+            number = ++last;
+        }
+        if (m_rows.count(number) != 0 || !numbers.insert(number).second) {
+            const std::string& column = m_columns[static_cast<std::size_t>(m_numberColumn)].name;
+            std::vector<std::string> lines = {"Detail: UNIQUE constraint failed: " + column};
+            lines.insert(lines.end(), m_context.begin(), m_context.end());
+            throw EngineError(kKeyViolation, "Key violation", lines);
+        }
+        last = std::max(last, number);
+        checked.emplace_back(number, checkedRow(values));
     }
-    for (std::vector<Value>& row : checked) {
-        store(std::move(row));
+    for (auto& [number, row] : checked) {
+        store(std::move(row), number);
     }
+    m_lastNumber = last;
+}
+
+std::int64_t MemoryStore::givenNumber(const ColumnValues& values) const
+{
+    for (const ColumnValue& value : values) {
+        const auto* number = std::get_if<std::int64_t>(&value.value);
+        if (number != nullptr && value.column == m_numberColumn) {
+            return *number;
+        }
+    }
+    return 0;
 }
 
 // A new row with the given columns, the others blank, checked as the table file would check it.
@@ -207,9 +232,8 @@ std::vector<Value> MemoryStore::checkedRow(const ColumnValues& values) const
     return row;
 }
 
-std::int64_t MemoryStore::store(std::vector<Value> row)
+std::int64_t MemoryStore::store(std::vector<Value> row, std::int64_t number)
 {
-    const std::int64_t number = ++m_lastNumber;
     row[static_cast<std::size_t>(m_numberColumn)] = number;
     m_rows[number] = std::move(row);
     list(number);

@@ -26,7 +26,7 @@ public:
                           const std::optional<ReadFrom>& from, int limit) const;
     std::int64_t insert(const ColumnValues& values);
     // Every row or, when one of them fails its checks, none.
-    void insertAll(const std::vector<ColumnValues>& rows);
+    void insertAll(const std::vector<ColumnValues>& rows, Numbering numbering);
     void update(std::int64_t number, const ColumnValues& expected, const ColumnValues& changes);
     void remove(std::int64_t number, const ColumnValues& expected);
     std::vector<std::string> faults() const;
@@ -59,7 +59,9 @@ private:
     void assign(std::vector<Value>& row, const ColumnValues& values) const;
     void checkConstraints(const std::vector<Value>& row) const;
     std::vector<Value> checkedRow(const ColumnValues& values) const;
-    std::int64_t store(std::vector<Value> row);
+    std::int64_t store(std::vector<Value> row, std::int64_t number);
+    // The AutoInc value among `values`; 0 when they hold none.
+    std::int64_t givenNumber(const ColumnValues& values) const;
     void unlist(std::int64_t number);
     void list(std::int64_t number);
 

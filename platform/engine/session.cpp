@@ -28,6 +28,11 @@ void Session::check(const Location& location, const std::string& tableName)
     driverFor(location).check(location, tableName);
 }
 
+void Session::drop(const Location& location, const std::string& tableName)
+{
+    driverFor(location).drop(location, tableName);
+}
+
 void Session::backup(const Location& location, const std::string& tableName, const std::string& target)
 {
     driverFor(location).backup(location, tableName, target);

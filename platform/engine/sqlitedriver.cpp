@@ -261,6 +261,23 @@ void SqliteDriver::check(const Location& location, const std::string& tableName)
     }
 }
 
+void SqliteDriver::drop(const Location& location, const std::string& tableName)
+{
+    const std::string path = pathOf(location, tableName);
+    const std::vector<std::string> context = {"Table: " + path};
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) {
+        throw EngineError(kTableNotFound, "Table does not exist", context);
+    }
+    const TableFileLock lock(path, TableFileLock::Mode::Exclusive, context);
+    for (const char* suffix : {"-wal", "-shm", ""}) {
+        std::filesystem::remove(path + suffix, error);
+        if (error) {
+            throw EngineError(kAccessDenied, "Permission denied", {"Detail: " + error.message(), "Table: " + path});
+        }
+    }
+}
+
 void SqliteDriver::backup(const Location& location, const std::string& tableName, const std::string& target)
 {
     const std::vector<std::string> context = {"Table: " + pathOf(location, tableName), "Backup: " + target};

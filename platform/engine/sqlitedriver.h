@@ -22,6 +22,8 @@ public:
                 const std::vector<IndexDef>& indexes) override;
     // SQLite's full integrity check and the engine's own checks.
     void check(const Location& location, const std::string& tableName) override;
+    // Removes the file and its write-ahead log; refused while any program holds the file lock.
+    void drop(const Location& location, const std::string& tableName) override;
     // Through SQLite's online backup, in one read of the table: consistent while others save.
     void backup(const Location& location, const std::string& tableName, const std::string& target) override;
     // Refused while any program holds the table open (its file lock); the restored table is

@@ -337,18 +337,6 @@ std::string SqliteTable::numberColumn() const
     return quoted(m_columns[static_cast<std::size_t>(m_autoIncColumn)].name);
 }
 
-// The given columns without the AutoInc one, which the engine alone assigns.
-ColumnValues SqliteTable::writableOf(const ColumnValues& values) const
-{
-    ColumnValues writable;
-    for (const ColumnValue& value : values) {
-        if (value.column != m_autoIncColumn) {
-            writable.push_back(value);
-        }
-    }
-    return writable;
-}
-
 SqliteStatement& SqliteTable::insertStatement(const ColumnValues& values)
 {
     std::string names;
@@ -380,7 +368,7 @@ std::int64_t SqliteTable::lastNumberGiven()
 
 std::int64_t SqliteTable::insert(const ColumnValues& values)
 {
-    const ColumnValues writable = writableOf(values);
+    const ColumnValues writable = withoutColumn(values, m_autoIncColumn);
     std::int64_t number = 0;
     inTransaction(
         [&] {
@@ -397,12 +385,13 @@ std::int64_t SqliteTable::insert(const ColumnValues& values)
 // Many rows go in faster without the indexes, which are then built again sorted, all within the
 // one transaction (other programs see the new rows and the indexes together, at the commit).
 // The rows are inserted as they come until there are more of them than kManyRows and than the
-// table held: building the indexes again costs as much as the whole table.
-void SqliteTable::insertAll(const RowSource& rows)
+// table held: building the indexes again costs as much as the whole table. Numbers kept move
+// AUTOINCREMENT's counter past the highest of them by themselves.
+void SqliteTable::insertAll(const RowSource& rows, Numbering numbering)
 {
     ColumnValues columns;
     for (std::size_t i = 0; i < m_columns.size(); ++i) {
-        if (static_cast<int>(i) != m_autoIncColumn) {
+        if (static_cast<int>(i) != m_autoIncColumn || numbering == Numbering::Keep) {
             columns.push_back({static_cast<int>(i), {}});
         }
     }
@@ -475,7 +464,7 @@ void SqliteTable::throwConflict(std::int64_t number, const char* changedText)
 
 void SqliteTable::update(std::int64_t number, const ColumnValues& expected, const ColumnValues& changes)
 {
-    const ColumnValues assigned = writableOf(changes);
+    const ColumnValues assigned = withoutColumn(changes, m_autoIncColumn);
     if (assigned.empty()) {
         return;
     }
@@ -498,21 +487,6 @@ void SqliteTable::update(std::int64_t number, const ColumnValues& expected, cons
             }
         },
         [&] { return holds(number, withChanges(expected, assigned)); });
-}
-
-// The row as read with the changes written over it.
-ColumnValues SqliteTable::withChanges(ColumnValues row, const ColumnValues& changes)
-{
-    for (const ColumnValue& change : changes) {
-        const auto same = std::find_if(row.begin(), row.end(),
-                                       [&](const ColumnValue& value) { return value.column == change.column; });
-        if (same != row.end()) {
-            same->value = change.value;
-        } else {
-            row.push_back(change);
-        }
-    }
-    return row;
 }
 
 void SqliteTable::remove(std::int64_t number, const ColumnValues& expected)

@@ -46,7 +46,7 @@ public:
     std::int64_t insert(const ColumnValues& values) override;
     void update(std::int64_t number, const ColumnValues& expected, const ColumnValues& changes) override;
     void remove(std::int64_t number, const ColumnValues& expected) override;
-    void insertAll(const RowSource& rows) override;
+    void insertAll(const RowSource& rows, Numbering numbering) override;
     // Compares SQLite's data_version, which moves with every commit of another connection.
     bool changedElsewhere() override;
     std::uint64_t rowsRead() const override { return m_rowsRead; }
@@ -64,7 +64,6 @@ private:
     std::string readSql(const IndexDef& index, bool ranged, Direction direction, const ReadFrom* from) const;
     void bindValues(SqliteStatement& statement, const ColumnValues& values, int first);
     std::string numberColumn() const;
-    ColumnValues writableOf(const ColumnValues& values) const;
     std::string sameRowSql(const ColumnValues& expected, int first) const;
     [[noreturn]] void throwConflict(std::int64_t number, const char* changedText);
     std::int64_t dataVersion();
@@ -75,7 +74,6 @@ private:
     bool holds(std::int64_t number, const ColumnValues& values);
     std::int64_t lastNumberGiven();
     std::vector<std::string> dropSecondaryIndexes();
-    static ColumnValues withChanges(ColumnValues row, const ColumnValues& changes);
     void checkWritable() const;
 
     std::unique_ptr<TableFileLock> m_lock;

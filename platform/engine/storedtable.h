@@ -63,6 +63,18 @@ inline RowSource rowsOf(const std::vector<std::vector<Value>>& rows)
     };
 }
 
+// How insertAll numbers the rows it stores.
+enum class Numbering {
+    Assign,  // afresh, as insert does: the AutoInc values the rows carry are ignored
+    Keep,    // with the AutoInc values the rows carry, as a copy of a table must; rows inserted
+             // later are numbered after the highest of them
+};
+
+// The row as read with the changes written over it.
+ColumnValues withChanges(ColumnValues row, const ColumnValues& changes);
+// The values without the one of `column`.
+ColumnValues withoutColumn(const ColumnValues& values, int column);
+
 // An open table of the engine, one connection to it. Every read is a seek on one of the
 // table's indexes: the rows come in the index's order (reversed for Backward), never more than
 // `limit`, and the cost of a read does not grow with the table. Owned by whoever opened it;
@@ -99,12 +111,13 @@ public:
     virtual void update(std::int64_t number, const ColumnValues& expected, const ColumnValues& changes) = 0;
     // Deletes row `number`, provided it still holds `expected`; fails as update does.
     virtual void remove(std::int64_t number, const ColumnValues& expected) = 0;
-    // Inserts every row `rows` gives (the AutoInc value ignored) in one transaction: all of them
-    // or, when anything fails, none.
-    virtual void insertAll(const RowSource& rows) = 0;
+    // Inserts every row `rows` gives in one transaction: all of them or, when anything fails,
+    // none.
+    virtual void insertAll(const RowSource& rows, Numbering numbering) = 0;
 
     // Whether another connection has committed a change to the table since the last call (or
-    // since the open). Cheap: it reads no rows.
+    // since the open). Cheap: it reads no rows. A driver that a server tells of changes may learn
+    // of one a moment after its commit.
     virtual bool changedElsewhere() = 0;
 
     // Rows handed out by reads since the table was opened.

@@ -25,6 +25,9 @@ public:
                         const std::vector<IndexDef>& indexes) = 0;
     // Checks the whole table: its storage, its indexes, its columns. Throws EngineError on a fault.
     virtual void check(const Location& location, const std::string& tableName) = 0;
+    // Deletes the table with every row. Refused while a program has the table open, where the
+    // storage can tell.
+    virtual void drop(const Location& location, const std::string& tableName) = 0;
 
     // Copies the table into the new file `target`, consistent even while programs save to it.
     virtual void backup(const Location& location, const std::string& tableName, const std::string& target);

@@ -38,17 +38,13 @@ std::vector<testsupport::Product> manyProducts(int count)
 // Goods tables of each size, built once for the whole program, on the fixtures' driver.
 engine::Location goodsLocation(int count)
 {
-    static std::map<int, std::unique_ptr<QTemporaryDir>> directories;
-    auto& directory = directories[count];
-    const bool created = directory != nullptr;
-    if (!created) {
-        directory = std::make_unique<QTemporaryDir>();
+    static std::map<int, std::unique_ptr<testsupport::TableLocation>> places;
+    auto& place = places[count];
+    if (place == nullptr) {
+        place = std::make_unique<testsupport::TableLocation>();
+        testsupport::createGoodsTable(place->location(), manyProducts(count));
     }
-    const engine::Location location{testsupport::fixtureDriver(), directory->path().toStdString()};
-    if (!created) {
-        testsupport::createGoodsTable(location, manyProducts(count));
-    }
-    return location;
+    return place->location();
 }
 
 struct Operation {

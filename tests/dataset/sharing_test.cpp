@@ -224,7 +224,7 @@ TEST_F(SharingTest, changesOfAnotherProgramAreNoticedWithoutReadingRows)
 
     m_fixture.changeElsewhere(3, "Name", std::string("Винтики"));
     clerk->link().clearEvents();
-    EXPECT_TRUE(clerk->table().refreshIfChangedElsewhere());
+    EXPECT_TRUE(testsupport::refreshedSoon(clerk->table()));
     EXPECT_EQ(clerk->current(), "3:Винтики");
     EXPECT_EQ(clerk->table().activeRow(), row);
     EXPECT_EQ(clerk->link().events(), std::vector<std::string>{"dataSetChanged"});

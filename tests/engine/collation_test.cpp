@@ -1,6 +1,7 @@
 #include "engine/collation.h"
 #include "engine/sqlitecollation.h"
 
+#include <QString>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -65,6 +66,24 @@ TEST(CollationTest, OrdersPairsBothWays)
         SCOPED_TRACE(std::string(c.a) + " | " + c.b);
         EXPECT_EQ(sign(compareCaseInsensitive(c.a, c.b)), c.expected);
         EXPECT_EQ(sign(compareCaseInsensitive(c.b, c.a)), -c.expected);
+        EXPECT_EQ(sign(engine::byteOrderKey(c.a).compare(engine::byteOrderKey(c.b))), c.expected) << "byte-order keys";
+    }
+}
+
+// A server computes the keys with translate(text, from, to); it must give byteOrderKey's bytes
+// for every character it can store.
+TEST(CollationTest, ServerReplacementsGiveTheByteOrderKey)
+{
+    const engine::ByteOrderReplacements replacements = engine::byteOrderReplacements();
+    const QString from = QString::fromStdString(replacements.from);
+    const QString to = QString::fromStdString(replacements.to);
+    ASSERT_EQ(from.size(), to.size());
+    for (char32_t character = 1; character < 0x800; ++character) {
+        const QString text = QString::fromUcs4(&character, 1);
+        const qsizetype place = from.indexOf(text);
+        const QString translated = place < 0 ? text : to.mid(place, 1);
+        EXPECT_EQ(translated.toStdString(), engine::byteOrderKey(text.toStdString())) << "U+" << std::hex
+                                                                                        << static_cast<int>(character);
     }
 }
 

@@ -51,7 +51,7 @@ TEST(StoredGoods, twoConnectionsSeeEachOthersWritesAndRefuseStaleOnes)
     EXPECT_FALSE(second->changedElsewhere());
 
     const std::int64_t added = first->insert(product("Болты", 3, 4));
-    EXPECT_TRUE(second->changedElsewhere());
+    EXPECT_TRUE(testsupport::changedElsewhereSoon(*second));
     EXPECT_FALSE(second->changedElsewhere());
     EXPECT_EQ(namesIn(*second), (std::vector<std::string>{"Гвозди", "Болты"}));
     second->update(added, product("Болты", 3, 4), {{1, std::string("Винты")}});

@@ -43,10 +43,10 @@ void FailingTable::remove(std::int64_t number, const engine::ColumnValues& expec
     m_table->remove(number, expected);
 }
 
-void FailingTable::insertAll(const engine::RowSource& rows)
+void FailingTable::insertAll(const engine::RowSource& rows, engine::Numbering numbering)
 {
     count();
-    m_table->insertAll(rows);
+    m_table->insertAll(rows, numbering);
 }
 
 bool FailingTable::changedElsewhere()

@@ -28,7 +28,7 @@ public:
     std::int64_t insert(const engine::ColumnValues& values) override;
     void update(std::int64_t number, const engine::ColumnValues& expected, const engine::ColumnValues& changes) override;
     void remove(std::int64_t number, const engine::ColumnValues& expected) override;
-    void insertAll(const engine::RowSource& rows) override;
+    void insertAll(const engine::RowSource& rows, engine::Numbering numbering) override;
     bool changedElsewhere() override;
     std::uint64_t rowsRead() const override { return m_table->rowsRead(); }
 

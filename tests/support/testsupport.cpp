@@ -2,13 +2,22 @@
 
 #include <engine/aliases.h>
 #include <engine/memorydriver.h>
+#include <engine/pgconnection.h>
+#include <engine/pgdriver.h>
 #include <engine/session.h>
 #include <engine/sqlitedriver.h>
 #include <stock/goodsschema.h>
 
+#include <QElapsedTimer>
+#include <QThread>
+
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include <unistd.h>
 
 namespace testsupport {
 
@@ -17,21 +26,88 @@ engine::Session& testSession()
     static engine::Session session = [] {
         std::vector<std::unique_ptr<engine::TableDriver>> drivers;
         drivers.push_back(std::make_unique<engine::SqliteDriver>());
+        drivers.push_back(std::make_unique<engine::PgDriver>());
         drivers.push_back(std::make_unique<engine::MemoryDriver>());
         return engine::Session(std::move(drivers));
     }();
     return session;
 }
 
-bool onMemoryDriver()
+namespace {
+
+bool onDriver(const char* name)
 {
     const char* driver = std::getenv("SKLAD_TEST_DRIVER");
-    return driver != nullptr && std::string(driver) == engine::Location::kMemory;
+    return driver != nullptr && std::string(driver) == name;
+}
+
+// A name for this fixture's schema, unique among the test programs running at once.
+std::string uniqueSchemaName()
+{
+    static int made = 0;
+    return "sklad_test_" + std::to_string(::getpid()) + "_" + std::to_string(++made);
+}
+
+// Runs administrative SQL on the test server, outside any schema of the tests.
+void onTestServer(const std::string& sql)
+{
+    engine::PgConnection(testServerUri(), {"Server: " + testServerUri()}).execute(sql);
+}
+
+}  // namespace
+
+bool onMemoryDriver()
+{
+    return onDriver(engine::Location::kMemory);
+}
+
+bool onServerDriver()
+{
+    return onDriver(engine::Location::kPostgresql);
 }
 
 const char* fixtureDriver()
 {
-    return onMemoryDriver() ? engine::Location::kMemory : engine::Location::kSqlite;
+    if (onMemoryDriver()) {
+        return engine::Location::kMemory;
+    }
+    return onServerDriver() ? engine::Location::kPostgresql : engine::Location::kSqlite;
+}
+
+std::string testServerUri()
+{
+    const char* state = std::getenv("SKLAD_TEST_SERVER");
+    std::ifstream file(std::string(state != nullptr ? state : "") + "/uri");
+    std::string uri;
+    std::getline(file, uri);
+    return uri;
+}
+
+// A temporary directory's name is unique, so it names the memory tables too. A schema on the
+// server is made the connections' only schema through the URI.
+TableLocation::TableLocation() : m_location{fixtureDriver(), m_dir.path().toStdString()}
+{
+    if (onServerDriver()) {
+        if (testServerUri().empty()) {
+            throw std::runtime_error("No test server: SKLAD_TEST_SERVER names no folder with its URI");
+        }
+        m_schema = uniqueSchemaName();
+        onTestServer("CREATE SCHEMA " + m_schema);
+        const std::string uri = testServerUri();
+        m_location.address = uri + (uri.find('?') == std::string::npos ? "?" : "&")
+                             + "options=-c%20search_path%3D" + m_schema;
+    }
+}
+
+TableLocation::~TableLocation()
+{
+    if (!m_schema.empty()) {
+        try {
+            onTestServer("DROP SCHEMA " + m_schema + " CASCADE");
+        } catch (const std::exception&) {
+            // A server stopped by the test itself keeps the schema until the cluster goes.
+        }
+    }
 }
 
 void createGoodsTable(const engine::Location& location, const std::vector<Product>& products)
@@ -42,17 +118,13 @@ void createGoodsTable(const engine::Location& location, const std::vector<Produc
     for (const Product& product : products) {
         rows.push_back({{}, product.name, product.kol, product.cena, {}});
     }
-    testSession().open(location, stock::kTableName)->insertAll(engine::rowsOf(rows));
+    testSession().open(location, stock::kTableName)->insertAll(engine::rowsOf(rows), engine::Numbering::Assign);
 }
 
 GoodsFixture::GoodsFixture() : m_previousConfigHome(qgetenv("XDG_CONFIG_HOME"))
 {
-    const std::string root = m_dir.path().toStdString();
-    std::filesystem::create_directories(root + "/data");
-    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(root + "/config"));
-    // A temporary directory's name is unique, so it names the memory table too.
-    m_location = {fixtureDriver(), onMemoryDriver() ? root : dataDir()};
-    engine::AliasRegistry().define(stock::kDatabaseName, m_location);
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(m_configDir.path().toStdString()));
+    engine::AliasRegistry().define(stock::kDatabaseName, location());
 }
 
 GoodsFixture::~GoodsFixture()
@@ -62,7 +134,7 @@ GoodsFixture::~GoodsFixture()
 
 std::string GoodsFixture::dataDir() const
 {
-    return m_dir.path().toStdString() + "/data";
+    return m_tables.directory();
 }
 
 std::string GoodsFixture::tablePath() const
@@ -72,12 +144,12 @@ std::string GoodsFixture::tablePath() const
 
 void GoodsFixture::createTable(const std::vector<Product>& products)
 {
-    createGoodsTable(m_location, products);
+    createGoodsTable(location(), products);
 }
 
 std::unique_ptr<engine::StoredTable> GoodsFixture::openStored() const
 {
-    return testSession().open(m_location, stock::kTableName);
+    return testSession().open(location(), stock::kTableName);
 }
 
 std::vector<std::string> GoodsFixture::storedGoods() const
@@ -170,6 +242,34 @@ std::string GoodsTable::current() const
         return "(empty)";
     }
     return m_fields.number->displayText().toStdString() + ":" + m_fields.name->value().toString().toStdString();
+}
+
+namespace {
+
+template <class Check>
+bool soon(Check check)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!check()) {
+        if (waited.elapsed() > 5000) {
+            return false;
+        }
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool changedElsewhereSoon(engine::StoredTable& table)
+{
+    return soon([&] { return table.changedElsewhere(); });
+}
+
+bool refreshedSoon(dataset::Table& table)
+{
+    return soon([&] { return table.refreshIfChangedElsewhere(); });
 }
 
 dataset::RegionalSettings russianSettings()

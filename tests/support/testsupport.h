@@ -31,26 +31,49 @@ struct Product {
     double cena;
 };
 
-// The tests' session: the SQLite driver and the in-memory one.
+// The tests' session: the program's drivers and the in-memory one.
 engine::Session& testSession();
 
-// The driver the fixtures put their tables on: SQLite files, or memory when the environment
-// variable SKLAD_TEST_DRIVER is "memory" (the test programs of the dataset run once with each).
+// The driver the fixtures put their tables on, from the environment variable SKLAD_TEST_DRIVER:
+// SQLite files (unset), "memory", or "postgresql", the test server whose start wrote its URI
+// into the folder SKLAD_TEST_SERVER names. The test programs of the engine and the dataset run
+// once with each.
 const char* fixtureDriver();
 bool onMemoryDriver();
+bool onServerDriver();
+// The test server's URI; empty when no test server was started.
+std::string testServerUri();
+
+// A place for tables on the fixtures' driver, gone with this object: a temporary directory, a
+// name for tables in memory, or a schema of its own on the test server.
+class TableLocation {
+public:
+    TableLocation();
+    ~TableLocation();
+    TableLocation(const TableLocation&) = delete;
+    TableLocation& operator=(const TableLocation&) = delete;
+
+    const engine::Location& location() const { return m_location; }
+    // SQLite only: the directory.
+    std::string directory() const { return m_dir.path().toStdString(); }
+
+private:
+    QTemporaryDir m_dir;
+    engine::Location m_location;
+    std::string m_schema;
+};
 
 // Creates a goods table at `location` holding the products, in one transaction.
 void createGoodsTable(const engine::Location& location, const std::vector<Product>& products);
 
-// A temporary configuration and data directory: XDG_CONFIG_HOME points at it for the test's
-// life, and the alias DBDEMOS names the fixture's location (its data folder, or a table in
-// memory), where a goods table can be created.
+// A temporary configuration directory, XDG_CONFIG_HOME pointing at it for the test's life, and
+// a place for tables that the alias DBDEMOS names, where a goods table can be created.
 class GoodsFixture {
 public:
     GoodsFixture();
     ~GoodsFixture();
 
-    const engine::Location& location() const { return m_location; }
+    const engine::Location& location() const { return m_tables.location(); }
     // SQLite only: the data folder and the table file in it.
     std::string dataDir() const;
     std::string tablePath() const;
@@ -67,9 +90,9 @@ public:
     void deleteElsewhere(std::int64_t number) const;
 
 private:
-    QTemporaryDir m_dir;
+    QTemporaryDir m_configDir;
     QByteArray m_previousConfigHome;
-    engine::Location m_location;
+    TableLocation m_tables;
 };
 
 // A data-aware control stand-in: logs every notification ("dataSetChanged", "scrolled 1",
@@ -124,6 +147,11 @@ private:
     RecordingLink m_link;
     engine::StoredTable* m_store = nullptr;
 };
+
+// Whether the stored table, or Table1 (which then re-reads its window), learns of another
+// program's change within a few seconds: a server tells of changes a moment after their commit.
+bool changedElsewhereSoon(engine::StoredTable& table);
+bool refreshedSoon(dataset::Table& table);
 
 // Comma-decimal regional settings with a rouble symbol after the amount: "1 234,50 ₽".
 dataset::RegionalSettings russianSettings();
