@@ -335,8 +335,8 @@ void PgConnection::reconnect()
     }
     m_prepared.clear();
     m_reconnected = true;
-    for (const std::string& channel : m_channels) {
-        execute("LISTEN " + pgIdentifier(channel));
+    for (const std::string& sql : m_setUp) {
+        execute(sql);
     }
 }
 
@@ -474,10 +474,10 @@ void PgConnection::copyIn(const std::string& sql, const std::vector<PgType>& typ
     }
 }
 
-void PgConnection::listen(const std::string& channel)
+void PgConnection::setUp(const std::string& sql)
 {
-    execute("LISTEN " + pgIdentifier(channel));
-    m_channels.push_back(channel);
+    execute(sql);
+    m_setUp.push_back(sql);
 }
 
 bool PgConnection::notified(const std::string& channel, const std::string& payload)

@@ -74,8 +74,8 @@ public:
     // connection was made again meanwhile (what was announced then is lost). Reads only what the
     // server has sent already; false while the connection is down.
     bool notified(const std::string& channel, const std::string& payload);
-    // Starts listening on `channel`, now and after every reconnection.
-    void listen(const std::string& channel);
+    // Runs `sql` (session settings, LISTEN) now and again whenever the connection is made again.
+    void setUp(const std::string& sql);
 
     // Makes the connection again when the server closed it, outside a transaction. Throws
     // kServerLost when it cannot.
@@ -89,14 +89,13 @@ public:
 
 private:
     [[noreturn]] void fail(const pg_result* result);
-    void afterConnecting();
     const std::string& prepare(const std::string& sql, const std::vector<PgType>& types);
 
     std::vector<std::string> m_context;
     pg_conn* m_connection = nullptr;
     std::map<std::string, std::string> m_prepared;  // SQL to statement name
     int m_statementsPrepared = 0;
-    std::vector<std::string> m_channels;
+    std::vector<std::string> m_setUp;
     bool m_reconnected = false;
     bool m_inTransaction = false;
 };

@@ -66,7 +66,12 @@ PgTable::PgTable(std::unique_ptr<PgConnection> connection, const std::string& ta
                                      {PgType::Int8}, {oid})
                                .scalar())
                  != 0;
-    m_connection->listen(pgschema::kChangesChannel);
+    // Every read walks an index. For a narrow range the planner may estimate that fetching the
+    // rows some other way and sorting them is cheaper; when the estimate is wrong that reads the
+    // whole range, so the other ways are ruled out for this connection.
+    m_connection->setUp("SET enable_seqscan = off; SET enable_bitmapscan = off; SET enable_sort = off;"
+                        " SET enable_incremental_sort = off");
+    m_connection->setUp("LISTEN " + pgIdentifier(pgschema::kChangesChannel));
 }
 
 const ColumnDef& PgTable::keyColumnOf(const IndexDef& index) const

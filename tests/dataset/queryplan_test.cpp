@@ -1,12 +1,14 @@
 // Every read the dataset prepares must be a seek or an ordered walk on the ordering's index:
-// no full scan, no temporary sort. Checked with SQLite's own query plans.
+// no full scan, no temporary sort. Checked with the query plans of SQLite and of the server.
 #include "testsupport.h"
 
+#include <engine/pgtable.h>
 #include <engine/sqlitetable.h>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -130,16 +132,19 @@ void expectIndexed(const engine::SqliteTable& store, const std::string& sql)
     }
 }
 
-TEST(QueryPlan, everyPreparedReadSeeksTheOrderingsIndex)
+std::vector<testsupport::Product> products(int count)
 {
-    GoodsFixture fixture;
     std::vector<testsupport::Product> products;
     const char* const names[] = {"Гвозди", "болты", "Винты", "гайки", "Дюбели", "шурупы", "Анкеры", "ёрш"};
-    for (int i = 0; i < 40; ++i) {
-        products.push_back({names[i % 8], 1.0 + i, 5.0 + (i % 9) * 5});
+    for (int i = 0; i < count; ++i) {
+        products.push_back({names[i % 8] + std::to_string(i % 1000), 1.0 + i, 5.0 + (i % 9) * 5});
     }
-    fixture.createTable(products);
-    GoodsTable goods(7);
+    return products;
+}
+
+// Opens Table1 on the fixture's table and runs every reading operation in every ordering.
+void exerciseAll(GoodsTable& goods)
+{
     goods.table().open();
     for (const Ordering& ordering : kOrderings) {
         for (bool ranged : {false, true}) {
@@ -147,11 +152,82 @@ TEST(QueryPlan, everyPreparedReadSeeksTheOrderingsIndex)
             exercise(goods, ordering, ranged);
         }
     }
+}
+
+TEST(QueryPlan, everyPreparedReadSeeksTheOrderingsIndex)
+{
+    if (testsupport::fixtureDriver() != std::string(engine::Location::kSqlite)) {
+        GTEST_SKIP() << "SQLite's query plans";
+    }
+    GoodsFixture fixture;
+    fixture.createTable(products(40));
+    GoodsTable goods(7);
+    exerciseAll(goods);
     const auto& store = dynamic_cast<const engine::SqliteTable&>(*goods.store());
     std::set<std::string> columns;
     for (const std::string& sql : store.preparedReads()) {
         columns.insert(orderColumn(sql));
         expectIndexed(store, sql);
+    }
+    EXPECT_EQ(columns, (std::set<std::string>{"Number", "Name", "Cena"}));
+}
+
+// A sample argument of each type a prepared read takes, as SQL.
+std::string sampleArgument(const std::string& type)
+{
+    if (type == "text") {
+        return "'м'";
+    }
+    return type == "bigint" ? "5" : "10";
+}
+
+// The server's plan for a prepared read, given sample arguments.
+std::string serverPlanOf(engine::PgConnection& connection, const std::string& sql)
+{
+    const std::string name = connection.preparedName(sql);
+    const engine::PgResult types = connection.run(
+        "SELECT unnest(parameter_types)::text FROM pg_prepared_statements WHERE name = $1", {engine::PgType::Text},
+        {name});
+    std::string arguments;
+    for (int i = 0; i < types.rows(); ++i) {
+        arguments += (i == 0 ? "" : ", ") + sampleArgument(std::get<std::string>(types.value(i, 0)));
+    }
+    const engine::PgResult plan = connection.run("EXPLAIN EXECUTE " + name + "(" + arguments + ")", {}, {});
+    std::string lines;
+    for (int i = 0; i < plan.rows(); ++i) {
+        lines += std::get<std::string>(plan.value(i, 0)) + "\n";
+    }
+    return lines;
+}
+
+// The server plans a prepared statement for its arguments at first, and may later settle on a
+// plan for any arguments: both must walk the ordering's index.
+TEST(QueryPlan, everyReadOnTheServerWalksTheOrderingsIndex)
+{
+    if (!testsupport::onServerDriver()) {
+        GTEST_SKIP() << "the server's query plans";
+    }
+    GoodsFixture fixture;
+    fixture.createTable(products(20000));
+    GoodsTable goods(7);
+    exerciseAll(goods);
+    auto& store = dynamic_cast<engine::PgTable&>(*goods.store());
+    store.connection().execute("ANALYZE");
+    const std::map<std::string, std::string> indexOf = {
+        {"Number", "Sklad.DB_pkey"}, {"Name", "Sklad.DB.N"}, {"Cena", "Sklad.DB.C"}};
+    std::set<std::string> columns;
+    for (const char* planning : {"auto", "force_generic_plan"}) {
+        store.connection().execute(std::string("SET plan_cache_mode = ") + planning);
+        for (const std::string& sql : store.preparedReads()) {
+            SCOPED_TRACE(sql + " (" + planning + ")");
+            const std::string column = sql.find("sklad_fold") != std::string::npos ? "Name" : orderColumn(sql);
+            columns.insert(column);
+            const std::string plan = serverPlanOf(store.connection(), sql);
+            EXPECT_EQ(plan.find("Seq Scan"), std::string::npos) << plan;
+            EXPECT_EQ(plan.find("Sort"), std::string::npos) << plan;
+            EXPECT_NE(plan.find("Index Scan"), std::string::npos) << plan;
+            EXPECT_NE(plan.find("\"" + indexOf.at(column) + "\""), std::string::npos) << plan;
+        }
     }
     EXPECT_EQ(columns, (std::set<std::string>{"Number", "Name", "Cena"}));
 }

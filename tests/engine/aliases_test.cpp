@@ -24,12 +24,15 @@ TEST(Aliases, whatIsDefinedReadsBackTheSame)
         {"x", "//server/share/sklad"},
         {"with space inside", "/a b/c;d#e=f"},
         {"MEM", "memory:demo"},
+        {"SHOP", "postgresql://db.shop.local:5432/stock?sslmode=require"},
+        {"SHOP2", "postgres://clerk@db/stock"},
     };
     for (const auto& [name, location] : accepted) {
         SCOPED_TRACE(name);
         registry.define(name, Location::parse(location));
         EXPECT_EQ(registry.locationOf(name).text(), location);
     }
+    EXPECT_EQ(registry.locationOf("SHOP").driver, Location::kPostgresql);
     EXPECT_EQ(registry.locationOf("dbdemos").text(), "/home/clerk/sklad") << "names ignore letter case";
 }
 
@@ -51,6 +54,26 @@ TEST(Aliases, whatWouldNotReadBackTheSameIsRefused)
         } catch (const engine::EngineError& error) {
             EXPECT_EQ(error.code(), engine::kInvalidAlias);
             EXPECT_EQ(std::string(error.what()).rfind("Invalid alias definition: ", 0), 0u) << error.what();
+        }
+    }
+    EXPECT_TRUE(registry.aliases().empty()) << "nothing was written";
+}
+
+// A password in the alias file could be read by anyone who can read the file; the refusal does
+// not repeat it either.
+TEST(Aliases, serverAddressWithAPasswordIsRefused)
+{
+    QTemporaryDir directory;
+    AliasRegistry registry(directory.filePath(QStringLiteral("aliases.ini")).toStdString());
+    for (const char* address : {"postgresql://clerk:s3cret@db/stock", "postgresql://db/stock?password=s3cret",
+                                "postgres://clerk:s3cret@db:5432/stock?sslmode=require"}) {
+        SCOPED_TRACE(address);
+        try {
+            registry.define("SHOP", Location::parse(address));
+            ADD_FAILURE() << "accepted";
+        } catch (const engine::EngineError& error) {
+            EXPECT_EQ(error.code(), engine::kInvalidAlias);
+            EXPECT_EQ(std::string(error.what()).find("s3cret"), std::string::npos) << error.what();
         }
     }
     EXPECT_TRUE(registry.aliases().empty()) << "nothing was written";

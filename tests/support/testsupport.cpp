@@ -77,7 +77,7 @@ const char* fixtureDriver()
 std::string testServerUri()
 {
     const char* state = std::getenv("SKLAD_TEST_SERVER");
-    std::ifstream file(std::string(state != nullptr ? state : "") + "/uri");
+    std::ifstream file(std::string(state != nullptr ? state : SKLAD_TEST_SERVER_STATE) + "/uri");
     std::string uri;
     std::getline(file, uri);
     return uri;
@@ -89,7 +89,7 @@ TableLocation::TableLocation() : m_location{fixtureDriver(), m_dir.path().toStdS
 {
     if (onServerDriver()) {
         if (testServerUri().empty()) {
-            throw std::runtime_error("No test server: SKLAD_TEST_SERVER names no folder with its URI");
+            throw std::runtime_error("No test server: start one with scripts/pg-test-cluster.sh");
         }
         m_schema = uniqueSchemaName();
         onTestServer("CREATE SCHEMA " + m_schema);

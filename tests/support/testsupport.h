@@ -35,9 +35,9 @@ struct Product {
 engine::Session& testSession();
 
 // The driver the fixtures put their tables on, from the environment variable SKLAD_TEST_DRIVER:
-// SQLite files (unset), "memory", or "postgresql", the test server whose start wrote its URI
-// into the folder SKLAD_TEST_SERVER names. The test programs of the engine and the dataset run
-// once with each.
+// SQLite files (unset), "memory", or "postgresql": the test server, whose start wrote its URI
+// into the build's test-server folder (or the folder SKLAD_TEST_SERVER names). The test
+// programs of the engine and the dataset run once with each.
 const char* fixtureDriver();
 bool onMemoryDriver();
 bool onServerDriver();

@@ -1,0 +1,123 @@
+// The server goes away while a clerk's window is open, and comes back: the actions meanwhile
+// fail saying so, an edit under way stays in the buffer, and the first action once the server
+// answers connects again and works. On a server of the test's own, stopped as a crash would.
+#include "testsupport.h"
+
+#include <engine/engineerror.h>
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <fstream>
+#include <string>
+
+namespace {
+
+using testsupport::GoodsTable;
+
+// A server that keeps every commit across a crash.
+class OwnServer {
+public:
+    OwnServer() { EXPECT_TRUE(run("start", {QStringLiteral("--durable")})); }
+    ~OwnServer() { run("remove"); }
+
+    bool stop() { return run("stop"); }
+    bool restart() { return run("restart"); }
+    engine::Location location() const
+    {
+        std::ifstream file(m_state.path().toStdString() + "/uri");
+        std::string uri;
+        std::getline(file, uri);
+        return {engine::Location::kPostgresql, uri};
+    }
+
+private:
+    bool run(const char* command, const QStringList& options = {})
+    {
+        const QStringList arguments = QStringList{QStringLiteral(PG_TEST_CLUSTER), QString::fromLatin1(command),
+                                                  m_state.path()}
+                                      + options;
+        return QProcess::execute(QStringLiteral("bash"), arguments) == 0;
+    }
+
+    QTemporaryDir m_state;
+};
+
+int codeOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const engine::EngineError& error) {
+        return error.code();
+    }
+    return 0;
+}
+
+std::string firstLineOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const engine::EngineError& error) {
+        const std::string message = error.what();
+        return message.substr(0, message.find('\n'));
+    }
+    return "(no error)";
+}
+
+TEST(ServerLoss, actionsFailClearlyWhileTheServerIsDownAndWorkWhenItIsBack)
+{
+    OwnServer server;
+    const engine::Location location = server.location();
+    testsupport::createGoodsTable(location, {{"Гвозди", 2.5, 10}, {"Болты", 4, 3}, {"Винты", 1, 7.5}});
+    GoodsTable editing(3, location);
+    GoodsTable browsing(3, location);
+    editing.table().open();
+    browsing.table().open();
+    editing.table().edit();
+    editing.fields().kol->setValue(5.0);
+
+    ASSERT_TRUE(server.stop());
+    EXPECT_EQ(firstLineOf([&] { editing.table().post(); }),
+              "Connection to the server was lost: nothing was saved. Save again once the server answers");
+    EXPECT_TRUE(editing.table().isEditing()) << "the edit stays in the buffer";
+    EXPECT_EQ(editing.fields().kol->value().toDouble(), 5.0);
+    EXPECT_EQ(codeOf([&] { browsing.table().last(); }), engine::kServerLost);
+    EXPECT_EQ(browsing.current(), "1:Гвозди") << "a failed move stays where it was";
+    EXPECT_FALSE(browsing.table().refreshIfChangedElsewhere()) << "the live refresh stays quiet";
+
+    ASSERT_TRUE(server.restart());
+    editing.table().post();
+    EXPECT_FALSE(editing.table().isEditing());
+    browsing.table().last();
+    EXPECT_EQ(browsing.current(), "3:Винты");
+    browsing.table().first();
+    EXPECT_EQ(browsing.fields().kol->value().toDouble(), 5.0);
+
+    GoodsTable later(3, location);
+    later.table().open();
+    EXPECT_EQ(later.fields().kol->value().toDouble(), 5.0) << "the save reached the server";
+}
+
+TEST(ServerLoss, startingWithoutTheServerSaysWhy)
+{
+    OwnServer server;
+    const engine::Location location = server.location();
+    testsupport::createGoodsTable(location, {{"Гвозди", 2.5, 10}});
+    ASSERT_TRUE(server.stop());
+    GoodsTable goods(3, location);
+    const std::string message = [&] {
+        try {
+            goods.table().open();
+        } catch (const engine::EngineError& error) {
+            return std::string(error.what());
+        }
+        return std::string("(opened)");
+    }();
+    EXPECT_EQ(message.rfind("Cannot connect to the server\nDetail: ", 0), 0u) << message;
+    EXPECT_NE(message.find("Server: " + location.address), std::string::npos) << message;
+    EXPECT_FALSE(goods.table().isActive());
+}
+
+}  // namespace
