@@ -3,6 +3,7 @@
 // failed (one line on standard error naming the file), 2 on a usage error.
 #include "demogoods.h"
 #include "goodscsv.h"
+#include "tablecopy.h"
 
 #include <engine/aliases.h>
 #include <engine/engineerror.h>
@@ -30,7 +31,8 @@ const char* const kHelp =
     "\n"
     "Commands:\n"
     "  alias                    list the defined aliases\n"
-    "  alias NAME LOCATION      define or replace an alias: a directory of table files\n"
+    "  alias NAME LOCATION      define or replace an alias: a directory of table files, or a\n"
+    "                           database on a PostgreSQL server (postgresql://host:port/dbname)\n"
     "  create TABLE             create an empty goods table (its directory must exist)\n"
     "  demo TABLE               create a goods table holding about twenty demo goods\n"
     "  check TABLE              check a table through and through\n"
@@ -38,8 +40,11 @@ const char* const kHelp =
     "  import FILE.csv TABLE    add the products of a CSV file: all of them, or none\n"
     "  backup TABLE FILE        copy the table into a new file, also while programs use it\n"
     "  restore FILE TABLE       put a backup in place of the table, unless a program has it open\n"
+    "  copy TABLE TABLE         copy every product with its number into another table, made when\n"
+    "                           missing and otherwise empty: all of them, or none\n"
     "\n"
-    "TABLE is an alias name, a directory holding Sklad.DB, or the path of a table file.\n"
+    "TABLE is an alias name, a directory holding Sklad.DB, the path of a table file, or a server\n"
+    "address (postgresql://host:port/dbname). Server passwords go in ~/.pgpass or PGPASSWORD.\n"
     "\n"
     "Options:\n"
     "  --semicolon   with export and import: ';' between fields and ',' before fractions\n"
@@ -103,6 +108,10 @@ TableAt tableAt(const std::string& name)
             return {at, stock::kTableName, shown};
         }
     }
+    const engine::Location server = engine::Location::parse(name);
+    if (server.driver == engine::Location::kPostgresql) {
+        return {server, stock::kTableName, server.text()};
+    }
     const fs::path path = fs::absolute(name).lexically_normal();
     std::error_code error;
     if (fs::is_regular_file(path, error)) {
@@ -111,8 +120,8 @@ TableAt tableAt(const std::string& name)
     return {{engine::Location::kSqlite, path.string()}, stock::kTableName, (path / stock::kTableName).string()};
 }
 
-// The error's first line, with SQLite's detail when it gives one; the other context lines name
-// what the failure line names already.
+// The error's first line, with the storage's detail when it gives one; the other context lines
+// name what the failure line names already.
 std::string oneLine(const std::exception& error)
 {
     const std::string text = error.what();
@@ -244,6 +253,19 @@ void runRestore(const Arguments& arguments)
     std::cout << "Restored " << table.shown << " from " << file << '\n';
 }
 
+void runCopy(const Arguments& arguments)
+{
+    expectOperands(arguments, 2);
+    const TableAt from = tableAt(arguments.operands[0]);
+    const TableAt to = tableAt(arguments.operands[1]);
+    engine::Session& session = engine::standardSession();
+    std::unique_ptr<engine::StoredTable> source;
+    about(from.shown, [&] { source = session.open(from.location, from.tableName); });
+    std::uint64_t count = 0;
+    about(to.shown, [&] { count = copyTable(session, *source, {to.location, to.tableName}); });
+    std::cout << "Copied " << products(count) << " from " << from.shown << " to " << to.shown << '\n';
+}
+
 void run(const Arguments& arguments)
 {
     static const std::map<std::string, std::function<void(const Arguments&)>> kCommands = {
@@ -255,6 +277,7 @@ void run(const Arguments& arguments)
         {"import", runImport},
         {"backup", runBackup},
         {"restore", runRestore},
+        {"copy", runCopy},
     };
     if (arguments.command.empty()) {
         throw UsageError{"no command given"};

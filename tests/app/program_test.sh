@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Runs the built program under a real X server (Xvfb) as a user would:
 # a normal start with no locale set maps the main window and "Выход" ends it with exit code 0;
-# a start without its table shows "Application Error", never the main window, and ends with 1.
+# a start without its table shows "Application Error", never the main window, and ends with 1;
+# the goods on the test server (whose state folder is the third argument) show the same way, and
+# a server that does not answer fails the start as a missing table does.
 set -uo pipefail
 sklad="$1"
 admin="$2"
+server_state="$3"
 work="$(mktemp -d)"
 failures=0
 
@@ -83,6 +86,20 @@ if kill -0 "$pid" 2>/dev/null; then
 fi
 wait "$pid"
 check "exit code after Выход" "$?" 0
+
+# The same goods on a server: one alias command, then the program as before.
+"$admin" alias DBDEMOS "$(cat "$server_state/uri")" >/dev/null
+"$admin" demo DBDEMOS >/dev/null
+"$sklad" &
+pid=$!
+window="$(wait_for_window "Программа складского учета")" || window=""
+check "main window shown on the server's goods" "$([ -n "$window" ] && echo yes || echo no)" yes
+kill "$pid" 2>/dev/null
+wait "$pid"
+
+"$admin" alias DBDEMOS "postgresql://sklad@127.0.0.1:1/sklad" >/dev/null
+expect_start_failure "server not answering"
+"$admin" alias DBDEMOS "$work/data" >/dev/null
 
 # A table the user may read but not write opens read-only, and the caption says so.
 chmod -R a+rX "$work"

@@ -3,12 +3,16 @@
 #include "testsupport.h"
 
 #include <engine/engineerror.h>
+#include <engine/pgtable.h>
+#include <engine/session.h>
 #include <engine/storedtable.h>
 #include <stock/goodsschema.h>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include <unistd.h>
 
 namespace {
 
@@ -137,6 +141,31 @@ TEST(StoredGoods, createRefusesToOverwriteAnExistingFile)
     fixture.createTable({{"Гвозди", 1, 2}});
     EXPECT_THROW(fixture.createTable(), engine::EngineError);
     EXPECT_EQ(namesIn(*fixture.openStored()), std::vector<std::string>{"Гвозди"});
+}
+
+// On a server the rights decide: a login that may only read the table opens it read-only.
+TEST(StoredGoods, serverTableTheLoginMayOnlyReadOpensReadOnly)
+{
+    if (!testsupport::onServerDriver()) {
+        GTEST_SKIP() << "rights of server logins";
+    }
+    GoodsFixture fixture;
+    fixture.createTable({{"Гвозди", 1, 2}});
+    auto owner = fixture.openStored();
+    auto& connection = dynamic_cast<engine::PgTable&>(*owner).connection();
+    const std::string reader = "reader_" + std::to_string(::getpid());
+    connection.execute("CREATE ROLE " + reader + " LOGIN");
+    connection.execute("GRANT USAGE ON SCHEMA " + fixture.schema() + " TO " + reader);
+    connection.execute("GRANT SELECT ON ALL TABLES IN SCHEMA " + fixture.schema() + " TO " + reader);
+    engine::Location asReader = fixture.location();
+    asReader.address.replace(asReader.address.find("sklad@"), 5, reader);
+
+    auto table = testsupport::testSession().open(asReader, stock::kTableName);
+    EXPECT_TRUE(table->isReadOnly());
+    EXPECT_EQ(namesIn(*table), std::vector<std::string>{"Гвозди"});
+    EXPECT_EQ(errorCodeOf([&] { table->insert(product("Болты", 1, 1)); }), engine::kTableReadOnly);
+    table.reset();
+    connection.execute("DROP OWNED BY " + reader + "; DROP ROLE " + reader);
 }
 
 }  // namespace

@@ -85,9 +85,9 @@ std::string testServerUri()
 
 // A temporary directory's name is unique, so it names the memory tables too. A schema on the
 // server is made the connections' only schema through the URI.
-TableLocation::TableLocation() : m_location{fixtureDriver(), m_dir.path().toStdString()}
+TableLocation::TableLocation(const char* driver) : m_location{driver, m_dir.path().toStdString()}
 {
-    if (onServerDriver()) {
+    if (m_location.driver == engine::Location::kPostgresql) {
         if (testServerUri().empty()) {
             throw std::runtime_error("No test server: start one with scripts/pg-test-cluster.sh");
         }

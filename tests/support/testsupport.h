@@ -48,7 +48,7 @@ std::string testServerUri();
 // name for tables in memory, or a schema of its own on the test server.
 class TableLocation {
 public:
-    TableLocation();
+    explicit TableLocation(const char* driver = fixtureDriver());
     ~TableLocation();
     TableLocation(const TableLocation&) = delete;
     TableLocation& operator=(const TableLocation&) = delete;
@@ -56,6 +56,8 @@ public:
     const engine::Location& location() const { return m_location; }
     // SQLite only: the directory.
     std::string directory() const { return m_dir.path().toStdString(); }
+    // The test server only: the schema.
+    const std::string& schema() const { return m_schema; }
 
 private:
     QTemporaryDir m_dir;
@@ -74,6 +76,8 @@ public:
     ~GoodsFixture();
 
     const engine::Location& location() const { return m_tables.location(); }
+    // The test server only: the fixture's schema.
+    const std::string& schema() const { return m_tables.schema(); }
     // SQLite only: the data folder and the table file in it.
     std::string dataDir() const;
     std::string tablePath() const;

@@ -1,8 +1,10 @@
 // sklad-admin as a command-line tool: its answers, exit codes and streams; goods through CSV
 // and back, bit for bit; an import that fails writes nothing; backups taken while another
-// program saves are sound; a restore waits for the table to be closed.
+// program saves are sound; a restore waits for the table to be closed; goods copied to the
+// test server and back keep every bit and number, and a copy that fails leaves nothing.
 #include "testsupport.h"
 
+#include <engine/engineerror.h>
 #include <engine/session.h>
 #include <stock/goodsschema.h>
 
@@ -233,6 +235,72 @@ TEST(SkladAdmin, aRestoreWaitsUntilNoProgramHasTheTableOpen)
     EXPECT_EQ(restored.exitCode, 0) << restored.err;
     EXPECT_EQ(fixture.storedGoods(), std::vector<std::string>{"1:Гвозди"});
     EXPECT_EQ(admin({"check", fixture.dataDir()}).exitCode, 0);
+}
+
+// Every stored row: its number and each column's bytes, so that -0.0 differs from 0.0.
+std::vector<std::string> storedBits(const engine::Location& location)
+{
+    auto table = testsupport::testSession().open(location, stock::kTableName);
+    std::vector<std::string> rows;
+    for (const engine::Row& row :
+         table->read(table->indexes().front(), std::nullopt, engine::Direction::Forward, std::nullopt, 1000)) {
+        std::string bits = std::to_string(row.number);
+        for (const engine::Value& value : row.values) {
+            if (const auto* real = std::get_if<double>(&value)) {
+                bits.append(reinterpret_cast<const char*>(real), sizeof *real);
+            } else if (const auto* text = std::get_if<std::string>(&value)) {
+                bits += "|" + *text;
+            }
+        }
+        rows.push_back(bits);
+    }
+    return rows;
+}
+
+TEST(SkladAdmin, goodsCopiedToTheServerAndBackKeepEveryBitAndNumber)
+{
+    testsupport::TableLocation file(engine::Location::kSqlite);
+    testsupport::createGoodsTable(file.location(), {{"Кирпич \"М\"", 0.1 + 0.2, -0.0},
+                                                    {"удалённый", 1, 1},
+                                                    {"Ёлка", DBL_MAX, 5e-324},
+                                                    {"zero", 0.0, -DBL_MAX},
+                                                    {"треть", 1.0 / 3, 1e22}});
+    testsupport::testSession().open(file.location(), stock::kTableName)->remove(2, {});
+    testsupport::TableLocation server(engine::Location::kPostgresql);
+    testsupport::TableLocation back(engine::Location::kSqlite);
+
+    const Outcome there = admin({"copy", file.directory(), server.location().text()});
+    EXPECT_EQ(there.exitCode, 0) << there.err;
+    EXPECT_EQ(there.out, "Copied 4 products from " + file.directory() + "/Sklad.DB to " + server.location().text() + "\n");
+    EXPECT_EQ(admin({"check", server.location().text()}).exitCode, 0);
+    const Outcome home = admin({"copy", server.location().text(), back.directory()});
+    EXPECT_EQ(home.exitCode, 0) << home.err;
+    EXPECT_EQ(storedBits(server.location()), storedBits(file.location()));
+    EXPECT_EQ(storedBits(back.location()), storedBits(file.location()));
+    auto onServer = testsupport::testSession().open(server.location(), stock::kTableName);
+    EXPECT_EQ(onServer->insert({{1, std::string("новый")}, {2, 1.0}, {3, 1.0}}), 6)
+        << "numbering goes on after the highest number copied";
+
+    const Outcome again = admin({"copy", file.directory(), server.location().text()});
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_EQ(again.err, "sklad-admin: " + server.location().text() + ": The table to copy into is not empty\n");
+}
+
+TEST(SkladAdmin, aCopyThatFailsLeavesNoTable)
+{
+    testsupport::TableLocation file(engine::Location::kSqlite);
+    // Not UTF-8: a table file takes it, the server refuses it.
+    testsupport::createGoodsTable(file.location(), {{"Гвозди", 1, 2}, {"bad\xFF", 1, 2}});
+    testsupport::TableLocation server(engine::Location::kPostgresql);
+    const Outcome copy = admin({"copy", file.directory(), server.location().text()});
+    EXPECT_EQ(copy.exitCode, 1);
+    EXPECT_EQ(lines(copy.err), 1u) << copy.err;
+    try {
+        testsupport::testSession().open(server.location(), stock::kTableName);
+        ADD_FAILURE() << "the table made for the copy is still there";
+    } catch (const engine::EngineError& error) {
+        EXPECT_EQ(error.code(), engine::kTableNotFound);
+    }
 }
 
 }  // namespace
