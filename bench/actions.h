@@ -12,8 +12,9 @@ namespace bench {
 // A generated goods table as both sides see it.
 struct Goods {
     std::int64_t count = 0;
-    std::string alias;  // the engine alias naming the table's directory
-    std::string path;   // the table file
+    std::string alias;      // the engine alias naming where the table is
+    std::string path;       // the table file
+    std::string serverUri;  // a copy of it on a server, when the goods are measured there
 };
 
 using BenchFunction = void (*)(benchmark::State&, const Goods&);
@@ -25,7 +26,7 @@ struct ActionBench {
 
 // The window's actions through the dataset, in the order of the report.
 std::vector<ActionBench> datasetActions();
-// The same actions as hand-written SQLite statements, in the same order.
+// The same actions as hand-written statements, in the same order.
 std::vector<ActionBench> floorActions();
 
 // Seeds the keys an action searches for, the same on both sides.

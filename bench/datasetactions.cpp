@@ -180,7 +180,7 @@ void cancelRange(State& state, const Goods& goods)
 // removed afterwards, so that the cached table keeps its contents.
 void postInsert(State& state, const Goods& goods)
 {
-    const std::int64_t highest = FloorDb(goods.path).highestNumber();
+    const std::int64_t highest = openFloor(goods)->highestNumber();
     {
         GoodsWindow window(goods.alias);
         openInMiddle(window, goods);
@@ -191,7 +191,7 @@ void postInsert(State& state, const Goods& goods)
             window.table().post();
         });
     }
-    FloorDb(goods.path).removeAfter(highest);
+    openFloor(goods)->removeAfter(highest);
 }
 
 void postEdit(State& state, const Goods& goods)

@@ -1,5 +1,5 @@
-// The floor of each action: the hand-written SQLite statements that fetch the rows the grid
-// shows after it (and make the same durable write), on a connection set up as the engine's.
+// The floor of each action: the hand-written statements that fetch the rows the grid shows after
+// it (and make the same durable write), on a connection set up as the engine's.
 #include "actions.h"
 #include "floor.h"
 #include "goodsdata.h"
@@ -16,61 +16,60 @@ using benchmark::State;
 constexpr int kMiddleRow = (kVisibleRows - 1) / 2;
 
 // The record in the middle of the table, as the window's start position.
-FloorRow middleRecord(FloorDb& db, const Goods& goods)
+FloorRow middleRecord(Floor& db, const Goods& goods)
 {
     FloorRow key;
     key.number = goods.count / 2;
-    return FloorCursor(db, Order::Number).around(key, kMiddleRow, kVisibleRows).at(kMiddleRow);
+    return db.cursor(Order::Number)->around(key, kMiddleRow, kVisibleRows).at(kMiddleRow);
 }
 
 void open(State& state, const Goods& goods)
 {
-    std::unique_ptr<FloorDb> db;
-    std::unique_ptr<FloorQuery> firstRows;
+    std::unique_ptr<Floor> db;
+    std::unique_ptr<FloorCursor> firstRows;
     const auto close = [&] {
         firstRows.reset();
         db.reset();
     };
     timeEach(state, close, [&] {
-        db = std::make_unique<FloorDb>(goods.path);
-        firstRows = std::make_unique<FloorQuery>(
-            *db, "SELECT Number, Name, Kol, Cena, Itogo FROM records ORDER BY Number LIMIT ?1");
-        benchmark::DoNotOptimize(firstRows->bind(1, std::int64_t{kVisibleRows}).rows());
+        db = openFloor(goods);
+        firstRows = db->cursor(Order::Number);
+        benchmark::DoNotOptimize(firstRows->first(kVisibleRows));
     });
     close();
 }
 
 void first(State& state, const Goods& goods)
 {
-    FloorDb db(goods.path);
-    FloorCursor cursor(db, Order::Number);
-    timeEach(state, [&] { benchmark::DoNotOptimize(cursor.first(kVisibleRows)); });
+    const auto db = openFloor(goods);
+    const auto cursor = db->cursor(Order::Number);
+    timeEach(state, [&] { benchmark::DoNotOptimize(cursor->first(kVisibleRows)); });
 }
 
 void last(State& state, const Goods& goods)
 {
-    FloorDb db(goods.path);
-    FloorCursor cursor(db, Order::Number);
-    timeEach(state, [&] { benchmark::DoNotOptimize(cursor.last(kVisibleRows)); });
+    const auto db = openFloor(goods);
+    const auto cursor = db->cursor(Order::Number);
+    timeEach(state, [&] { benchmark::DoNotOptimize(cursor->last(kVisibleRows)); });
 }
 
 // The rows that come into view, read beyond the row at the grid's edge; from the start again
 // once the table's end is reached.
 void scroll(State& state, const Goods& goods, Order order, int distance)
 {
-    FloorDb db(goods.path);
-    FloorCursor cursor(db, order);
+    const auto db = openFloor(goods);
+    const auto cursor = db->cursor(order);
     const bool forward = distance > 0;
     FloorRow edge;
     bool atEnd = true;
     const auto restartAtEnd = [&] {
         if (atEnd) {
-            edge = (forward ? cursor.first(kVisibleRows) : cursor.last(kVisibleRows)).back();
+            edge = (forward ? cursor->first(kVisibleRows) : cursor->last(kVisibleRows)).back();
             atEnd = false;
         }
     };
     timeEach(state, restartAtEnd, [&] {
-        const auto rows = forward ? cursor.after(edge, distance) : cursor.before(edge, -distance);
+        const auto rows = forward ? cursor->after(edge, distance) : cursor->before(edge, -distance);
         atEnd = rows.empty();
         if (!atEnd) {
             edge = rows.back();
@@ -86,39 +85,41 @@ void pageDownByName(State& state, const Goods& goods) { scroll(state, goods, Ord
 
 void findArticle(State& state, const Goods& goods)
 {
-    FloorDb db(goods.path);
-    FloorCursor cursor(db, Order::Number);
+    const auto db = openFloor(goods);
+    const auto cursor = db->cursor(Order::Number);
     GoodsGenerator keys(kKeySeed);
     FloorRow key;
     timeEach(
         state, [&] { key.number = 1 + keys.below(goods.count); },
-        [&] { benchmark::DoNotOptimize(cursor.around(key, kMiddleRow, kVisibleRows)); });
+        [&] { benchmark::DoNotOptimize(cursor->around(key, kMiddleRow, kVisibleRows)); });
 }
 
 void findName(State& state, const Goods& goods)
 {
-    FloorDb db(goods.path);
-    FloorCursor cursor(db, Order::Name);
+    const auto db = openFloor(goods);
+    const auto cursor = db->cursor(Order::Name);
     GoodsGenerator keys(kKeySeed);
     std::string key;
     timeEach(
         state, [&] { key = keys.name(); },
         [&] {
-            const auto after = cursor.fromName(key, kVisibleRows - kMiddleRow);
+            const auto after = cursor->fromName(key, kVisibleRows - kMiddleRow);
             if (after.empty()) {
-                benchmark::DoNotOptimize(cursor.last(kVisibleRows));
+                benchmark::DoNotOptimize(cursor->last(kVisibleRows));
             } else {
-                benchmark::DoNotOptimize(cursor.before(after.front(), kVisibleRows - static_cast<int>(after.size())));
+                benchmark::DoNotOptimize(cursor->before(after.front(), kVisibleRows - static_cast<int>(after.size())));
             }
         });
 }
 
 void reorder(State& state, const Goods& goods)
 {
-    FloorDb db(goods.path);
-    const FloorRow current = middleRecord(db, goods);
-    FloorCursor byName(db, Order::Name), byPrice(db, Order::Cena), byNumber(db, Order::Number);
-    FloorCursor* const orders[] = {&byName, &byPrice, &byNumber};
+    const auto db = openFloor(goods);
+    const FloorRow current = middleRecord(*db, goods);
+    const auto byName = db->cursor(Order::Name);
+    const auto byPrice = db->cursor(Order::Cena);
+    const auto byNumber = db->cursor(Order::Number);
+    FloorCursor* const orders[] = {byName.get(), byPrice.get(), byNumber.get()};
     int step = 0;
     timeEach(state, [&] {
         benchmark::DoNotOptimize(orders[step++ % 3]->around(current, kMiddleRow, kVisibleRows));
@@ -136,10 +137,10 @@ std::string nextLetter(GoodsGenerator& keys, const std::string& previous)
 
 void rangeNames(State& state, const Goods& goods)
 {
-    FloorDb db(goods.path);
-    FloorCursor cursor(db, Order::Name, true);
+    const auto db = openFloor(goods);
+    const auto cursor = db->cursor(Order::Name, true);
     GoodsGenerator keys(kKeySeed);
-    FloorCursor::Range range;
+    FloorRange range;
     timeEach(
         state,
         [&] {
@@ -147,17 +148,17 @@ void rangeNames(State& state, const Goods& goods)
             range.highName = range.lowName + "я";
         },
         [&] {
-            cursor.setRange(range);
-            benchmark::DoNotOptimize(cursor.first(kVisibleRows));
+            cursor->setRange(range);
+            benchmark::DoNotOptimize(cursor->first(kVisibleRows));
         });
 }
 
 void rangePrices(State& state, const Goods& goods)
 {
-    FloorDb db(goods.path);
-    FloorCursor cursor(db, Order::Cena, true);
+    const auto db = openFloor(goods);
+    const auto cursor = db->cursor(Order::Cena, true);
     GoodsGenerator keys(kKeySeed);
-    FloorCursor::Range range;
+    FloorRange range;
     timeEach(
         state,
         [&] {
@@ -165,78 +166,79 @@ void rangePrices(State& state, const Goods& goods)
             range.highCena = range.lowCena + 1000.0;
         },
         [&] {
-            cursor.setRange(range);
-            benchmark::DoNotOptimize(cursor.first(kVisibleRows));
+            cursor->setRange(range);
+            benchmark::DoNotOptimize(cursor->first(kVisibleRows));
         });
 }
 
 // The window after the range is gone: the records around the one that was current in it.
 void cancelRange(State& state, const Goods& goods)
 {
-    FloorDb db(goods.path);
-    FloorCursor ranged(db, Order::Name, true), byName(db, Order::Name);
+    const auto db = openFloor(goods);
+    const auto ranged = db->cursor(Order::Name, true);
+    const auto byName = db->cursor(Order::Name);
     GoodsGenerator keys(kKeySeed);
-    FloorCursor::Range range;
+    FloorRange range;
     std::vector<FloorRow> shown;
     timeEach(
         state,
         [&] {
             range.lowName = nextLetter(keys, range.lowName);
             range.highName = range.lowName + "я";
-            ranged.setRange(range);
-            shown = ranged.first(kVisibleRows);
+            ranged->setRange(range);
+            shown = ranged->first(kVisibleRows);
         },
         [&] {
-            benchmark::DoNotOptimize(shown.empty() ? byName.first(kVisibleRows)
-                                                   : byName.around(shown.front(), 0, kVisibleRows));
+            benchmark::DoNotOptimize(shown.empty() ? byName->first(kVisibleRows)
+                                                   : byName->around(shown.front(), 0, kVisibleRows));
         });
 }
 
 void postInsert(State& state, const Goods& goods)
 {
-    FloorDb db(goods.path);
-    const std::int64_t highest = db.highestNumber();
+    const auto db = openFloor(goods);
+    const std::int64_t highest = db->highestNumber();
     {
-        FloorWriter writer(db);
-        FloorCursor cursor(db, Order::Number);
+        const auto writer = db->writer();
+        const auto cursor = db->cursor(Order::Number);
         GoodsGenerator values(kKeySeed);
         timeEach(state, [&] {
             FloorRow stored;
-            stored.number = writer.insert(values.name(), values.quantity(), values.price());
-            benchmark::DoNotOptimize(cursor.around(stored, kMiddleRow, kVisibleRows));
+            stored.number = writer->insert(values.name(), values.quantity(), values.price());
+            benchmark::DoNotOptimize(cursor->around(stored, kMiddleRow, kVisibleRows));
         });
     }
-    db.removeAfter(highest);
+    db->removeAfter(highest);
 }
 
 void postEdit(State& state, const Goods& goods)
 {
-    FloorDb db(goods.path);
-    const FloorRow current = middleRecord(db, goods);
-    FloorWriter writer(db);
-    FloorCursor cursor(db, Order::Number);
+    const auto db = openFloor(goods);
+    const FloorRow current = middleRecord(*db, goods);
+    const auto writer = db->writer();
+    const auto cursor = db->cursor(Order::Number);
     GoodsGenerator values(kKeySeed);
     double quantity = 0;
     timeEach(
         state, [&] { quantity = values.quantity(); },
         [&] {
-            writer.updateKol(current.number, quantity);
-            benchmark::DoNotOptimize(cursor.around(current, kMiddleRow, kVisibleRows));
+            writer->updateKol(current.number, quantity);
+            benchmark::DoNotOptimize(cursor->around(current, kMiddleRow, kVisibleRows));
         });
 }
 
 void deleteRecord(State& state, const Goods& goods)
 {
-    FloorDb db(goods.path);
-    FloorWriter writer(db);
-    FloorCursor cursor(db, Order::Number);
+    const auto db = openFloor(goods);
+    const auto writer = db->writer();
+    const auto cursor = db->cursor(Order::Number);
     GoodsGenerator values(kKeySeed);
     FloorRow stored;
     timeEach(
-        state, [&] { stored.number = writer.insert(values.name(), values.quantity(), values.price()); },
+        state, [&] { stored.number = writer->insert(values.name(), values.quantity(), values.price()); },
         [&] {
-            writer.remove(stored.number);
-            benchmark::DoNotOptimize(cursor.around(stored, kMiddleRow, kVisibleRows));
+            writer->remove(stored.number);
+            benchmark::DoNotOptimize(cursor->around(stored, kMiddleRow, kVisibleRows));
         });
 }
 

@@ -1,9 +1,15 @@
 #include "goodsdata.h"
 
+#include <engine/engineerror.h>
+#include <engine/pgconnection.h>
+#include <engine/session.h>
 #include <engine/sqlitedriver.h>
 #include <engine/sqlitestatement.h>
 #include <engine/sqlitetable.h>
 #include <stock/goodsschema.h>
+
+#include <QProcess>
+#include <QStringList>
 
 #include <charconv>
 #include <filesystem>
@@ -135,6 +141,44 @@ std::string ensureGoodsTable(const std::string& dataDirectory, std::int64_t coun
     }
     fs::rename(partial, directory);
     return directory;
+}
+
+namespace {
+
+// Whether the table at `location` holds the goods as generated: numbered 1 to `count`.
+bool holdsGoods(const engine::Location& location, std::int64_t count)
+{
+    try {
+        auto table = engine::standardSession().open(location, stock::kTableName);
+        const auto last = table->read(table->indexes().front(), std::nullopt, engine::Direction::Backward, std::nullopt, 1);
+        return !last.empty() && last.front().number == count;
+    } catch (const engine::EngineError&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+std::string ensureServerCopy(const std::string& serverUri, const Goods& goods)
+{
+    const std::string schema = "goods_" + decimal(goods.count);
+    const std::string uri = serverUri + (serverUri.find('?') == std::string::npos ? "?" : "&")
+                            + "options=-c%20search_path%3D" + schema;
+    const engine::Location location = engine::Location::parse(uri);
+    if (holdsGoods(location, goods.count)) {
+        return uri;
+    }
+    engine::PgConnection server(serverUri, {"Server: " + serverUri});
+    server.execute("DROP SCHEMA IF EXISTS " + schema + " CASCADE; CREATE SCHEMA " + schema);
+    std::cerr << "Copying " << goods.path << " to the server (" << goods.count << " records, once)\n";
+    const int status = QProcess::execute(QStringLiteral(SKLAD_ADMIN), {QStringLiteral("copy"),
+                                                                       QString::fromStdString(goods.path),
+                                                                       QString::fromStdString(uri)});
+    if (status != 0) {
+        throw std::runtime_error("sklad-admin copy failed");
+    }
+    server.execute("ANALYZE " + schema + ".\"Sklad.DB\"");
+    return uri;
 }
 
 }  // namespace bench

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "actions.h"
+
 #include <cstdint>
 #include <random>
 #include <string>
@@ -30,5 +32,9 @@ private:
 // The directory holding a goods table of `count` records under `dataDirectory`, created through
 // the engine's own schema the first time and reused afterwards.
 std::string ensureGoodsTable(const std::string& dataDirectory, std::int64_t count);
+
+// The URI of a copy of `goods` on the server `serverUri`, in a schema of its own, made through
+// `sklad-admin copy` the first time (and whenever it no longer holds the goods as generated).
+std::string ensureServerCopy(const std::string& serverUri, const Goods& goods);
 
 }  // namespace bench

@@ -2,11 +2,14 @@
 // 10,000,000 with --ten-million or SKLAD_BENCH_TEN_MILLION=1), through the dataset and as raw
 // SQLite, printed as one table. The tables are generated once into bench/data (or
 // $SKLAD_BENCH_DATA) and reused. --prepare-only generates them and prints their directories.
+// With --server the same goods are copied (once) to the PostgreSQL database $SKLAD_BENCH_SERVER
+// names, a schema per size, and measured there against raw libpq.
 #include "actions.h"
 #include "goodsdata.h"
 #include "ratioreporter.h"
 
 #include <engine/aliases.h>
+#include <engine/location.h>
 #include <stock/goodsschema.h>
 
 #include <cstdlib>
@@ -24,6 +27,7 @@ const char* const kDefaultFlags[] = {"--benchmark_repetitions=3", "--benchmark_r
 struct Options {
     bool tenMillion = false;
     bool prepareOnly = false;
+    bool server = false;
     std::vector<char*> benchmarkArgs;
 };
 
@@ -41,6 +45,8 @@ Options parseOptions(int argc, char** argv)
             options.tenMillion = true;
         } else if (std::strcmp(argv[i], "--prepare-only") == 0) {
             options.prepareOnly = true;
+        } else if (std::strcmp(argv[i], "--server") == 0) {
+            options.server = true;
         } else {
             options.benchmarkArgs.push_back(argv[i]);
         }
@@ -69,10 +75,23 @@ std::vector<bench::Goods> prepareGoods(bool tenMillion)
             const std::string directory = bench::ensureGoodsTable(dataDirectory, count);
             const std::string alias = "GOODS" + bench::RatioReporter::sizeLabel(count);
             engine::AliasRegistry().define(alias, engine::Location::parse(directory));
-            goods.push_back({count, alias, (std::filesystem::path(directory) / stock::kTableName).string()});
+            goods.push_back({count, alias, (std::filesystem::path(directory) / stock::kTableName).string(), {}});
         }
     }
     return goods;
+}
+
+// The goods moved to the server: the aliases name the server's copies from now on.
+void moveToServer(std::vector<bench::Goods>& goods)
+{
+    const char* server = std::getenv("SKLAD_BENCH_SERVER");
+    if (server == nullptr || *server == '\0') {
+        throw std::runtime_error("--server needs the database's URI in SKLAD_BENCH_SERVER");
+    }
+    for (bench::Goods& table : goods) {
+        table.serverUri = bench::ensureServerCopy(server, table);
+        engine::AliasRegistry().define(table.alias, engine::Location::parse(table.serverUri));
+    }
 }
 
 void registerActions(const std::vector<bench::Goods>& goods)
@@ -94,7 +113,10 @@ void registerActions(const std::vector<bench::Goods>& goods)
 
 int run(Options& options)
 {
-    const std::vector<bench::Goods> goods = prepareGoods(options.tenMillion);
+    std::vector<bench::Goods> goods = prepareGoods(options.tenMillion);
+    if (options.server) {
+        moveToServer(goods);
+    }
     if (options.prepareOnly) {
         for (const bench::Goods& table : goods) {
             std::cout << table.path << '\n';

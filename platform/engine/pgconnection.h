@@ -85,6 +85,8 @@ public:
 
     // The name a statement was prepared under, or empty when it was not (yet).
     std::string preparedName(const std::string& sql) const;
+    // The libpq connection itself, for measuring against.
+    pg_conn* handle() const { return m_connection; }
     const std::vector<std::string>& context() const { return m_context; }
 
 private:

@@ -9,6 +9,9 @@ namespace engine {
 
 namespace {
 
+// Rows of one insertAll beyond which the indexes are built afresh rather than row by row.
+constexpr std::int64_t kManyRows = 10000;
+
 const char* const kNothingSavedText
     = "Connection to the server was lost: nothing was saved. Save again once the server answers";
 const char* const kMaybeSavedText
@@ -52,7 +55,7 @@ PgTable::PgTable(std::unique_ptr<PgConnection> connection, const std::string& ta
     if (isBlank(oid)) {
         throw EngineError(kTableNotFound, "Table does not exist", m_connection->context());
     }
-    m_oid = std::to_string(asInteger(oid));
+    m_oid = asInteger(oid);
     m_columns = pgschema::readColumns(*m_connection, tableName);
     m_indexes = pgschema::readIndexes(*m_connection, tableName, m_columns);
     for (std::size_t i = 0; i < m_columns.size(); ++i) {
@@ -89,7 +92,7 @@ std::string PgTable::columnName(int column) const
 // Keyset SQL: the rows beyond a (key, number) position in the index's order, the index's key
 // compared as the index holds it so that the server seeks the index.
 PgTable::Statement PgTable::readStatement(const IndexDef& index, bool ranged, Direction direction, bool from,
-                                          bool inclusive)
+                                          bool inclusive) const
 {
     const bool forward = direction == Direction::Forward;
     const ColumnDef& keyColumn = keyColumnOf(index);
@@ -127,9 +130,6 @@ PgTable::Statement PgTable::readStatement(const IndexDef& index, bool ranged, Di
         sql += ", " + number + order;
     }
     sql += " LIMIT " + parameters.add(PgType::Int8);
-    if (std::find(m_reads.begin(), m_reads.end(), sql) == m_reads.end()) {
-        m_reads.push_back(sql);
-    }
     return {sql, parameters.types()};
 }
 
@@ -138,6 +138,9 @@ std::vector<Row> PgTable::read(const IndexDef& index, const std::optional<KeyRan
 {
     const Statement statement = readStatement(index, range.has_value(), direction, from.has_value(),
                                               from && from->inclusive);
+    if (std::find(m_reads.begin(), m_reads.end(), statement.sql) == m_reads.end()) {
+        m_reads.push_back(statement.sql);
+    }
     const ColumnDef& keyColumn = keyColumnOf(index);
     std::vector<Value> values;
     if (from) {
@@ -309,8 +312,11 @@ void PgTable::remove(std::int64_t number, const ColumnValues& expected)
         [&] { return !holds(number, {}); });
 }
 
-// One COPY in one transaction. Numbers kept move the identity past the highest of them (and
-// never back, so that numbers once given are not given again).
+// COPY in one transaction. Many rows go in faster without the secondary indexes, which are then
+// built again sorted: once more rows came than kManyRows and than the table held, the rest
+// follow in a second COPY with the indexes dropped (other connections wait for the commit
+// meanwhile). Numbers kept move the identity past the highest of them, never back, so that
+// numbers once given are not given again.
 void PgTable::insertAll(const RowSource& rows, Numbering numbering)
 {
     checkWritable();
@@ -324,27 +330,40 @@ void PgTable::insertAll(const RowSource& rows, Numbering numbering)
             names += (names.empty() ? "" : ", ") + columnName(static_cast<int>(i));
         }
     }
+    const std::string copy = "COPY " + m_table + " (" + names + ") FROM STDIN (FORMAT binary)";
     try {
         m_connection->begin();
+        const std::int64_t many = std::max(kManyRows, highestNumber());
+        std::int64_t copied = 0;
+        bool more = false;
         std::vector<Value> row;
-        m_connection->copyIn("COPY " + m_table + " (" + names + ") FROM STDIN (FORMAT binary)", types,
-                             [&](std::vector<Value>& values) {
-                                 if (!rows(row)) {
-                                     return false;
-                                 }
-                                 values.clear();
-                                 for (int column : columns) {
-                                     const auto at = static_cast<std::size_t>(column);
-                                     values.push_back(at < row.size() ? row[at] : Value());
-                                 }
-                                 return true;
-                             });
+        const auto next = [&](std::vector<Value>& values) {
+            if (copied == many && !more) {
+                more = true;
+                return false;
+            }
+            if (!rows(row)) {
+                return false;
+            }
+            values.clear();
+            for (int column : columns) {
+                const auto at = static_cast<std::size_t>(column);
+                values.push_back(at < row.size() ? row[at] : Value());
+            }
+            ++copied;
+            return true;
+        };
+        m_connection->copyIn(copy, types, next);
+        if (more) {
+            const std::vector<std::string> indexes = dropSecondaryIndexes();
+            m_connection->copyIn(copy, types, next);
+            m_connection->execute("SET LOCAL maintenance_work_mem = '256MB'");
+            for (const std::string& index : indexes) {
+                m_connection->execute(index);
+            }
+        }
         if (numbering == Numbering::Keep) {
-            m_connection->run("SELECT setval(s, greatest(m, coalesce(pg_sequence_last_value(s), 0)))"
-                              " FROM (SELECT pg_get_serial_sequence($1, $2)::regclass AS s, (SELECT max("
-                                  + columnName(m_numberColumn) + ") FROM " + m_table + ") AS m) AS last WHERE m IS NOT NULL",
-                              {PgType::Text, PgType::Text},
-                              {m_table, m_columns[static_cast<std::size_t>(m_numberColumn)].name});
+            keepNumbersGiven();
         }
     } catch (const EngineError& failure) {
         m_connection->rollback();
@@ -366,9 +385,41 @@ void PgTable::insertAll(const RowSource& rows, Numbering numbering)
     }
 }
 
+std::int64_t PgTable::highestNumber()
+{
+    const std::string number = columnName(m_numberColumn);
+    return asInteger(m_connection
+                         ->run("SELECT " + number + " FROM " + m_table + " ORDER BY " + number + " DESC LIMIT 1", {},
+                               {})
+                         .scalar());
+}
+
+// Drops every index but the primary key's and returns the SQL that creates each again.
+std::vector<std::string> PgTable::dropSecondaryIndexes()
+{
+    const PgResult found = m_connection->run(
+        "SELECT indexrelid::regclass::text, pg_get_indexdef(indexrelid) FROM pg_index WHERE indrelid = $1::oid"
+        " AND NOT indisprimary",
+        {PgType::Int8}, {m_oid});
+    std::vector<std::string> creates;
+    for (int i = 0; i < found.rows(); ++i) {
+        m_connection->execute("DROP INDEX " + std::get<std::string>(found.value(i, 0)));
+        creates.push_back(std::get<std::string>(found.value(i, 1)));
+    }
+    return creates;
+}
+
+void PgTable::keepNumbersGiven()
+{
+    m_connection->run("SELECT setval(s, greatest(m, coalesce(pg_sequence_last_value(s), 0)))"
+                      " FROM (SELECT pg_get_serial_sequence($1, $2)::regclass AS s, (SELECT max("
+                          + columnName(m_numberColumn) + ") FROM " + m_table + ") AS m) AS last WHERE m IS NOT NULL",
+                      {PgType::Text, PgType::Text}, {m_table, m_columns[static_cast<std::size_t>(m_numberColumn)].name});
+}
+
 bool PgTable::changedElsewhere()
 {
-    return m_connection->notified(pgschema::kChangesChannel, m_oid);
+    return m_connection->notified(pgschema::kChangesChannel, std::to_string(m_oid));
 }
 
 }  // namespace engine

@@ -35,13 +35,21 @@ public:
     PgConnection& connection() { return *m_connection; }
     // The SQL of every read statement prepared so far.
     std::vector<std::string> preparedReads() const { return m_reads; }
+    // The SQL of the read from the start or end of `index` (or from a position in it, the
+    // position itself included or not), within a range or not: its parameters are the
+    // position's key and number, the range's low and high keys and the limit, in that order, as
+    // far as the read has them.
+    std::string readSql(const IndexDef& index, bool ranged, Direction direction, bool from, bool inclusive) const
+    {
+        return readStatement(index, ranged, direction, from, inclusive).sql;
+    }
 
 private:
     struct Statement {
         std::string sql;
         std::vector<PgType> types;
     };
-    Statement readStatement(const IndexDef& index, bool ranged, Direction direction, bool from, bool inclusive);
+    Statement readStatement(const IndexDef& index, bool ranged, Direction direction, bool from, bool inclusive) const;
     const ColumnDef& keyColumnOf(const IndexDef& index) const;
     std::string columnName(int column) const;
     ColumnValues writableOf(const ColumnValues& values) const;
@@ -51,12 +59,15 @@ private:
     void writeOnce(Write write, Reached reached);
     [[noreturn]] void throwConflict(std::int64_t number, const char* changedText);
     bool holds(std::int64_t number, const ColumnValues& values);
+    std::int64_t highestNumber();
+    std::vector<std::string> dropSecondaryIndexes();
+    void keepNumbersGiven();
     void checkWritable() const;
 
     std::unique_ptr<PgConnection> m_connection;
     std::string m_tableName;
     std::string m_table;  // the table's name in SQL
-    std::string m_oid;    // what its change notifications carry
+    std::int64_t m_oid = 0;  // the table's OID, what its change notifications carry
     std::vector<ColumnDef> m_columns;
     std::vector<IndexDef> m_indexes;
     int m_numberColumn = -1;

@@ -1,0 +1,275 @@
+// The floor on a server: plain libpq calls on the driver's own connection, running the driver's
+// own read statements (the same SQL text, so the same plans), values in and out in the binary
+// format and decoded straight into rows. What it leaves out is everything the dataset adds.
+#include "floor.h"
+
+#include <engine/collation.h>
+#include <engine/location.h>
+#include <engine/pgtable.h>
+#include <engine/session.h>
+#include <stock/goodsschema.h>
+
+#include <libpq-fe.h>
+
+#include <cstring>
+#include <limits>
+#include <map>
+#include <stdexcept>
+
+namespace bench {
+
+namespace {
+
+constexpr Oid kInt8 = 20;
+constexpr Oid kText = 25;
+constexpr Oid kFloat8 = 701;
+
+// One parameter in the binary format.
+struct Parameter {
+    Oid type;
+    std::string bytes;
+};
+
+template <class Integer>
+std::string bigEndian(Integer value)
+{
+    std::string bytes;
+    for (int shift = static_cast<int>(sizeof(Integer) * 8) - 8; shift >= 0; shift -= 8) {
+        bytes += static_cast<char>((static_cast<std::uint64_t>(value) >> shift) & 0xFFu);
+    }
+    return bytes;
+}
+
+std::uint64_t fromBigEndian(const char* bytes)
+{
+    std::uint64_t value = 0;
+    for (int i = 0; i < 8; ++i) {
+        value = (value << 8) | static_cast<unsigned char>(bytes[i]);
+    }
+    return value;
+}
+
+Parameter integer(std::int64_t value)
+{
+    return {kInt8, bigEndian(value)};
+}
+
+Parameter real(double value)
+{
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return {kFloat8, bigEndian(bits)};
+}
+
+Parameter text(const std::string& value)
+{
+    return {kText, value};
+}
+
+double realAt(const PGresult* result, int row, int column)
+{
+    if (PQgetisnull(result, row, column) != 0) {
+        return 0;
+    }
+    const std::uint64_t bits = fromBigEndian(PQgetvalue(result, row, column));
+    double value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// A connection's statements, prepared once each under a name of the floor's own.
+class Statements {
+public:
+    explicit Statements(PGconn* connection) : m_connection(connection) {}
+
+    PGresult* run(const std::string& sql, const std::vector<Parameter>& parameters)
+    {
+        std::vector<const char*> values;
+        std::vector<int> lengths;
+        std::vector<int> formats;
+        std::vector<Oid> types;
+        for (const Parameter& parameter : parameters) {
+            values.push_back(parameter.bytes.data());
+            lengths.push_back(static_cast<int>(parameter.bytes.size()));
+            formats.push_back(1);
+            types.push_back(parameter.type);
+        }
+        std::string& name = m_names[sql];
+        if (name.empty()) {
+            name = "floor_" + std::to_string(m_names.size());
+            check(PQprepare(m_connection, name.c_str(), sql.c_str(), static_cast<int>(types.size()), types.data()));
+        }
+        PGresult* result = PQexecPrepared(m_connection, name.c_str(), static_cast<int>(values.size()), values.data(),
+                                          lengths.data(), formats.data(), 1);
+        if (PQresultStatus(result) != PGRES_TUPLES_OK && PQresultStatus(result) != PGRES_COMMAND_OK) {
+            check(result);
+        }
+        return result;
+    }
+
+    std::vector<FloorRow> rows(const std::string& sql, const std::vector<Parameter>& parameters)
+    {
+        PGresult* result = run(sql, parameters);
+        std::vector<FloorRow> rows(static_cast<std::size_t>(PQntuples(result)));
+        for (int i = 0; i < PQntuples(result); ++i) {
+            FloorRow& row = rows[static_cast<std::size_t>(i)];
+            row.number = static_cast<std::int64_t>(fromBigEndian(PQgetvalue(result, i, 0)));
+            row.name.assign(PQgetvalue(result, i, 1), static_cast<std::size_t>(PQgetlength(result, i, 1)));
+            row.kol = realAt(result, i, 2);
+            row.cena = realAt(result, i, 3);
+            row.itogo = realAt(result, i, 4);
+        }
+        PQclear(result);
+        return rows;
+    }
+
+    void command(const std::string& sql, const std::vector<Parameter>& parameters) { PQclear(run(sql, parameters)); }
+
+    std::int64_t number(const std::string& sql, const std::vector<Parameter>& parameters)
+    {
+        PGresult* result = run(sql, parameters);
+        const auto value = static_cast<std::int64_t>(fromBigEndian(PQgetvalue(result, 0, 0)));
+        PQclear(result);
+        return value;
+    }
+
+private:
+    void check(PGresult* result)
+    {
+        const bool failed = PQresultStatus(result) != PGRES_COMMAND_OK;
+        const std::string message = PQerrorMessage(m_connection);
+        PQclear(result);
+        if (failed) {
+            throw std::runtime_error(message);
+        }
+    }
+
+    PGconn* m_connection;
+    std::map<std::string, std::string> m_names;
+};
+
+class ServerCursor : public FloorCursor {
+public:
+    ServerCursor(Statements& statements, const engine::PgTable& table, Order order, bool ranged)
+        : m_statements(statements), m_table(table), m_order(order), m_ranged(ranged),
+          m_index(table.indexes().at(indexOf(order)))
+    {
+    }
+
+    std::vector<FloorRow> first(int limit) override { return read(engine::Direction::Forward, nullptr, false, limit); }
+    std::vector<FloorRow> last(int limit) override { return read(engine::Direction::Backward, nullptr, false, limit); }
+    std::vector<FloorRow> after(const FloorRow& row, int limit, bool inclusive) override
+    {
+        return read(engine::Direction::Forward, &row, inclusive, limit);
+    }
+    std::vector<FloorRow> before(const FloorRow& row, int limit) override
+    {
+        return read(engine::Direction::Backward, &row, false, limit);
+    }
+    // As the window's search does: from the name, before any number.
+    std::vector<FloorRow> fromName(const std::string& name, int limit) override
+    {
+        FloorRow row;
+        row.name = name;
+        row.number = std::numeric_limits<std::int64_t>::min();
+        return read(engine::Direction::Forward, &row, true, limit);
+    }
+
+private:
+    // The goods' indexes: by number, by price ("C"), by name ("N").
+    static std::size_t indexOf(Order order) { return order == Order::Number ? 0 : order == Order::Cena ? 1 : 2; }
+
+    Parameter key(const FloorRow& row) const
+    {
+        return m_order == Order::Name ? text(engine::byteOrderKey(row.name)) : real(row.cena);
+    }
+
+    std::vector<FloorRow> read(engine::Direction direction, const FloorRow* from, bool inclusive, int limit)
+    {
+        std::vector<Parameter> parameters;
+        if (from != nullptr) {
+            if (m_order != Order::Number) {
+                parameters.push_back(key(*from));
+            }
+            parameters.push_back(integer(from->number));
+        }
+        if (m_ranged && range()) {
+            parameters.push_back(m_order == Order::Name ? text(engine::byteOrderKey(range()->lowName))
+                                                        : real(range()->lowCena));
+            parameters.push_back(m_order == Order::Name ? text(engine::byteOrderKey(range()->highName))
+                                                        : real(range()->highCena));
+        }
+        parameters.push_back(integer(limit));
+        const std::string sql = m_table.readSql(m_index, m_ranged, direction, from != nullptr, inclusive);
+        return m_statements.rows(sql, parameters);
+    }
+
+    Statements& m_statements;
+    const engine::PgTable& m_table;
+    Order m_order;
+    bool m_ranged;
+    const engine::IndexDef& m_index;
+};
+
+// The driver's writes are single statements, each its own transaction.
+class ServerWriter : public FloorWriter {
+public:
+    explicit ServerWriter(Statements& statements) : m_statements(statements) {}
+
+    std::int64_t insert(const std::string& name, double kol, double cena) override
+    {
+        return m_statements.number(
+            "INSERT INTO \"Sklad.DB\" (\"Name\", \"Kol\", \"Cena\") VALUES ($1, $2, $3) RETURNING \"Number\"",
+            {text(name), real(kol), real(cena)});
+    }
+    void updateKol(std::int64_t number, double kol) override
+    {
+        m_statements.command("UPDATE \"Sklad.DB\" SET \"Kol\" = $1 WHERE \"Number\" = $2", {real(kol), integer(number)});
+    }
+    void remove(std::int64_t number) override
+    {
+        m_statements.command("DELETE FROM \"Sklad.DB\" WHERE \"Number\" = $1", {integer(number)});
+    }
+
+private:
+    Statements& m_statements;
+};
+
+class ServerFloor : public Floor {
+public:
+    explicit ServerFloor(const std::string& uri)
+        : m_stored(engine::standardSession().open(engine::Location::parse(uri), stock::kTableName)),
+          m_table(dynamic_cast<engine::PgTable&>(*m_stored)),
+          m_statements(m_table.connection().handle())
+    {
+    }
+
+    std::unique_ptr<FloorCursor> cursor(Order order, bool ranged) override
+    {
+        return std::make_unique<ServerCursor>(m_statements, m_table, order, ranged);
+    }
+    std::unique_ptr<FloorWriter> writer() override { return std::make_unique<ServerWriter>(m_statements); }
+    std::int64_t highestNumber() override
+    {
+        const auto rows = cursor(Order::Number, false)->last(1);
+        return rows.empty() ? 0 : rows.front().number;
+    }
+    void removeAfter(std::int64_t number) override
+    {
+        m_statements.command("DELETE FROM \"Sklad.DB\" WHERE \"Number\" > $1", {integer(number)});
+    }
+
+private:
+    std::unique_ptr<engine::StoredTable> m_stored;
+    engine::PgTable& m_table;
+    Statements m_statements;
+};
+
+}  // namespace
+
+std::unique_ptr<Floor> openServerFloor(const std::string& uri)
+{
+    return std::make_unique<ServerFloor>(uri);
+}
+
+}  // namespace bench

@@ -1,0 +1,288 @@
+// The floor on a table file: SQLite statements on a connection opened as the engine opens a
+// writable table (WAL file, busy timeout, the case-insensitive collation, durable commits).
+#include "floor.h"
+
+#include <engine/sqlitecollation.h>
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+namespace bench {
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 5000;
+constexpr const char* kSelect = "SELECT Number, Name, Kol, Cena, Itogo FROM records";
+
+const char* keyOf(Order order)
+{
+    switch (order) {
+    case Order::Number:
+        return "Number";
+    case Order::Name:
+        return "Name";
+    case Order::Cena:
+        return "Cena";
+    }
+    return "Number";
+}
+
+// The text indexes and the price index compare with the engine's collation, so do their seeks.
+std::string collated(Order order, const std::string& operand)
+{
+    return order == Order::Number ? operand : operand + " COLLATE " + engine::kCaseInsensitiveCollation;
+}
+
+// A keyset comparison with the position bound to ?1 (key) and ?2 (number).
+std::string beyond(Order order, const char* comparison)
+{
+    if (order == Order::Number) {
+        return std::string("Number ") + comparison + " ?2";
+    }
+    return std::string("(") + keyOf(order) + ", Number) " + comparison + " (" + collated(order, "?1") + ", ?2)";
+}
+
+std::string readSql(Order order, const std::string& condition, bool descending, bool ranged)
+{
+    const std::string key = keyOf(order);
+    const std::string direction = descending ? " DESC" : "";
+    std::string where = condition;
+    if (ranged) {
+        where += (where.empty() ? "" : " AND ") + key + " >= " + collated(order, "?3") + " AND " + key
+                 + " <= " + collated(order, "?4");
+    }
+    std::string sql = std::string(kSelect) + (where.empty() ? "" : " WHERE " + where);
+    sql += " ORDER BY " + collated(order, key) + direction;
+    if (order != Order::Number) {
+        sql += ", Number" + direction;
+    }
+    return sql + " LIMIT ?5";
+}
+
+class Query {
+public:
+    Query(sqlite3* db, const std::string& sql) : m_db(db)
+    {
+        check(sqlite3_prepare_v3(m_db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &m_statement, nullptr));
+    }
+    ~Query() { sqlite3_finalize(m_statement); }
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+
+    Query& bind(int position, std::int64_t value)
+    {
+        check(sqlite3_bind_int64(m_statement, position, value));
+        return *this;
+    }
+    Query& bind(int position, double value)
+    {
+        check(sqlite3_bind_double(m_statement, position, value));
+        return *this;
+    }
+    Query& bind(int position, const std::string& value)
+    {
+        check(sqlite3_bind_text(m_statement, position, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT));
+        return *this;
+    }
+
+    // Steps through every result row, reading all five columns, and resets.
+    std::vector<FloorRow> rows()
+    {
+        std::vector<FloorRow> rows;
+        int rc = SQLITE_ROW;
+        while ((rc = sqlite3_step(m_statement)) == SQLITE_ROW) {
+            FloorRow row;
+            row.number = sqlite3_column_int64(m_statement, 0);
+            row.name.assign(reinterpret_cast<const char*>(sqlite3_column_text(m_statement, 1)),
+                            static_cast<std::size_t>(sqlite3_column_bytes(m_statement, 1)));
+            row.kol = sqlite3_column_double(m_statement, 2);
+            row.cena = sqlite3_column_double(m_statement, 3);
+            row.itogo = sqlite3_column_double(m_statement, 4);
+            rows.push_back(std::move(row));
+        }
+        sqlite3_reset(m_statement);
+        if (rc != SQLITE_DONE) {
+            throw std::runtime_error(sqlite3_errmsg(m_db));
+        }
+        return rows;
+    }
+
+    // Runs a statement without results and resets.
+    void run()
+    {
+        const int rc = sqlite3_step(m_statement);
+        sqlite3_reset(m_statement);
+        if (rc != SQLITE_DONE) {
+            throw std::runtime_error(sqlite3_errmsg(m_db));
+        }
+    }
+
+private:
+    void check(int rc) const
+    {
+        if (rc != SQLITE_OK) {
+            throw std::runtime_error(sqlite3_errmsg(m_db));
+        }
+    }
+
+    sqlite3* m_db;
+    sqlite3_stmt* m_statement = nullptr;
+};
+
+// A statement prepared at its first use, as the engine prepares its reads.
+class LazyQuery {
+public:
+    LazyQuery(sqlite3* db, std::string sql) : m_db(db), m_sql(std::move(sql)) {}
+    Query& operator*()
+    {
+        if (!m_query) {
+            m_query = std::make_unique<Query>(m_db, m_sql);
+        }
+        return *m_query;
+    }
+
+private:
+    sqlite3* m_db;
+    std::string m_sql;
+    std::unique_ptr<Query> m_query;
+};
+
+class SqliteCursor : public FloorCursor {
+public:
+    SqliteCursor(sqlite3* db, Order order, bool ranged)
+        : m_order(order),
+          m_first(db, readSql(order, "", false, ranged)),
+          m_last(db, readSql(order, "", true, ranged)),
+          m_after(db, readSql(order, beyond(order, ">"), false, ranged)),
+          m_from(db, readSql(order, beyond(order, ">="), false, ranged)),
+          m_before(db, readSql(order, beyond(order, "<"), true, ranged)),
+          m_fromName(db, readSql(order, std::string(keyOf(order)) + " >= " + collated(order, "?1"), false, ranged))
+    {
+    }
+
+    std::vector<FloorRow> first(int limit) override { return withRange(*m_first).bind(5, std::int64_t{limit}).rows(); }
+    std::vector<FloorRow> last(int limit) override { return withRange(*m_last).bind(5, std::int64_t{limit}).rows(); }
+    std::vector<FloorRow> after(const FloorRow& row, int limit, bool inclusive) override
+    {
+        return bindPosition(inclusive ? *m_from : *m_after, row).bind(5, std::int64_t{limit}).rows();
+    }
+    std::vector<FloorRow> before(const FloorRow& row, int limit) override
+    {
+        return bindPosition(*m_before, row).bind(5, std::int64_t{limit}).rows();
+    }
+    std::vector<FloorRow> fromName(const std::string& name, int limit) override
+    {
+        return withRange((*m_fromName).bind(1, name)).bind(5, std::int64_t{limit}).rows();
+    }
+
+private:
+    Query& withRange(Query& query)
+    {
+        if (range() && m_order == Order::Cena) {
+            query.bind(3, range()->lowCena).bind(4, range()->highCena);
+        } else if (range()) {
+            query.bind(3, range()->lowName).bind(4, range()->highName);
+        }
+        return query;
+    }
+    Query& bindPosition(Query& query, const FloorRow& row)
+    {
+        if (m_order == Order::Name) {
+            query.bind(1, row.name);
+        } else if (m_order == Order::Cena) {
+            query.bind(1, row.cena);
+        }
+        return withRange(query.bind(2, row.number));
+    }
+
+    Order m_order;
+    LazyQuery m_first, m_last, m_after, m_from, m_before, m_fromName;
+};
+
+class SqliteWriter : public FloorWriter {
+public:
+    explicit SqliteWriter(sqlite3* db)
+        : m_db(db),
+          m_begin(db, "BEGIN IMMEDIATE"),
+          m_commit(db, "COMMIT"),
+          m_insert(db, "INSERT INTO records (Name, Kol, Cena) VALUES (?1, ?2, ?3)"),
+          m_update(db, "UPDATE records SET Kol = ?1 WHERE Number = ?2"),
+          m_delete(db, "DELETE FROM records WHERE Number = ?1")
+    {
+    }
+
+    std::int64_t insert(const std::string& name, double kol, double cena) override
+    {
+        m_begin.run();
+        m_insert.bind(1, name).bind(2, kol).bind(3, cena).run();
+        m_commit.run();
+        return sqlite3_last_insert_rowid(m_db);
+    }
+    void updateKol(std::int64_t number, double kol) override
+    {
+        m_begin.run();
+        m_update.bind(1, kol).bind(2, number).run();
+        m_commit.run();
+    }
+    void remove(std::int64_t number) override
+    {
+        m_begin.run();
+        m_delete.bind(1, number).run();
+        m_commit.run();
+    }
+
+private:
+    sqlite3* m_db;
+    Query m_begin, m_commit, m_insert, m_update, m_delete;
+};
+
+class SqliteFloor : public Floor {
+public:
+    explicit SqliteFloor(const std::string& path)
+    {
+        const std::string uri = "file:" + std::filesystem::absolute(path).string();
+        const int rc = sqlite3_open_v2(uri.c_str(), &m_db,
+                                       SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_READWRITE, nullptr);
+        if (rc != SQLITE_OK) {
+            const std::string message = sqlite3_errmsg(m_db);
+            sqlite3_close_v2(m_db);
+            throw std::runtime_error(message);
+        }
+        sqlite3_extended_result_codes(m_db, 1);
+        sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+        engine::registerCollation(m_db);
+        Query(m_db, "PRAGMA synchronous = FULL").rows();
+    }
+    ~SqliteFloor() override { sqlite3_close_v2(m_db); }
+    SqliteFloor(const SqliteFloor&) = delete;
+    SqliteFloor& operator=(const SqliteFloor&) = delete;
+
+    std::unique_ptr<FloorCursor> cursor(Order order, bool ranged) override
+    {
+        return std::make_unique<SqliteCursor>(m_db, order, ranged);
+    }
+    std::unique_ptr<FloorWriter> writer() override { return std::make_unique<SqliteWriter>(m_db); }
+    std::int64_t highestNumber() override
+    {
+        const auto rows = Query(m_db, std::string(kSelect) + " ORDER BY Number DESC LIMIT 1").rows();
+        return rows.empty() ? 0 : rows.front().number;
+    }
+    void removeAfter(std::int64_t number) override
+    {
+        Query(m_db, "DELETE FROM records WHERE Number > ?1").bind(1, number).run();
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<Floor> openSqliteFloor(const std::string& path)
+{
+    return std::make_unique<SqliteFloor>(path);
+}
+
+}  // namespace bench
