@@ -7,6 +7,7 @@
 #include "actions.h"
 #include "goodsdata.h"
 #include "ratioreporter.h"
+#include "serverplans.h"
 
 #include <engine/aliases.h>
 #include <engine/location.h>
@@ -140,6 +141,9 @@ int run(Options& options)
     bench::RatioReporter reporter(actions, sizes);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    if (options.server) {
+        return bench::reportServerPlans(goods.back()) ? 0 : 1;
+    }
     return 0;
 }
 

@@ -2,7 +2,9 @@
 # Builds the benchmarks into build-bench/ and prints the performance table (every action through
 # the dataset against its SQLite floor), then the start-up and memory figures. The goods tables
 # are generated on the first run and kept in bench/data/.
-# Usage: bench/run.sh [--ten-million] [Google Benchmark flags, e.g. --benchmark_filter=REGEX]
+# With --server the same on a private PostgreSQL server started for the run (against raw libpq),
+# then the server's plans and the copy of a million goods to it against psql's COPY of a CSV.
+# Usage: bench/run.sh [--ten-million] [--server] [Google Benchmark flags, e.g. --benchmark_filter=REGEX]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-bench"
@@ -12,12 +14,25 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build "$build" --parallel "$(nproc)" --target sklad sklad-admin sklad-bench sklad-emptywindow firstpaint
 
 ten_million=()
+server=""
 for arg in "$@"; do
   if [ "$arg" = "--ten-million" ]; then ten_million=(--ten-million); fi
+  if [ "$arg" = "--server" ]; then server=yes; fi
 done
 if [ "${SKLAD_BENCH_TEN_MILLION:-}" = "1" ]; then ten_million=(--ten-million); fi
 
 uptime
+if [ -n "$server" ]; then
+  state="$(mktemp -d /tmp/sklad-bench-server-XXXXXX)"
+  trap '"$root/scripts/pg-test-cluster.sh" remove "$state"' EXIT
+  "$root/scripts/pg-test-cluster.sh" start "$state" --durable
+  SKLAD_BENCH_SERVER="$(cat "$state/uri")"
+  export SKLAD_BENCH_SERVER
+  "$build/bench/sklad-bench" "$@"
+  echo
+  "$root/bench/servercopy.sh" "$build" "$("$build/bench/sklad-bench" --prepare-only | sed -n 2p)" "$SKLAD_BENCH_SERVER"
+  exit 0
+fi
 "$build/bench/sklad-bench" "$@"
 echo
 "$root/bench/startup.sh" "$build" "${ten_million[@]}"

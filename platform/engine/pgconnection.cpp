@@ -1,6 +1,7 @@
 #include "pgconnection.h"
 
 #include "engineerror.h"
+#include "sqltext.h"
 
 #include <libpq-fe.h>
 #include <poll.h>
@@ -494,18 +495,6 @@ bool PgConnection::notified(const std::string& channel, const std::string& paylo
         PQfreemem(notification);
     }
     return announced;
-}
-
-std::string pgIdentifier(const std::string& name)
-{
-    std::string quoted = "\"";
-    for (char ch : name) {
-        quoted += ch;
-        if (ch == '"') {
-            quoted += '"';
-        }
-    }
-    return quoted + '"';
 }
 
 }  // namespace engine

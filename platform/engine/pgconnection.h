@@ -102,7 +102,4 @@ private:
     bool m_inTransaction = false;
 };
 
-// SQL text for an identifier: "Sklad.DB", any quote doubled.
-std::string pgIdentifier(const std::string& name);
-
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "pgtable.h"
 
 #include "engineerror.h"
+#include "sqltext.h"
 #include "pgschema.h"
 
 #include <algorithm>
@@ -32,6 +33,16 @@ EngineError retold(const EngineError& error, const char* text)
     return EngineError(error.code(), text + (context == std::string::npos ? std::string() : message.substr(context)));
 }
 
+// The arguments of a row compared value for value: its number, then each value.
+std::vector<Value> rowArguments(std::int64_t number, const ColumnValues& values)
+{
+    std::vector<Value> arguments = {number};
+    for (const ColumnValue& value : values) {
+        arguments.push_back(value.value);
+    }
+    return arguments;
+}
+
 // Parameters of a statement as it is built: "$1", "$2"... each with its type.
 class Parameters {
 public:
@@ -49,7 +60,7 @@ private:
 }  // namespace
 
 PgTable::PgTable(std::unique_ptr<PgConnection> connection, const std::string& tableName)
-    : m_connection(std::move(connection)), m_tableName(tableName), m_table(pgIdentifier(tableName))
+    : m_connection(std::move(connection)), m_tableName(tableName), m_table(sqlIdentifier(tableName))
 {
     const Value oid = pgschema::tableOid(*m_connection, tableName);
     if (isBlank(oid)) {
@@ -74,7 +85,7 @@ PgTable::PgTable(std::unique_ptr<PgConnection> connection, const std::string& ta
     // whole range, so the other ways are ruled out for this connection.
     m_connection->setUp("SET enable_seqscan = off; SET enable_bitmapscan = off; SET enable_sort = off;"
                         " SET enable_incremental_sort = off");
-    m_connection->setUp("LISTEN " + pgIdentifier(pgschema::kChangesChannel));
+    m_connection->setUp("LISTEN " + sqlIdentifier(pgschema::kChangesChannel));
 }
 
 const ColumnDef& PgTable::keyColumnOf(const IndexDef& index) const
@@ -86,7 +97,7 @@ const ColumnDef& PgTable::keyColumnOf(const IndexDef& index) const
 
 std::string PgTable::columnName(int column) const
 {
-    return pgIdentifier(m_columns.at(static_cast<std::size_t>(column)).name);
+    return sqlIdentifier(m_columns.at(static_cast<std::size_t>(column)).name);
 }
 
 // Keyset SQL: the rows beyond a (key, number) position in the index's order, the index's key
@@ -232,11 +243,7 @@ bool PgTable::holds(std::int64_t number, const ColumnValues& values)
 {
     Statement statement;
     statement.sql = "SELECT 1 FROM " + m_table + sameRowSql(values, statement);
-    std::vector<Value> bound = {number};
-    for (const ColumnValue& value : values) {
-        bound.push_back(value.value);
-    }
-    return m_connection->run(statement.sql, statement.types, bound).rows() > 0;
+    return m_connection->run(statement.sql, statement.types, rowArguments(number, values)).rows() > 0;
 }
 
 void PgTable::throwConflict(std::int64_t number, const char* changedText)
@@ -282,10 +289,8 @@ void PgTable::update(std::int64_t number, const ColumnValues& expected, const Co
         assignments += (i == 0 ? "" : ", ") + columnName(assigned[i].column) + " = $" + std::to_string(i + 1);
     }
     statement.sql = "UPDATE " + m_table + " SET " + assignments + sameRowSql(expected, statement);
-    bound.push_back(number);
-    for (const ColumnValue& value : expected) {
-        bound.push_back(value.value);
-    }
+    const std::vector<Value> compared = rowArguments(number, expected);
+    bound.insert(bound.end(), compared.begin(), compared.end());
     writeOnce(
         [&] {
             if (m_connection->run(statement.sql, statement.types, bound).changed() == 0) {
@@ -299,10 +304,7 @@ void PgTable::remove(std::int64_t number, const ColumnValues& expected)
 {
     Statement statement;
     statement.sql = "DELETE FROM " + m_table + sameRowSql(expected, statement);
-    std::vector<Value> bound = {number};
-    for (const ColumnValue& value : expected) {
-        bound.push_back(value.value);
-    }
+    const std::vector<Value> bound = rowArguments(number, expected);
     writeOnce(
         [&] {
             if (m_connection->run(statement.sql, statement.types, bound).changed() == 0) {
@@ -415,6 +417,24 @@ void PgTable::keepNumbersGiven()
                       " FROM (SELECT pg_get_serial_sequence($1, $2)::regclass AS s, (SELECT max("
                           + columnName(m_numberColumn) + ") FROM " + m_table + ") AS m) AS last WHERE m IS NOT NULL",
                       {PgType::Text, PgType::Text}, {m_table, m_columns[static_cast<std::size_t>(m_numberColumn)].name});
+}
+
+std::string PgTable::planOf(const std::string& sql)
+{
+    const std::string name = m_connection->preparedName(sql);
+    const PgResult types = m_connection->run(
+        "SELECT unnest(parameter_types)::text FROM pg_prepared_statements WHERE name = $1", {PgType::Text}, {name});
+    std::string arguments;
+    for (int i = 0; i < types.rows(); ++i) {
+        const std::string type = std::get<std::string>(types.value(i, 0));
+        arguments += (i == 0 ? "" : ", ") + std::string(type == "text" ? "'м'" : type == "bigint" ? "5" : "10");
+    }
+    const PgResult plan = m_connection->run("EXPLAIN EXECUTE " + name + "(" + arguments + ")", {}, {});
+    std::string lines;
+    for (int i = 0; i < plan.rows(); ++i) {
+        lines += std::get<std::string>(plan.value(i, 0)) + "\n";
+    }
+    return lines;
 }
 
 bool PgTable::changedElsewhere()

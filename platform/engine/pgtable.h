@@ -35,6 +35,9 @@ public:
     PgConnection& connection() { return *m_connection; }
     // The SQL of every read statement prepared so far.
     std::vector<std::string> preparedReads() const { return m_reads; }
+    // The server's plan of a prepared read (EXPLAIN EXECUTE), for a text key "м", a number 5
+    // and a price 10 as its arguments, one line per plan line.
+    std::string planOf(const std::string& sql);
     // The SQL of the read from the start or end of `index` (or from a position in it, the
     // position itself included or not), within a range or not: its parameters are the
     // position's key and number, the range's low and high keys and the limit, in that order, as

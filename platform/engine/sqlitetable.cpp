@@ -3,6 +3,7 @@
 #include "engineerror.h"
 #include "lockwait.h"
 #include "sqlitecollation.h"
+#include "sqltext.h"
 
 #include <sqlite3.h>
 
@@ -11,18 +12,6 @@
 namespace engine {
 
 namespace {
-
-std::string quoted(const std::string& identifier)
-{
-    std::string result = "\"";
-    for (char ch : identifier) {
-        result += ch;
-        if (ch == '"') {
-            result += '"';
-        }
-    }
-    return result + '"';
-}
 
 ColumnType columnTypeOf(const std::string& declared, bool primaryKey, const std::vector<std::string>& context)
 {
@@ -168,7 +157,7 @@ SqliteStatement& SqliteTable::statement(const std::string& sql)
 std::vector<std::string> SqliteTable::preparedReads() const
 {
     std::vector<std::string> reads;
-    const std::string fromRows = " FROM " + quoted(kRowsTable);
+    const std::string fromRows = " FROM " + sqlIdentifier(kRowsTable);
     for (const auto& [sql, statement] : m_statements) {
         if (sql.rfind("SELECT", 0) == 0 && sql.find(fromRows) != std::string::npos) {
             reads.push_back(sql);
@@ -182,14 +171,14 @@ std::vector<std::string> SqliteTable::preparedReads() const
 std::string SqliteTable::readSql(const IndexDef& index, bool ranged, Direction direction, const ReadFrom* from) const
 {
     const bool forward = direction == Direction::Forward;
-    const std::string number = quoted(index.tieBreakField);
+    const std::string number = sqlIdentifier(index.tieBreakField);
     const std::string collate = index.caseInsensitive ? std::string(" COLLATE ") + kCaseInsensitiveCollation : "";
-    const std::string key = index.primary ? number : quoted(index.fields.front());
+    const std::string key = index.primary ? number : sqlIdentifier(index.fields.front());
     const std::string order = forward ? "" : " DESC";
 
     std::string columns;
     for (const ColumnDef& column : m_columns) {
-        columns += (columns.empty() ? "" : ", ") + quoted(column.name);
+        columns += (columns.empty() ? "" : ", ") + sqlIdentifier(column.name);
     }
     std::vector<std::string> conditions;
     if (from != nullptr) {
@@ -200,7 +189,7 @@ std::string SqliteTable::readSql(const IndexDef& index, bool ranged, Direction d
     if (ranged) {
         conditions.push_back(key + " >= ?3" + collate + " AND " + key + " <= ?4" + collate);
     }
-    std::string sql = "SELECT " + columns + " FROM " + quoted(kRowsTable);
+    std::string sql = "SELECT " + columns + " FROM " + sqlIdentifier(kRowsTable);
     for (std::size_t i = 0; i < conditions.size(); ++i) {
         sql += (i == 0 ? " WHERE " : " AND ") + conditions[i];
     }
@@ -319,7 +308,7 @@ void SqliteTable::throwSaveFailure(int rc) const
 // Whether a row `number` holding `values` is in the table.
 bool SqliteTable::holds(std::int64_t number, const ColumnValues& values)
 {
-    SqliteStatement& query = statement("SELECT 1 FROM " + quoted(kRowsTable) + sameRowSql(values, 1));
+    SqliteStatement& query = statement("SELECT 1 FROM " + sqlIdentifier(kRowsTable) + sameRowSql(values, 1));
     query.bind(1, number);
     bindValues(query, values, 2);
     return !isBlank(query.scalar());
@@ -334,7 +323,7 @@ void SqliteTable::checkWritable() const
 
 std::string SqliteTable::numberColumn() const
 {
-    return quoted(m_columns[static_cast<std::size_t>(m_autoIncColumn)].name);
+    return sqlIdentifier(m_columns[static_cast<std::size_t>(m_autoIncColumn)].name);
 }
 
 SqliteStatement& SqliteTable::insertStatement(const ColumnValues& values)
@@ -342,13 +331,13 @@ SqliteStatement& SqliteTable::insertStatement(const ColumnValues& values)
     std::string names;
     std::string slots;
     for (std::size_t i = 0; i < values.size(); ++i) {
-        names += (i == 0 ? "" : ", ") + quoted(m_columns.at(static_cast<std::size_t>(values[i].column)).name);
+        names += (i == 0 ? "" : ", ") + sqlIdentifier(m_columns.at(static_cast<std::size_t>(values[i].column)).name);
         slots += (i == 0 ? "?" : ", ?") + std::to_string(i + 1);
     }
     if (values.empty()) {
-        return statement("INSERT INTO " + quoted(kRowsTable) + " DEFAULT VALUES");
+        return statement("INSERT INTO " + sqlIdentifier(kRowsTable) + " DEFAULT VALUES");
     }
-    return statement("INSERT INTO " + quoted(kRowsTable) + " (" + names + ") VALUES (" + slots + ")");
+    return statement("INSERT INTO " + sqlIdentifier(kRowsTable) + " (" + names + ") VALUES (" + slots + ")");
 }
 
 void SqliteTable::bindValues(SqliteStatement& statement, const ColumnValues& values, int first)
@@ -434,7 +423,7 @@ std::vector<std::string> SqliteTable::dropSecondaryIndexes()
     list.reset();
     std::vector<std::string> creates;
     for (const auto& [name, sql] : indexes) {
-        execute(m_db.get(), ("DROP INDEX " + quoted(name)).c_str(), m_context);
+        execute(m_db.get(), ("DROP INDEX " + sqlIdentifier(name)).c_str(), m_context);
         creates.push_back(sql);
     }
     return creates;
@@ -445,7 +434,7 @@ std::string SqliteTable::sameRowSql(const ColumnValues& expected, int first) con
 {
     std::string sql = " WHERE " + numberColumn() + " = ?" + std::to_string(first);
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        sql += " AND " + quoted(m_columns.at(static_cast<std::size_t>(expected[i].column)).name) + " IS ?"
+        sql += " AND " + sqlIdentifier(m_columns.at(static_cast<std::size_t>(expected[i].column)).name) + " IS ?"
                + std::to_string(first + 1 + static_cast<int>(i));
     }
     return sql;
@@ -454,7 +443,7 @@ std::string SqliteTable::sameRowSql(const ColumnValues& expected, int first) con
 // After a write that matched no row: tells whether the row was changed or deleted meanwhile.
 void SqliteTable::throwConflict(std::int64_t number, const char* changedText)
 {
-    SqliteStatement& exists = statement("SELECT 1 FROM " + quoted(kRowsTable) + " WHERE " + numberColumn() + " = ?1");
+    SqliteStatement& exists = statement("SELECT 1 FROM " + sqlIdentifier(kRowsTable) + " WHERE " + numberColumn() + " = ?1");
     exists.bind(1, number);
     if (!isBlank(exists.scalar())) {
         throw EngineError(kRecordChanged, changedText, m_context);
@@ -470,11 +459,11 @@ void SqliteTable::update(std::int64_t number, const ColumnValues& expected, cons
     }
     std::string assignments;
     for (std::size_t i = 0; i < assigned.size(); ++i) {
-        assignments += (i == 0 ? "" : ", ") + quoted(m_columns.at(static_cast<std::size_t>(assigned[i].column)).name)
+        assignments += (i == 0 ? "" : ", ") + sqlIdentifier(m_columns.at(static_cast<std::size_t>(assigned[i].column)).name)
                        + " = ?" + std::to_string(i + 1);
     }
     const int first = static_cast<int>(assigned.size()) + 1;
-    const std::string sql = "UPDATE " + quoted(kRowsTable) + " SET " + assignments + sameRowSql(expected, first);
+    const std::string sql = "UPDATE " + sqlIdentifier(kRowsTable) + " SET " + assignments + sameRowSql(expected, first);
     inTransaction(
         [&] {
             SqliteStatement& statement = this->statement(sql);
@@ -491,7 +480,7 @@ void SqliteTable::update(std::int64_t number, const ColumnValues& expected, cons
 
 void SqliteTable::remove(std::int64_t number, const ColumnValues& expected)
 {
-    const std::string sql = "DELETE FROM " + quoted(kRowsTable) + sameRowSql(expected, 1);
+    const std::string sql = "DELETE FROM " + sqlIdentifier(kRowsTable) + sameRowSql(expected, 1);
     inTransaction(
         [&] {
             SqliteStatement& statement = this->statement(sql);

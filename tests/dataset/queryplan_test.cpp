@@ -172,34 +172,6 @@ TEST(QueryPlan, everyPreparedReadSeeksTheOrderingsIndex)
     EXPECT_EQ(columns, (std::set<std::string>{"Number", "Name", "Cena"}));
 }
 
-// A sample argument of each type a prepared read takes, as SQL.
-std::string sampleArgument(const std::string& type)
-{
-    if (type == "text") {
-        return "'м'";
-    }
-    return type == "bigint" ? "5" : "10";
-}
-
-// The server's plan for a prepared read, given sample arguments.
-std::string serverPlanOf(engine::PgConnection& connection, const std::string& sql)
-{
-    const std::string name = connection.preparedName(sql);
-    const engine::PgResult types = connection.run(
-        "SELECT unnest(parameter_types)::text FROM pg_prepared_statements WHERE name = $1", {engine::PgType::Text},
-        {name});
-    std::string arguments;
-    for (int i = 0; i < types.rows(); ++i) {
-        arguments += (i == 0 ? "" : ", ") + sampleArgument(std::get<std::string>(types.value(i, 0)));
-    }
-    const engine::PgResult plan = connection.run("EXPLAIN EXECUTE " + name + "(" + arguments + ")", {}, {});
-    std::string lines;
-    for (int i = 0; i < plan.rows(); ++i) {
-        lines += std::get<std::string>(plan.value(i, 0)) + "\n";
-    }
-    return lines;
-}
-
 // The server plans a prepared statement for its arguments at first, and may later settle on a
 // plan for any arguments: both must walk the ordering's index.
 TEST(QueryPlan, everyReadOnTheServerWalksTheOrderingsIndex)
@@ -222,7 +194,7 @@ TEST(QueryPlan, everyReadOnTheServerWalksTheOrderingsIndex)
             SCOPED_TRACE(sql + " (" + planning + ")");
             const std::string column = sql.find("sklad_fold") != std::string::npos ? "Name" : orderColumn(sql);
             columns.insert(column);
-            const std::string plan = serverPlanOf(store.connection(), sql);
+            const std::string plan = store.planOf(sql);
             EXPECT_EQ(plan.find("Seq Scan"), std::string::npos) << plan;
             EXPECT_EQ(plan.find("Sort"), std::string::npos) << plan;
             EXPECT_NE(plan.find("Index Scan"), std::string::npos) << plan;
