@@ -328,17 +328,51 @@ void PgConnection::ensureConnected()
 void PgConnection::reconnect()
 {
     m_inTransaction = false;
+    m_reconnecting = false;
     PQreset(m_connection);
     if (PQstatus(m_connection) != CONNECTION_OK) {
         std::vector<std::string> lines = m_context;
         lines.insert(lines.begin(), "Detail: " + oneLine(PQerrorMessage(m_connection)));
         throw EngineError(kServerLost, "Cannot connect to the server", lines);
     }
+    afterReconnecting();
+}
+
+void PgConnection::afterReconnecting()
+{
     m_prepared.clear();
     m_reconnected = true;
     for (const std::string& sql : m_setUp) {
         execute(sql);
     }
+}
+
+// libpq's non-blocking reset: started on one call, advanced on each later one, so that a server
+// that does not answer never holds the caller up.
+bool PgConnection::reconnectStep()
+{
+    if (m_inTransaction) {
+        return false;
+    }
+    if (!m_reconnecting) {
+        m_reconnecting = PQresetStart(m_connection) == 1;
+        return false;
+    }
+    const PostgresPollingStatusType status = PQresetPoll(m_connection);
+    if (status == PGRES_POLLING_FAILED) {
+        m_reconnecting = false;
+        return false;
+    }
+    if (status != PGRES_POLLING_OK) {
+        return false;
+    }
+    m_reconnecting = false;
+    try {
+        afterReconnecting();
+    } catch (const EngineError&) {
+        return false;
+    }
+    return true;
 }
 
 const std::string& PgConnection::prepare(const std::string& sql, const std::vector<PgType>& types)
@@ -483,7 +517,8 @@ void PgConnection::setUp(const std::string& sql)
 
 bool PgConnection::notified(const std::string& channel, const std::string& payload)
 {
-    if (PQstatus(m_connection) != CONNECTION_OK || PQconsumeInput(m_connection) == 0) {
+    const bool up = !m_reconnecting && PQstatus(m_connection) == CONNECTION_OK && PQconsumeInput(m_connection) != 0;
+    if (!up && !reconnectStep()) {
         return false;
     }
     bool announced = std::exchange(m_reconnected, false);

@@ -72,7 +72,8 @@ public:
 
     // Whether another connection announced `payload` on `channel` since the last call, or the
     // connection was made again meanwhile (what was announced then is lost). Reads only what the
-    // server has sent already; false while the connection is down.
+    // server has sent already. While the connection is down each call takes one step of making
+    // it again, without waiting for the server, and answers false until it is up.
     bool notified(const std::string& channel, const std::string& payload);
     // Runs `sql` (session settings, LISTEN) now and again whenever the connection is made again.
     void setUp(const std::string& sql);
@@ -91,6 +92,8 @@ public:
 
 private:
     [[noreturn]] void fail(const pg_result* result);
+    void afterReconnecting();
+    bool reconnectStep();
     const std::string& prepare(const std::string& sql, const std::vector<PgType>& types);
 
     std::vector<std::string> m_context;
@@ -100,6 +103,7 @@ private:
     std::vector<std::string> m_setUp;
     bool m_reconnected = false;
     bool m_inTransaction = false;
+    bool m_reconnecting = false;  // a non-blocking reset under way
 };
 
 }  // namespace engine

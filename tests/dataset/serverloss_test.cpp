@@ -1,6 +1,6 @@
 // The server goes away while a clerk's window is open, and comes back: the actions meanwhile
-// fail saying so, an edit under way stays in the buffer, and the first action once the server
-// answers connects again and works. On a server of the test's own, stopped as a crash would.
+// fail saying so, an edit under way stays in the buffer, the first action once the server
+// answers connects again and works, and a window left alone shows the others' saves again. On a server of the test's own, stopped as a crash would.
 #include "testsupport.h"
 
 #include <engine/engineerror.h>
@@ -90,6 +90,8 @@ TEST(ServerLoss, actionsFailClearlyWhileTheServerIsDownAndWorkWhenItIsBack)
     ASSERT_TRUE(server.restart());
     editing.table().post();
     EXPECT_FALSE(editing.table().isEditing());
+    EXPECT_TRUE(testsupport::refreshedSoon(browsing.table())) << "the live refresh connects again by itself";
+    EXPECT_EQ(browsing.fields().kol->value().toDouble(), 5.0);
     browsing.table().last();
     EXPECT_EQ(browsing.current(), "3:Винты");
     browsing.table().first();
