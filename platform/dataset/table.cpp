@@ -157,6 +157,11 @@ std::uint64_t Table::rowsRead() const
     return m_store ? m_store->rowsRead() : 0;
 }
 
+std::uint64_t Table::readWork() const
+{
+    return m_store ? m_store->readWork() : 0;
+}
+
 QVariant Table::fieldValue(int fieldIndex) const
 {
     const Record* record = m_calcRecord;

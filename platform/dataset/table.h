@@ -226,6 +226,8 @@ public:
 
     // Rows read from the stored table since it was opened.
     std::uint64_t rowsRead() const;
+    // The work the stored table's reads did since it was opened (see StoredTable::readWork).
+    std::uint64_t readWork() const;
     // Whether what must always hold does: the window holds the current record within its size,
     // in the index's order and within the range, and the state fits the records. Asserted after
     // every operation in debug builds; returns false (after asserting) when something is off.

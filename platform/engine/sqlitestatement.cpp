@@ -128,6 +128,11 @@ Value SqliteStatement::column(int index) const
     }
 }
 
+std::uint64_t SqliteStatement::takeSteps()
+{
+    return static_cast<std::uint64_t>(sqlite3_stmt_status(m_stmt, SQLITE_STMTSTATUS_VM_STEP, 1));
+}
+
 void SqliteStatement::reset()
 {
     sqlite3_reset(m_stmt);

@@ -2,6 +2,7 @@
 
 #include "value.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ public:
     Value scalar();
     Value column(int index) const;
     void reset();
+    // The virtual machine steps the statement took since the last call: the work its runs did,
+    // rows stepped over included.
+    std::uint64_t takeSteps();
 
 private:
     sqlite3* m_db;

@@ -166,25 +166,35 @@ std::vector<std::string> SqliteTable::preparedReads() const
     return reads;
 }
 
-// Keyset SQL: the rows beyond a (key, number) position in the index's order. The collation
-// goes on the right-hand side of comparisons so that SQLite seeks the index instead of scanning.
-std::string SqliteTable::readSql(const IndexDef& index, bool ranged, Direction direction, const ReadFrom* from) const
+// Keyset SQL: the rows of the index in its order, from one end or beyond a (key, number)
+// position bound to ?1 and ?2. A position in a secondary index is passed in two reads, the rows
+// of the same key beyond the number, then the rows beyond the key: each is one seek on the
+// index, where a single row-value comparison would seek the key alone and step over every row
+// that shares it. The collation goes on the right-hand side of comparisons so that SQLite seeks
+// the index instead of scanning.
+std::string SqliteTable::readSql(const IndexDef& index, bool ranged, Direction direction, Seek seek,
+                                 bool inclusive) const
 {
     const bool forward = direction == Direction::Forward;
     const std::string number = sqlIdentifier(index.tieBreakField);
     const std::string collate = index.caseInsensitive ? std::string(" COLLATE ") + kCaseInsensitiveCollation : "";
     const std::string key = index.primary ? number : sqlIdentifier(index.fields.front());
     const std::string order = forward ? "" : " DESC";
+    const std::string beyond = forward ? ">" : "<";
 
     std::string columns;
     for (const ColumnDef& column : m_columns) {
         columns += (columns.empty() ? "" : ", ") + sqlIdentifier(column.name);
     }
     std::vector<std::string> conditions;
-    if (from != nullptr) {
-        const std::string comparison = std::string(forward ? ">" : "<") + (from->inclusive ? "=" : "");
-        conditions.push_back(index.primary ? number + " " + comparison + " ?2"
-                                           : "(" + key + ", " + number + ") " + comparison + " (?1" + collate + ", ?2)");
+    if (seek == Seek::SameKey && !index.primary) {
+        conditions.push_back(key + " = ?1" + collate);
+    }
+    if (seek == Seek::SameKey) {
+        conditions.push_back(number + " " + beyond + (inclusive ? "=" : "") + " ?2");
+    }
+    if (seek == Seek::BeyondKey) {
+        conditions.push_back(key + " " + beyond + " ?1" + collate);
     }
     if (ranged) {
         conditions.push_back(key + " >= ?3" + collate + " AND " + key + " <= ?4" + collate);
@@ -203,8 +213,25 @@ std::string SqliteTable::readSql(const IndexDef& index, bool ranged, Direction d
 std::vector<Row> SqliteTable::read(const IndexDef& index, const std::optional<KeyRange>& range, Direction direction,
                                    const std::optional<ReadFrom>& from, int limit)
 {
-    SqliteStatement& query = statement(readSql(index, range.has_value(), direction, from ? &*from : nullptr));
-    if (from) {
+    const bool ranged = range.has_value();
+    const bool inclusive = from && from->inclusive;
+    if (!from) {
+        return readRows(readSql(index, ranged, direction, Seek::FromEnd, false), range, nullptr, limit);
+    }
+    std::vector<Row> rows = readRows(readSql(index, ranged, direction, Seek::SameKey, inclusive), range, &*from, limit);
+    if (!index.primary && static_cast<int>(rows.size()) < limit) {
+        std::vector<Row> beyond = readRows(readSql(index, ranged, direction, Seek::BeyondKey, false), range, &*from,
+                                           limit - static_cast<int>(rows.size()));
+        rows.insert(rows.end(), std::make_move_iterator(beyond.begin()), std::make_move_iterator(beyond.end()));
+    }
+    return rows;
+}
+
+std::vector<Row> SqliteTable::readRows(const std::string& sql, const std::optional<KeyRange>& range,
+                                       const ReadFrom* from, int limit)
+{
+    SqliteStatement& query = statement(sql);
+    if (from != nullptr) {
         query.bind(1, from->position.key);
         query.bind(2, from->position.number);
     }
@@ -239,6 +266,7 @@ std::vector<Row> SqliteTable::read(const IndexDef& index, const std::optional<Ke
     }
     query.reset();
     m_rowsRead += rows.size();
+    m_readWork += query.takeSteps();
     return rows;
 }
 

@@ -50,6 +50,8 @@ public:
     // Compares SQLite's data_version, which moves with every commit of another connection.
     bool changedElsewhere() override;
     std::uint64_t rowsRead() const override { return m_rowsRead; }
+    // Counts SQLite's virtual machine steps.
+    std::uint64_t readWork() const override { return m_readWork; }
 
     // The SQL of every statement prepared so far that reads the rows.
     std::vector<std::string> preparedReads() const;
@@ -61,7 +63,12 @@ private:
     void readIndexes();
     IndexDef readIndex(const std::string& name);
     SqliteStatement& statement(const std::string& sql);
-    std::string readSql(const IndexDef& index, bool ranged, Direction direction, const ReadFrom* from) const;
+    // Where a read starts: at an end of the index; beyond the position's number among the rows of
+    // its key; beyond its key.
+    enum class Seek { FromEnd, SameKey, BeyondKey };
+    std::string readSql(const IndexDef& index, bool ranged, Direction direction, Seek seek, bool inclusive) const;
+    std::vector<Row> readRows(const std::string& sql, const std::optional<KeyRange>& range, const ReadFrom* from,
+                              int limit);
     void bindValues(SqliteStatement& statement, const ColumnValues& values, int first);
     std::string numberColumn() const;
     std::string sameRowSql(const ColumnValues& expected, int first) const;
@@ -86,6 +93,7 @@ private:
     int m_autoIncColumn = -1;
     std::map<std::string, std::unique_ptr<SqliteStatement>> m_statements;
     std::uint64_t m_rowsRead = 0;
+    std::uint64_t m_readWork = 0;
     std::int64_t m_dataVersion = 0;
 };
 

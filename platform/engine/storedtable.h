@@ -122,6 +122,10 @@ public:
 
     // Rows handed out by reads since the table was opened.
     virtual std::uint64_t rowsRead() const = 0;
+    // The work the reads did since the table was opened, rows examined and passed over included,
+    // in the driver's own unit: comparable between reads of one driver only. A driver that hands
+    // out every row it examines counts rows.
+    virtual std::uint64_t readWork() const { return rowsRead(); }
 };
 
 }  // namespace engine

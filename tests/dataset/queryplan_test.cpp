@@ -122,6 +122,10 @@ void expectIndexed(const engine::SqliteTable& store, const std::string& sql)
         joined += line + "\n";
         EXPECT_EQ(line.find("TEMP B-TREE"), std::string::npos) << line;
     }
+    if (sql.find(" = ?1") != std::string::npos) {
+        // Among equal keys: the seek takes the key and the number, stepping over no row.
+        EXPECT_NE(joined.find("=? AND "), std::string::npos) << joined;
+    }
     if (seeks) {
         EXPECT_EQ(joined.rfind("SEARCH ", 0), 0u) << joined;
         EXPECT_NE(joined.find(access), std::string::npos) << joined;

@@ -35,14 +35,27 @@ std::vector<testsupport::Product> manyProducts(int count)
     return products;
 }
 
-// Goods tables of each size, built once for the whole program, on the fixtures' driver.
-engine::Location goodsLocation(int count)
+// Every other product is the same one, "Гвозди" at 100.00: a run of equal keys in the name and
+// the price order, half the table long, with the others before and after it in both orders.
+std::vector<testsupport::Product> halfAlikeProducts(int count)
 {
-    static std::map<int, std::unique_ptr<testsupport::TableLocation>> places;
-    auto& place = places[count];
+    std::vector<testsupport::Product> products = manyProducts(count);
+    for (std::size_t i = 0; i < products.size(); i += 2) {
+        products[i] = {"Гвозди", 1.0, 100.0};
+    }
+    return products;
+}
+
+using Products = std::vector<testsupport::Product> (*)(int count);
+
+// Goods tables of each kind and size, built once for the whole program, on the fixtures' driver.
+engine::Location goodsLocation(Products products, int count)
+{
+    static std::map<std::pair<Products, int>, std::unique_ptr<testsupport::TableLocation>> places;
+    auto& place = places[{products, count}];
     if (place == nullptr) {
         place = std::make_unique<testsupport::TableLocation>();
-        testsupport::createGoodsTable(place->location(), manyProducts(count));
+        testsupport::createGoodsTable(place->location(), products(count));
     }
     return place->location();
 }
@@ -118,24 +131,84 @@ const std::vector<Operation> kOperations = {
      [](GoodsTable& g) { g.table().cancelRange(); }, kAnywhere},
 };
 
-std::uint64_t rowsReadBy(const Operation& operation, int tableSize)
+// Operations next to the run of equal keys, in name and in price order: each one reads from a
+// position inside the run, where a read that seeks the key alone would pass the whole run.
+void findInOrder(GoodsTable& goods, const char* fieldList, const QVariant& name, const QVariant& price)
 {
-    GoodsTable goods(kWindow, goodsLocation(tableSize));
+    goods.table().open();
+    goods.table().setIndexFieldNames(QString::fromLatin1(fieldList));
+    goods.table().findNearest({fieldList == std::string("Name") ? name : price});
+}
+
+void toStartOfRun(GoodsTable& goods, const char* fieldList)
+{
+    findInOrder(goods, fieldList, QStringLiteral("Гвозди"), 100.0);
+}
+
+void toEndOfRun(GoodsTable& goods, const char* fieldList)
+{
+    findInOrder(goods, fieldList, QStringLiteral("Гвоздь"), 100.5);
+    goods.table().prior();
+}
+
+const auto kInRun = [](Table& table) {
+    return table.findField(QStringLiteral("Name"))->value().toString() == QStringLiteral("Гвозди");
+};
+
+std::vector<Operation> equalKeyOperations()
+{
+    const auto start = [](const char* fieldList) { return [fieldList](GoodsTable& g) { toStartOfRun(g, fieldList); }; };
+    const auto end = [](const char* fieldList) { return [fieldList](GoodsTable& g) { toEndOfRun(g, fieldList); }; };
+    const auto pageUp = [](GoodsTable& g) { g.table().moveBy(-kWindow); };
+    const auto pageDown = [](GoodsTable& g) { g.table().moveBy(kWindow); };
+    const auto refresh = [](GoodsTable& g) { g.table().refresh(); };
+    return {
+        {"page up by name from the run", start("Name"), pageUp, kAnywhere},
+        {"refresh by name in the run", start("Name"), refresh, kInRun},
+        {"page down by name out of the run", end("Name"), pageDown, kAnywhere},
+        {"page up by price from the run", start("Cena"), pageUp, kAnywhere},
+        {"refresh by price in the run", start("Cena"), refresh, kInRun},
+        {"page down by price out of the run", end("Cena"), pageDown, kAnywhere},
+    };
+}
+
+struct Cost {
+    std::uint64_t rows = 0;
+    std::uint64_t work = 0;
+};
+
+Cost costOf(const Operation& operation, const engine::Location& location)
+{
+    GoodsTable goods(kWindow, location);
     operation.prepare(goods);
-    const std::uint64_t before = goods.table().rowsRead();
+    const Cost before{goods.table().rowsRead(), goods.table().readWork()};
     operation.run(goods);
     EXPECT_TRUE(operation.landed(goods.table())) << goods.current();
-    return goods.table().rowsRead() - before;
+    return {goods.table().rowsRead() - before.rows, goods.table().readWork() - before.work};
 }
 
 TEST(Scale, eachOperationReadsAWindowWhateverTheTableSize)
 {
     for (const Operation& operation : kOperations) {
         SCOPED_TRACE(operation.name);
-        const std::uint64_t small = rowsReadBy(operation, kSmall);
-        const std::uint64_t large = rowsReadBy(operation, kLarge);
+        const std::uint64_t small = costOf(operation, goodsLocation(manyProducts, kSmall)).rows;
+        const std::uint64_t large = costOf(operation, goodsLocation(manyProducts, kLarge)).rows;
         EXPECT_LE(large, static_cast<std::uint64_t>(kWindow + kSlack));
         EXPECT_EQ(large, small);
+    }
+}
+
+// Half the table sharing one key costs a read nothing: the work of each read next to the run is
+// the same whether the run is 500 or 50,000 records long.
+TEST(Scale, equalKeysCostNothingExtra)
+{
+    for (const Operation& operation : equalKeyOperations()) {
+        SCOPED_TRACE(operation.name);
+        const Cost small = costOf(operation, goodsLocation(halfAlikeProducts, kSmall));
+        const Cost large = costOf(operation, goodsLocation(halfAlikeProducts, kLarge));
+        EXPECT_LE(large.rows, static_cast<std::uint64_t>(kWindow + kSlack));
+        EXPECT_EQ(large.rows, small.rows);
+        EXPECT_LE(large.work, small.work + small.work / 10);
     }
 }
 
