@@ -35,13 +35,21 @@ std::string collated(Order order, const std::string& operand)
     return order == Order::Number ? operand : operand + " COLLATE " + engine::kCaseInsensitiveCollation;
 }
 
-// A keyset comparison with the position bound to ?1 (key) and ?2 (number).
-std::string beyond(Order order, const char* comparison)
+// Keyset comparisons with the position bound to ?1 (key) and ?2 (number), in two seeks: the rows
+// of the same key beyond the number, then the rows beyond the key (a row-value comparison would
+// seek the key alone and step over the rows that share it).
+std::string sameKeyBeyond(Order order, const char* comparison)
 {
+    const std::string number = std::string("Number ") + comparison + " ?2";
     if (order == Order::Number) {
-        return std::string("Number ") + comparison + " ?2";
+        return number;
     }
-    return std::string("(") + keyOf(order) + ", Number) " + comparison + " (" + collated(order, "?1") + ", ?2)";
+    return std::string(keyOf(order)) + " = " + collated(order, "?1") + " AND " + number;
+}
+
+std::string beyondKey(Order order, const char* comparison)
+{
+    return std::string(keyOf(order)) + " " + comparison + " " + collated(order, "?1");
 }
 
 std::string readSql(Order order, const std::string& condition, bool descending, bool ranged)
@@ -155,9 +163,11 @@ public:
         : m_order(order),
           m_first(db, readSql(order, "", false, ranged)),
           m_last(db, readSql(order, "", true, ranged)),
-          m_after(db, readSql(order, beyond(order, ">"), false, ranged)),
-          m_from(db, readSql(order, beyond(order, ">="), false, ranged)),
-          m_before(db, readSql(order, beyond(order, "<"), true, ranged)),
+          m_after(db, readSql(order, sameKeyBeyond(order, ">"), false, ranged)),
+          m_from(db, readSql(order, sameKeyBeyond(order, ">="), false, ranged)),
+          m_before(db, readSql(order, sameKeyBeyond(order, "<"), true, ranged)),
+          m_afterKey(db, readSql(order, beyondKey(order, ">"), false, ranged)),
+          m_beforeKey(db, readSql(order, beyondKey(order, "<"), true, ranged)),
           m_fromName(db, readSql(order, std::string(keyOf(order)) + " >= " + collated(order, "?1"), false, ranged))
     {
     }
@@ -166,11 +176,11 @@ public:
     std::vector<FloorRow> last(int limit) override { return withRange(*m_last).bind(5, std::int64_t{limit}).rows(); }
     std::vector<FloorRow> after(const FloorRow& row, int limit, bool inclusive) override
     {
-        return bindPosition(inclusive ? *m_from : *m_after, row).bind(5, std::int64_t{limit}).rows();
+        return beyond(inclusive ? *m_from : *m_after, *m_afterKey, row, limit);
     }
     std::vector<FloorRow> before(const FloorRow& row, int limit) override
     {
-        return bindPosition(*m_before, row).bind(5, std::int64_t{limit}).rows();
+        return beyond(*m_before, *m_beforeKey, row, limit);
     }
     std::vector<FloorRow> fromName(const std::string& name, int limit) override
     {
@@ -178,6 +188,16 @@ public:
     }
 
 private:
+    std::vector<FloorRow> beyond(Query& sameKey, Query& beyondKey, const FloorRow& row, int limit)
+    {
+        std::vector<FloorRow> rows = bindPosition(sameKey, row).bind(5, std::int64_t{limit}).rows();
+        if (m_order != Order::Number && static_cast<int>(rows.size()) < limit) {
+            const std::int64_t rest = limit - static_cast<int>(rows.size());
+            const auto more = bindPosition(beyondKey, row).bind(5, rest).rows();
+            rows.insert(rows.end(), more.begin(), more.end());
+        }
+        return rows;
+    }
     Query& withRange(Query& query)
     {
         if (range() && m_order == Order::Cena) {
@@ -198,7 +218,7 @@ private:
     }
 
     Order m_order;
-    LazyQuery m_first, m_last, m_after, m_from, m_before, m_fromName;
+    LazyQuery m_first, m_last, m_after, m_from, m_before, m_afterKey, m_beforeKey, m_fromName;
 };
 
 class SqliteWriter : public FloorWriter {

@@ -104,39 +104,6 @@ std::unique_ptr<SqliteTable> openRecognised(const std::string& path, OpenMode mo
     return std::make_unique<SqliteTable>(std::move(db), std::move(connector), std::move(lock), readOnly, context);
 }
 
-std::string columnSql(const ColumnDef& column)
-{
-    std::string name = "\"" + column.name + "\"";
-    switch (column.type) {
-    case ColumnType::AutoInc:
-        return name + " INTEGER PRIMARY KEY AUTOINCREMENT";
-    case ColumnType::String:
-        name += " VARCHAR(" + std::to_string(column.size) + ")" + (column.required ? " NOT NULL" : "");
-        return name + " CHECK (length(\"" + column.name + "\") <= " + std::to_string(column.size) + ")";
-    case ColumnType::Float:
-        return name + " FLOAT" + (column.required ? " NOT NULL" : "");
-    case ColumnType::Currency:
-        return name + " CURRENCY REAL" + (column.required ? " NOT NULL" : "");
-    }
-    return name;
-}
-
-std::string indexSql(const IndexDef& index)
-{
-    std::string fields;
-    for (const std::string& field : index.fields) {
-        fields += (fields.empty() ? "\"" : ", \"") + field + "\"";
-        if (index.caseInsensitive) {
-            fields += std::string(" COLLATE ") + kCaseInsensitiveCollation;
-        }
-        if (index.descending) {
-            fields += " DESC";
-        }
-    }
-    return std::string("CREATE ") + (index.unique ? "UNIQUE " : "") + "INDEX \"" + index.name + "\" ON \""
-           + kRowsTable + "\" (" + fields + ")";
-}
-
 // Copies every page of `from` into `to` in one step, so the copy is one consistent state.
 void copyTable(sqlite3* from, sqlite3* to, const std::vector<std::string>& context)
 {
@@ -148,6 +115,45 @@ void copyTable(sqlite3* from, sqlite3* to, const std::vector<std::string>& conte
     const int rc = sqlite3_backup_finish(backup);
     if (rc != SQLITE_OK) {
         throwSqliteError(to, rc, context);
+    }
+}
+
+// A name beside the table for the copy kept before an upgrade: "Sklad.DB.layout-1.bak", or with
+// a number added when that is taken by the copy of an earlier attempt.
+std::string upgradeBackupPath(const std::string& path, int layout)
+{
+    const std::string stem = path + ".layout-" + std::to_string(layout);
+    std::error_code error;
+    std::string candidate = stem + ".bak";
+    for (int attempt = 2; std::filesystem::exists(candidate, error); ++attempt) {
+        candidate = stem + "." + std::to_string(attempt) + ".bak";
+    }
+    return candidate;
+}
+
+// A table file of an older layout is brought to today's at its first writable open that no
+// other program shares: a copy of it is made beside it first, then one transaction rebuilds its
+// indexes. When that cannot be done now (another program has the table open, no room for the
+// copy or the indexes) the file opens as it is: every layout holds and reads the same rows.
+void upgradeIfOlder(const std::string& path, const std::vector<std::string>& context)
+{
+    SqliteHandle db = connect(path, OpenMode::ReadWrite, context);
+    recognise(db.get(), context);
+    const int layout = pragmaValue(db.get(), "PRAGMA user_version", context);
+    if (layout >= kFormatVersion || sqlite3_db_readonly(db.get(), "main") == 1) {
+        return;
+    }
+    std::error_code error;
+    const std::string backup = upgradeBackupPath(path, layout);
+    try {
+        auto lock = std::make_unique<TableFileLock>(path, TableFileLock::Mode::Exclusive, context);
+        SqliteHandle copy = connect(backup, OpenMode::Create, context);
+        copyTable(db.get(), copy.get(), context);
+        copy.reset();
+        const SqliteTable table(std::move(db), {}, std::move(lock), false, context);
+        upgradeLayout(table.connection(), table.columns(), table.indexes(), context);
+    } catch (const EngineError&) {
+        std::filesystem::remove(backup, error);
     }
 }
 
@@ -194,6 +200,7 @@ std::unique_ptr<StoredTable> SqliteDriver::open(const Location& location, const 
     }
     const bool writable = ::access(path.c_str(), W_OK) == 0 && ::access(directory.c_str(), W_OK) == 0;
     if (writable) {
+        upgradeIfOlder(path, context);
         return openRecognised(path, OpenMode::ReadWrite, context);
     }
     try {
@@ -231,7 +238,7 @@ void SqliteDriver::create(const Location& location, const std::string& tableName
     sql += ");";
     for (const IndexDef& index : indexes) {
         if (!index.primary) {
-            sql += indexSql(index) + ";";
+            sql += createIndexSql(index, columns) + ";";
         }
     }
     execute(db.get(), (sql + " COMMIT;").c_str(), context);

@@ -119,14 +119,16 @@ void SqliteTable::readIndexes()
                          m_context);
     list.bind(1, std::string(kRowsTable));
     while (list.step()) {
-        IndexDef index = readIndex(asText(list.column(0)));
+        IndexDef index = readIndex(asText(list.column(0)), number);
         index.unique = asInteger(list.column(1)) != 0;
         index.tieBreakField = number;
         m_indexes.push_back(index);
     }
 }
 
-IndexDef SqliteTable::readIndex(const std::string& name)
+// The index as declared, whichever layout the file has: the key columns before the row number,
+// compared as the first of them is.
+IndexDef SqliteTable::readIndex(const std::string& name, const std::string& numberColumn)
 {
     IndexDef index;
     index.name = name;
@@ -134,14 +136,18 @@ IndexDef SqliteTable::readIndex(const std::string& name)
                          "SELECT cid, name, \"desc\", coll FROM pragma_index_xinfo(?1) WHERE key = 1 ORDER BY seqno",
                          m_context);
     info.bind(1, name);
+    std::vector<std::string> keyColumns;
     while (info.step()) {
         if (asInteger(info.column(0)) < 0) {
             index.expression = true;
         }
-        index.fields.push_back(asText(info.column(1)));
-        index.descending = index.descending || asInteger(info.column(2)) != 0;
-        index.caseInsensitive = asText(info.column(3)) == kCaseInsensitiveCollation;
+        if (keyColumns.empty()) {
+            index.caseInsensitive = asText(info.column(3)) == kCaseInsensitiveCollation;
+            index.descending = asInteger(info.column(2)) != 0;
+        }
+        keyColumns.push_back(asText(info.column(1)));
     }
+    index.fields = declaredFields(keyColumns, numberColumn);
     return index;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sqlitelayout.h"
 #include "sqlitestatement.h"
 #include "storedtable.h"
 #include "tablefilelock.h"
@@ -14,11 +15,6 @@ struct sqlite3;
 
 namespace engine {
 
-// Marks a SQLite file as a table of this engine (PRAGMA application_id), and its layout version.
-inline constexpr int kApplicationId = 0x534B4C44;
-inline constexpr int kFormatVersion = 1;
-// The one SQL table inside a table file.
-inline constexpr const char* kRowsTable = "records";
 
 struct SqliteCloser {
     void operator()(sqlite3* db) const;
@@ -61,7 +57,7 @@ private:
     SqliteStatement& insertStatement(const ColumnValues& values);
     void readColumns();
     void readIndexes();
-    IndexDef readIndex(const std::string& name);
+    IndexDef readIndex(const std::string& name, const std::string& numberColumn);
     SqliteStatement& statement(const std::string& sql);
     // Where a read starts: at an end of the index; beyond the position's number among the rows of
     // its key; beyond its key.

@@ -114,7 +114,8 @@ void expectIndexed(const engine::SqliteTable& store, const std::string& sql)
     const std::string column = orderColumn(sql);
     const std::string index = indexNameOf(store, column);
     const bool seeks = sql.find(" WHERE ") != std::string::npos;
-    const std::string access = index.empty() ? "INTEGER PRIMARY KEY" : "USING INDEX " + index;
+    // A read in a secondary index's order is served from the index alone.
+    const std::string access = index.empty() ? "INTEGER PRIMARY KEY" : "USING COVERING INDEX " + index;
     const std::vector<std::string> plan = planOf(store.connection(), sql, column);
     ASSERT_FALSE(plan.empty());
     std::string joined;

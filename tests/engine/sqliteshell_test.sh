@@ -14,8 +14,8 @@ check() {
 shell() { sqlite3 -batch -cmd ".load $extension" "$work/Sklad.DB" "$@" 2>&1; }
 
 "$admin" demo "$work" >/dev/null
-check "without the extension the indexes are out of reach" \
-  "$(sqlite3 -batch "$work/Sklad.DB" "SELECT count(*) FROM records INDEXED BY N" 2>&1)" \
+check "without the extension nothing can be stored: the indexes need the collation" \
+  "$(sqlite3 -batch "$work/Sklad.DB" "INSERT INTO records (Name, Kol, Cena) VALUES ('x', 1, 2)" 2>&1)" \
   "Error: in prepare, no such collation sequence: RUNOCASE"
 check "integrity check" "$(shell "PRAGMA integrity_check")" "ok"
 check "count" "$(shell "SELECT count(*) FROM records")" "20"

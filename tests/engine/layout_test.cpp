@@ -1,0 +1,186 @@
+// Table files of the first layout (indexes holding their fields alone) keep working: the first
+// writable open that no other program shares upgrades them after a copy is made beside them;
+// otherwise they open as they are. Either way they read the same rows and report the indexes as
+// declared.
+#include "testsupport.h"
+
+#include <engine/sqlitecollation.h>
+#include <engine/sqlitedriver.h>
+#include <engine/sqlitetable.h>
+#include <engine/tablefilelock.h>
+#include <stock/goodsschema.h>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::GoodsFixture;
+
+// What a plain SQLite connection finds in a table file.
+class RawFile {
+public:
+    explicit RawFile(const std::string& path)
+    {
+        sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+        engine::registerCollation(m_db);
+    }
+    ~RawFile() { sqlite3_close_v2(m_db); }
+    RawFile(const RawFile&) = delete;
+    RawFile& operator=(const RawFile&) = delete;
+
+    void run(const char* sql)
+    {
+        ASSERT_EQ(sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(m_db);
+    }
+    // Every row of a query, its columns joined by "|".
+    std::vector<std::string> rows(const std::string& sql)
+    {
+        sqlite3_stmt* statement = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(m_db, sql.c_str(), -1, &statement, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(m_db);
+        std::vector<std::string> rows;
+        while (statement != nullptr && sqlite3_step(statement) == SQLITE_ROW) {
+            std::string row;
+            for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+                const auto* text = sqlite3_column_text(statement, i);
+                row += (i == 0 ? "" : "|") + std::string(text != nullptr ? reinterpret_cast<const char*>(text) : "");
+            }
+            rows.push_back(row);
+        }
+        sqlite3_finalize(statement);
+        return rows;
+    }
+    std::string layout() { return rows("PRAGMA user_version").at(0); }
+    // The columns of the name index, in its order.
+    std::vector<std::string> nameIndexColumns()
+    {
+        return rows("SELECT name FROM pragma_index_xinfo('N') WHERE key = 1");
+    }
+    std::vector<std::string> goodsByName()
+    {
+        return rows("SELECT Number, Name, Kol, Cena, Itogo FROM records ORDER BY Name COLLATE RUNOCASE, Number");
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+const std::vector<std::string> kLayoutOneIndex = {"Name"};
+const std::vector<std::string> kCoveringIndex = {"Name", "Number", "Kol", "Cena", "Itogo"};
+
+// The fixture's goods in a file of the first layout.
+void makeLayoutOneTable(GoodsFixture& fixture)
+{
+    fixture.createTable({{"гвозди", 1, 2}, {"Болты", 3, 4}, {"Ёрш", 5, 6}, {"Гвозди", 7, 8}, {"ель", 9, 2}});
+    RawFile file(fixture.tablePath());
+    file.run("UPDATE records SET Itogo = 99 WHERE Number = 2");
+    file.run("BEGIN; DROP INDEX C; DROP INDEX N; CREATE INDEX \"C\" ON records (\"Cena\" COLLATE RUNOCASE);"
+             "CREATE INDEX \"N\" ON records (\"Name\" COLLATE RUNOCASE); PRAGMA user_version = 1; COMMIT;");
+    ASSERT_EQ(file.nameIndexColumns(), kLayoutOneIndex);
+}
+
+std::unique_ptr<engine::StoredTable> openTable(const GoodsFixture& fixture)
+{
+    return engine::SqliteDriver().open(fixture.location(), stock::kTableName);
+}
+
+// The names the engine reads in the order of the index declared on `field`.
+std::vector<std::string> namesInOrderOf(engine::StoredTable& table, const std::string& field)
+{
+    std::vector<std::string> names;
+    for (const engine::IndexDef& index : table.indexes()) {
+        if (index.fields == std::vector<std::string>{field}) {
+            EXPECT_TRUE(index.caseInsensitive);
+            const auto rows = table.read(index, std::nullopt, engine::Direction::Forward, std::nullopt, 10);
+            for (const engine::Row& row : rows) {
+                names.push_back(std::get<std::string>(row.values[1]));
+            }
+        }
+    }
+    return names;
+}
+
+const std::vector<std::string> kByName = {"Болты", "гвозди", "Гвозди", "ель", "Ёрш"};
+const std::vector<std::string> kByPrice = {"гвозди", "ель", "Болты", "Ёрш", "Гвозди"};
+
+TEST(TableLayout, firstWritableOpenUpgradesAfterKeepingACopy)
+{
+    GoodsFixture fixture;
+    makeLayoutOneTable(fixture);
+    const std::vector<std::string> before = RawFile(fixture.tablePath()).goodsByName();
+    {
+        const auto table = openTable(fixture);
+        EXPECT_EQ(namesInOrderOf(*table, "Name"), kByName);
+        EXPECT_EQ(namesInOrderOf(*table, "Cena"), kByPrice);
+    }
+    RawFile upgraded(fixture.tablePath());
+    EXPECT_EQ(upgraded.layout(), "2");
+    EXPECT_EQ(upgraded.nameIndexColumns(), kCoveringIndex);
+    EXPECT_EQ(upgraded.goodsByName(), before);
+    EXPECT_EQ(upgraded.rows("PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+
+    const std::string copy = fixture.tablePath() + ".layout-1.bak";
+    RawFile kept(copy);
+    EXPECT_EQ(kept.layout(), "1");
+    EXPECT_EQ(kept.nameIndexColumns(), kLayoutOneIndex);
+    EXPECT_EQ(kept.goodsByName(), before);
+
+    openTable(fixture);
+    EXPECT_FALSE(fs::exists(fixture.tablePath() + ".layout-1.2.bak")) << "an upgraded file is not upgraded again";
+}
+
+TEST(TableLayout, fileAnotherProgramHasOpenIsUpgradedWhenItIsClosed)
+{
+    GoodsFixture fixture;
+    makeLayoutOneTable(fixture);
+    {
+        const engine::TableFileLock otherProgram(fixture.tablePath(), engine::TableFileLock::Mode::Shared, {});
+        const auto table = openTable(fixture);
+        EXPECT_EQ(namesInOrderOf(*table, "Name"), kByName);
+        EXPECT_EQ(RawFile(fixture.tablePath()).layout(), "1");
+        EXPECT_FALSE(fs::exists(fixture.tablePath() + ".layout-1.bak"));
+    }
+    openTable(fixture);
+    EXPECT_EQ(RawFile(fixture.tablePath()).layout(), "2");
+}
+
+// Opened by a user who may not write it (checked in a child that drops root's privileges, as
+// root ignores permissions): read as it is.
+TEST(TableLayout, fileThatCannotBeWrittenOpensAsItIs)
+{
+    GoodsFixture fixture;
+    makeLayoutOneTable(fixture);
+    const fs::perms readable = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    const fs::perms traversable = readable | fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+    fs::permissions(fs::path(fixture.dataDir()).parent_path(), traversable);
+    fs::permissions(fixture.tablePath(), readable);
+    fs::permissions(fixture.dataDir(), traversable);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+            _exit(10);
+        }
+        try {
+            const auto table = openTable(fixture);
+            const bool readsAsDeclared =
+                namesInOrderOf(*table, "Name") == kByName && namesInOrderOf(*table, "Cena") == kByPrice;
+            _exit(table->isReadOnly() && readsAsDeclared ? 0 : 11);
+        } catch (...) {
+            _exit(12);
+        }
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    fs::permissions(fixture.dataDir(), fs::perms::owner_all);
+    fs::permissions(fixture.tablePath(), readable | fs::perms::owner_write);
+    EXPECT_EQ(RawFile(fixture.tablePath()).layout(), "1");
+}
+
+}  // namespace
