@@ -60,10 +60,18 @@ DBGrid::DBGrid(QWidget* parent)
     bar->setPageStep(kScrollRange / 10);
     bar->setTracking(false);
     connect(bar, &QScrollBar::actionTriggered, this, &DBGrid::onScrollAction);
-    // While the thumb is dragged the records follow it: each step is one seek.
-    connect(bar, &QScrollBar::sliderMoved, this, [this](int position) {
+    // While the thumb is dragged the records follow it: each step is one seek, along the keys
+    // the track spanned when the thumb was pressed.
+    connect(bar, &QScrollBar::sliderPressed, this, [this] {
         if (dataset::Table* open = table()) {
-            reportingErrors([&] { open->moveToFraction(static_cast<double>(position) / kScrollRange); });
+            reportingErrors([&] { m_dragSpan = open->keySpan(); });
+        }
+    });
+    connect(bar, &QScrollBar::sliderReleased, this, [this] { m_dragSpan.reset(); });
+    connect(bar, &QScrollBar::sliderMoved, this, [this](int position) {
+        dataset::Table* open = table();
+        if (open != nullptr && m_dragSpan) {
+            reportingErrors([&] { open->moveToFraction(static_cast<double>(position) / kScrollRange, *m_dragSpan); });
         }
     });
     horizontalScrollBar()->setSingleStep(kHorizontalStep);

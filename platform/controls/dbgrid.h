@@ -4,10 +4,12 @@
 #include "gridcolumn.h"
 
 #include <dataset/datalink.h>
+#include <dataset/table.h>
 
 #include <QAbstractScrollArea>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 class QHeaderView;
@@ -132,6 +134,8 @@ private:
     CellEditor* m_editor;
     int m_currentColumn = 0;
     int m_visibleRows = 1;
+    // The keys the thumb's track spans, taken when the thumb is pressed, while it is dragged.
+    std::optional<dataset::Table::KeySpan> m_dragSpan;
     SourceBinding m_binding{this};
 };
 

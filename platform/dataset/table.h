@@ -219,10 +219,19 @@ public:
     int windowCount() const { return m_window.count(); }
     int activeRow() const { return m_window.activeRow(); }
     QVariant valueAt(int row, int fieldIndex) const;
+    // The first and the last key of the ordering (within the range): the span a fraction of the
+    // way is measured along. Blank keys when the table is empty.
+    struct KeySpan {
+        engine::Value low;
+        engine::Value high;
+    };
+    KeySpan keySpan();
     // Where the current record lies between the first and the last key, 0..1 (an estimate).
     double approximatePosition();
     // Moves to about `fraction` of the way between the first and the last key, keeping the row.
     void moveToFraction(double fraction);
+    // The same along a span taken before, as a dragged scroll thumb does: one read per move.
+    void moveToFraction(double fraction, const KeySpan& span);
 
     // Rows read from the stored table since it was opened.
     std::uint64_t rowsRead() const;
@@ -283,7 +292,6 @@ private:
     void updateRecord();
     void checkRequiredFields();
     void writeRecord();
-    std::pair<engine::Value, engine::Value> keyBounds();
     template <class Change>
     void reorder(Change change);
 

@@ -112,7 +112,7 @@ void Table::cancelRange()
 }
 
 // The lowest and highest key of the ordering within the range: two one-row seeks.
-std::pair<engine::Value, engine::Value> Table::keyBounds()
+Table::KeySpan Table::keySpan()
 {
     const auto lowest = read(engine::Direction::Forward, std::nullopt, 1);
     const auto highest = read(engine::Direction::Backward, std::nullopt, 1);
@@ -139,7 +139,7 @@ double Table::approximatePosition()
     if (isLast()) {
         return 1;
     }
-    const auto [low, high] = keyBounds();
+    const auto [low, high] = keySpan();
     const engine::KeyPosition here = positionOf(m_window.current());
     const double key = m_ordering.index().primary ? static_cast<double>(here.number) : engine::keyScale(here.key);
     const double span = engine::keyScale(high) - engine::keyScale(low);
@@ -147,6 +147,11 @@ double Table::approximatePosition()
 }
 
 void Table::moveToFraction(double fraction)
+{
+    moveToFraction(fraction, fraction > 0 && fraction < 1 ? keySpan() : KeySpan{});
+}
+
+void Table::moveToFraction(double fraction, const KeySpan& span)
 {
     checkBrowseMode();
     if (fraction <= 0) {
@@ -158,7 +163,7 @@ void Table::moveToFraction(double fraction)
         return;
     }
     const InvariantGuard guard(*this);
-    const auto [low, high] = keyBounds();
+    const auto& [low, high] = span;
     if (engine::isBlank(low)) {
         return;
     }

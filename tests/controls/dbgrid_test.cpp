@@ -11,6 +11,8 @@
 #include <QToolButton>
 #include <QTest>
 
+#include <functional>
+
 using dataset::State;
 
 namespace {
@@ -35,8 +37,10 @@ std::vector<testsupport::Product> manyProducts(int count)
     return products;
 }
 
-// Drags the scroll bar's thumb with the mouse so that its middle lands at `fraction` of the track.
-void dragThumb(QScrollBar* bar, double fraction)
+// Drags the scroll bar's thumb with the mouse so that its middle lands at each of `fractions` of
+// the track in turn, calling `moved` after each step while the button is still down.
+void dragThumb(QScrollBar* bar, std::initializer_list<double> fractions,
+               const std::function<void()>& moved = [] {})
 {
     QStyleOptionSlider option;
     option.initFrom(bar);
@@ -51,9 +55,13 @@ void dragThumb(QScrollBar* bar, double fraction)
     const QRect thumb = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
     const QRect groove = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, bar);
     const int travel = groove.height() - thumb.height();
-    const QPoint target(thumb.center().x(), groove.top() + thumb.height() / 2 + static_cast<int>(travel * fraction));
-    QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, thumb.center());
-    QTest::mouseMove(bar, target);
+    QPoint target = thumb.center();
+    QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, target);
+    for (double fraction : fractions) {
+        target = QPoint(thumb.center().x(), groove.top() + thumb.height() / 2 + static_cast<int>(travel * fraction));
+        QTest::mouseMove(bar, target);
+        moved();
+    }
     QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, target);
 }
 
@@ -386,8 +394,16 @@ private slots:
         form.grid->setFocus();
         press(Qt::Key_PageDown);
         QCOMPARE(form.fields.number->value().toInt(), 1 + visible + 5);
+        // Each step of the drag reads the window around the new place (with the look-ahead rows
+        // that tell whether an end was reached) and nothing else.
         const auto readBefore = form.table.rowsRead();
-        dragThumb(form.grid->verticalScrollBar(), 0.5);
+        auto readBeforeStep = readBefore;
+        const std::uint64_t window = static_cast<std::uint64_t>(visible + 5);
+        dragThumb(form.grid->verticalScrollBar(), {0.3, 0.4, 0.5}, [&] {
+            const auto read = form.table.rowsRead() - readBeforeStep;
+            readBeforeStep = form.table.rowsRead();
+            QVERIFY2(read >= window && read <= window + 4, qPrintable(QString::number(read)));
+        });
         const int number = form.fields.number->value().toInt();
         QVERIFY2(std::abs(number - 2500) < 100, qPrintable(QString::number(number)));
         QVERIFY(form.table.rowsRead() - readBefore < 200);
