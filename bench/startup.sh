@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Start-up and memory of the built program on a display of its own (Xvfb):
-#  - milliseconds from exec to the first painted window, the program against an empty Qt window
-#    of the same size (sklad-emptywindow) and against that window showing one label, median of
-#    $RUNS runs each (default 15), in turns;
+#  - milliseconds from exec to the first painted window, median of $RUNS runs each (default 15),
+#    in turns: the program on the demo goods, the smallest and the largest bench table, against
+#    plain Qt windows of the same size (sklad-emptywindow): the target is the one showing a label
+#    and a table view of nine rows; the empty one and the one with only the label are context;
 #  - the program's peak resident memory (VmHWM) after opening a goods table and browsing it
 #    (PageDown a few times, Ctrl+End, Ctrl+Home), on the smallest and the largest bench table.
 # Usage: bench/startup.sh BUILD_DIR [--ten-million]
@@ -14,7 +15,11 @@ admin="$build/tools/sklad-admin"
 work="$(mktemp -d /tmp/sklad-startup-XXXXXX)"
 xvfb_pid=""
 cleanup() {
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    # Waited for: a server still going away would answer the next run's check for its display.
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -22,7 +27,8 @@ trap cleanup EXIT
 display=90
 while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
 # A black root window: the probe takes the first non-black pixel of a window as its first paint.
-Xvfb ":$display" -screen 0 1280x1024x24 -br -nolisten tcp >/dev/null 2>&1 &
+# -noreset: a server that resets when its last client leaves refuses the next one meanwhile.
+Xvfb ":$display" -screen 0 1280x1024x24 -br -noreset -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 export DISPLAY=":$display"
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
@@ -37,6 +43,9 @@ export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 tables="$("$build/bench/sklad-bench" --prepare-only "$@")"
 smallest="$(dirname "$(head -n 1 <<<"$tables")")"
+demo="$work/demo"
+mkdir "$demo"
+"$admin" demo "$demo" >/dev/null
 largest="$(dirname "$(tail -n 1 <<<"$tables")")"
 size_of() { basename "$1" | sed 's/^goods-//'; }
 
@@ -48,6 +57,9 @@ time_startups() {
   "$build/bench/firstpaint" "$build/app/sklad" >/dev/null
   "$build/bench/firstpaint" "$build/bench/sklad-emptywindow" >/dev/null
   for _ in $(seq "$runs"); do
+    "$admin" alias DBDEMOS "$demo" >/dev/null
+    echo "demo $("$build/bench/firstpaint" "$build/app/sklad")"
+    echo "table $("$build/bench/firstpaint" "$build/bench/sklad-emptywindow" --table)"
     "$admin" alias DBDEMOS "$smallest" >/dev/null
     echo "small $("$build/bench/firstpaint" "$build/app/sklad")"
     echo "empty $("$build/bench/firstpaint" "$build/bench/sklad-emptywindow")"
@@ -77,20 +89,20 @@ peak_rss() {
 }
 
 times="$(time_startups)"
-small_ms="$(awk '$1 == "small" { print $2 }' <<<"$times" | median)"
-large_ms="$(awk '$1 == "large" { print $2 }' <<<"$times" | median)"
-empty_ms="$(awk '$1 == "empty" { print $2 }' <<<"$times" | median)"
-label_ms="$(awk '$1 == "label" { print $2 }' <<<"$times" | median)"
+median_of() { awk -v name="$1" '$1 == name { print $2 }' <<<"$times" | median; }
 small_kb="$(peak_rss "$smallest")"
 large_kb="$(peak_rss "$largest")"
 
-LC_ALL=C awk -v runs="$runs" -v s="$small_ms" -v l="$large_ms" -v e="$empty_ms" -v t="$label_ms" \
+LC_ALL=C awk -v runs="$runs" -v e="$(median_of empty)" -v t="$(median_of label)" -v b="$(median_of table)" \
+  -v d="$(median_of demo)" -v s="$(median_of small)" -v l="$(median_of large)" \
   -v sn="$(size_of "$smallest")" -v ln="$(size_of "$largest")" -v sk="$small_kb" -v lk="$large_kb" 'BEGIN {
   printf "Start-up, exec to first painted window (Xvfb), median of %d runs:\n", runs
-  printf "  empty Qt window          %7.1f ms\n", e
-  printf "  Qt window with a label   %7.1f ms  (%.2fx the empty window)\n", t, t / e
-  printf "  sklad, %8d goods   %7.1f ms  (%.2fx the empty window, %.2fx the one with a label)\n", sn, s, s / e, s / t
-  printf "  sklad, %8d goods   %7.1f ms  (%.2fx the empty window, %.2fx the one with a label)\n", ln, l, l / e, l / t
+  printf "  plain Qt window, empty                  %7.1f ms\n", e
+  printf "  plain Qt window with a label            %7.1f ms\n", t
+  printf "  plain Qt window with a label and table  %7.1f ms  (the yardstick: sklad within 1.10x)\n", b
+  printf "  sklad, demo goods                       %7.1f ms  (%.2fx the yardstick)\n", d, d / b
+  printf "  sklad, %8d goods                  %7.1f ms  (%.2fx the yardstick)\n", sn, s, s / b
+  printf "  sklad, %8d goods                  %7.1f ms  (%.2fx the yardstick)\n", ln, l, l / b
   printf "Peak RSS (VmHWM) after opening and browsing:\n"
   printf "  %8d goods   %7.1f MB\n", sn, sk / 1024
   printf "  %8d goods   %7.1f MB  (%+.1f MB)\n", ln, lk / 1024, (lk - sk) / 1024
