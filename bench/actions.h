@@ -12,9 +12,12 @@ namespace bench {
 // A generated goods table as both sides see it.
 struct Goods {
     std::int64_t count = 0;
-    std::string alias;      // the engine alias naming where the table is
-    std::string path;       // the table file
-    std::string serverUri;  // a copy of it on a server, when the goods are measured there
+    bool halfAlike = false;     // every other record the same product (kAlikeName, kAlikePrice)
+    std::string label;          // as the report names the table: "1M", "1M half alike"
+    std::string alias;          // the engine alias naming where the table is
+    std::string path;           // the table file
+    std::string layoutOnePath;  // the same goods in the file layout before covering indexes
+    std::string serverUri;      // a copy of it on a server, when the goods are measured there
 };
 
 using BenchFunction = void (*)(benchmark::State&, const Goods&);

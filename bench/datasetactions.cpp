@@ -57,6 +57,13 @@ void last(State& state, const Goods& goods)
     timeWindow(state, window, [&] { window.table().last(); });
 }
 
+// Where a scroll in name or price order starts on a half-alike table: the first of the records
+// that share their key, so that every move reads among them.
+QVariant alikeKey(const QString& fieldList)
+{
+    return fieldList == QStringLiteral("Name") ? QVariant(QString::fromUtf8(kAlikeName)) : QVariant(kAlikePrice);
+}
+
 // Moves by `distance` again and again, starting at the grid's edge in that direction so that
 // every move brings new records in; at the table's end it starts over.
 void scroll(State& state, const Goods& goods, const QString& fieldList, int distance)
@@ -67,7 +74,9 @@ void scroll(State& state, const Goods& goods, const QString& fieldList, int dist
     table.setIndexFieldNames(fieldList);
     const bool forward = distance > 0;
     const auto restart = [&] {
-        if (forward) {
+        if (forward && goods.halfAlike) {
+            table.findNearest({alikeKey(fieldList)});
+        } else if (forward) {
             table.first();
             table.moveBy(kVisibleRows - 1);
         } else {
@@ -89,6 +98,29 @@ void prior(State& state, const Goods& goods) { scroll(state, goods, QStringLiter
 void pageDown(State& state, const Goods& goods) { scroll(state, goods, QStringLiteral("Number"), kVisibleRows); }
 void pageUp(State& state, const Goods& goods) { scroll(state, goods, QStringLiteral("Number"), -kVisibleRows); }
 void pageDownByName(State& state, const Goods& goods) { scroll(state, goods, QStringLiteral("Name"), kVisibleRows); }
+void pageDownByPrice(State& state, const Goods& goods) { scroll(state, goods, QStringLiteral("Cena"), kVisibleRows); }
+
+// The scroll thumb dragged over the table: each step is a move to a fraction of the way along the
+// keys, measured against the span taken when the thumb was pressed.
+void thumbDrag(State& state, const Goods& goods)
+{
+    GoodsWindow window(goods.alias);
+    openInMiddle(window, goods);
+    const dataset::Table::KeySpan span = window.table().keySpan();
+    GoodsGenerator steps(kKeySeed);
+    double fraction = 0;
+    timeWindow(
+        state, window, [&] { fraction = (0.5 + static_cast<double>(steps.below(1000))) / 1000; },
+        [&] { window.table().moveToFraction(fraction, span); });
+}
+
+// The window's look for other programs' saves while nothing was saved: it must read no rows.
+void refreshTick(State& state, const Goods& goods)
+{
+    GoodsWindow window(goods.alias);
+    openInMiddle(window, goods);
+    timeWindow(state, window, [&] { benchmark::DoNotOptimize(window.table().refreshIfChangedElsewhere()); });
+}
 
 // The find buttons: switch to the key's ordering, then find the nearest record.
 void findNearest(State& state, const Goods& goods, bool byName)
@@ -234,6 +266,8 @@ std::vector<ActionBench> datasetActions()
         {"last", last},                {"next", next},
         {"prior", prior},              {"page down", pageDown},
         {"page up", pageUp},           {"page down by name", pageDownByName},
+        {"page down by price", pageDownByPrice}, {"thumb drag", thumbDrag},
+        {"refresh tick", refreshTick},
         {"find article", findArticle}, {"find name", findName},
         {"re-order", reorder},         {"range of names", rangeNames},
         {"range of prices", rangePrices}, {"cancel range", cancelRange},

@@ -72,6 +72,8 @@ public:
     virtual std::unique_ptr<FloorCursor> cursor(Order order, bool ranged = false) = 0;
     virtual std::unique_ptr<FloorWriter> writer() = 0;
     virtual std::int64_t highestNumber() = 0;
+    // Whether another connection committed a change since the last call: the check alone.
+    virtual bool changedElsewhere() = 0;
     // Drops the records stored after `number`, leaving the table as it was generated.
     virtual void removeAfter(std::int64_t number) = 0;
 };

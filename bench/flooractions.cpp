@@ -53,6 +53,21 @@ void last(State& state, const Goods& goods)
     timeEach(state, [&] { benchmark::DoNotOptimize(cursor->last(kVisibleRows)); });
 }
 
+// The rows a forward scroll starts with: the first of the table or, on a half-alike table in name
+// or price order, the first of the records that share their key.
+std::vector<FloorRow> firstShown(FloorCursor& cursor, const Goods& goods, Order order)
+{
+    if (!goods.halfAlike || order == Order::Number) {
+        return cursor.first(kVisibleRows);
+    }
+    if (order == Order::Name) {
+        return cursor.fromName(kAlikeName, kVisibleRows);
+    }
+    FloorRow alike;
+    alike.cena = kAlikePrice;
+    return cursor.after(alike, kVisibleRows, true);
+}
+
 // The rows that come into view, read beyond the row at the grid's edge; from the start again
 // once the table's end is reached.
 void scroll(State& state, const Goods& goods, Order order, int distance)
@@ -64,7 +79,7 @@ void scroll(State& state, const Goods& goods, Order order, int distance)
     bool atEnd = true;
     const auto restartAtEnd = [&] {
         if (atEnd) {
-            edge = (forward ? cursor->first(kVisibleRows) : cursor->last(kVisibleRows)).back();
+            edge = (forward ? firstShown(*cursor, goods, order) : cursor->last(kVisibleRows)).back();
             atEnd = false;
         }
     };
@@ -82,6 +97,31 @@ void prior(State& state, const Goods& goods) { scroll(state, goods, Order::Numbe
 void pageDown(State& state, const Goods& goods) { scroll(state, goods, Order::Number, kVisibleRows); }
 void pageUp(State& state, const Goods& goods) { scroll(state, goods, Order::Number, -kVisibleRows); }
 void pageDownByName(State& state, const Goods& goods) { scroll(state, goods, Order::Name, kVisibleRows); }
+void pageDownByPrice(State& state, const Goods& goods) { scroll(state, goods, Order::Cena, kVisibleRows); }
+
+// A step of the dragged thumb: the window around the number that far along the table.
+void thumbDrag(State& state, const Goods& goods)
+{
+    const auto db = openFloor(goods);
+    const auto cursor = db->cursor(Order::Number);
+    const std::int64_t low = cursor->first(1).front().number;
+    const std::int64_t high = cursor->last(1).front().number;
+    GoodsGenerator steps(kKeySeed);
+    FloorRow key;
+    timeEach(
+        state,
+        [&] {
+            const double fraction = (0.5 + static_cast<double>(steps.below(1000))) / 1000;
+            key.number = low + static_cast<std::int64_t>(fraction * static_cast<double>(high - low));
+        },
+        [&] { benchmark::DoNotOptimize(cursor->around(key, kMiddleRow, kVisibleRows)); });
+}
+
+void refreshTick(State& state, const Goods& goods)
+{
+    const auto db = openFloor(goods);
+    timeEach(state, [&] { benchmark::DoNotOptimize(db->changedElsewhere()); });
+}
 
 void findArticle(State& state, const Goods& goods)
 {
@@ -251,6 +291,8 @@ std::vector<ActionBench> floorActions()
         {"last", last},                {"next", next},
         {"prior", prior},              {"page down", pageDown},
         {"page up", pageUp},           {"page down by name", pageDownByName},
+        {"page down by price", pageDownByPrice}, {"thumb drag", thumbDrag},
+        {"refresh tick", refreshTick},
         {"find article", findArticle}, {"find name", findName},
         {"re-order", reorder},         {"range of names", rangeNames},
         {"range of prices", rangePrices}, {"cancel range", cancelRange},

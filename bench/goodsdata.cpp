@@ -5,8 +5,11 @@
 #include <engine/session.h>
 #include <engine/sqlitedriver.h>
 #include <engine/sqlitestatement.h>
+#include <engine/sqlitecollation.h>
 #include <engine/sqlitetable.h>
 #include <stock/goodsschema.h>
+
+#include <sqlite3.h>
 
 #include <QProcess>
 #include <QStringList>
@@ -41,19 +44,27 @@ std::string decimal(std::int64_t value)
     return std::string(digits, end);
 }
 
-std::string tableDirectory(const std::string& dataDirectory, std::int64_t count)
+// "goods-1000000-layout2", "alike-goods-1000000-layout2": a table made in another layout is
+// never taken for one of today's.
+std::string tableDirectory(const std::string& dataDirectory, std::int64_t count, bool halfAlike)
 {
-    return (std::filesystem::path(dataDirectory) / ("goods-" + decimal(count))).string();
+    const std::string name = std::string(halfAlike ? "alike-" : "") + "goods-" + decimal(count) + "-layout"
+                             + decimal(engine::kFormatVersion);
+    return (std::filesystem::path(dataDirectory) / name).string();
 }
 
-void fill(engine::StoredTable& table, std::int64_t count, GoodsGenerator& generator)
+void fill(engine::StoredTable& table, std::int64_t count, GoodsGenerator& generator, bool halfAlike)
 {
     std::vector<std::vector<engine::Value>> rows;
     for (std::int64_t done = 0; done < count; done += static_cast<std::int64_t>(rows.size())) {
         rows.clear();
         const std::int64_t chunk = std::min(kRowsPerTransaction, count - done);
         for (std::int64_t i = 0; i < chunk; ++i) {
-            rows.push_back({{}, generator.name(), generator.quantity(), generator.price(), {}});
+            if (halfAlike && i % 2 == 0) {
+                rows.push_back({{}, std::string(kAlikeName), generator.quantity(), kAlikePrice, {}});
+            } else {
+                rows.push_back({{}, generator.name(), generator.quantity(), generator.price(), {}});
+            }
         }
         table.insertAll(engine::rowsOf(rows), engine::Numbering::Assign);
         if (count > kRowsPerTransaction) {
@@ -118,10 +129,10 @@ double GoodsGenerator::price()
     return static_cast<double>(1 + below(10000000)) / 100.0;
 }
 
-std::string ensureGoodsTable(const std::string& dataDirectory, std::int64_t count)
+std::string ensureGoodsTable(const std::string& dataDirectory, std::int64_t count, bool halfAlike)
 {
     namespace fs = std::filesystem;
-    const std::string directory = tableDirectory(dataDirectory, count);
+    const std::string directory = tableDirectory(dataDirectory, count, halfAlike);
     if (fs::exists(fs::path(directory) / stock::kTableName)) {
         return directory;
     }
@@ -137,10 +148,38 @@ std::string ensureGoodsTable(const std::string& dataDirectory, std::int64_t coun
         auto table = driver.open(location, stock::kTableName);
         engine::execute(dynamic_cast<engine::SqliteTable&>(*table).connection(), kFillCache, {});
         GoodsGenerator generator(static_cast<std::uint64_t>(count));
-        fill(*table, count, generator);
+        fill(*table, count, generator, halfAlike);
     }
     fs::rename(partial, directory);
     return directory;
+}
+
+std::string ensureLayoutOneCopy(const std::string& directory)
+{
+    namespace fs = std::filesystem;
+    const std::string copy = directory.substr(0, directory.rfind("-layout")) + "-layout1";
+    if (fs::exists(fs::path(copy) / stock::kTableName)) {
+        return copy;
+    }
+    const std::string partial = copy + ".partial";
+    fs::remove_all(partial);
+    fs::create_directories(partial);
+    std::cerr << "Copying " << directory << " to layout 1 (once)\n";
+    const std::string path = (fs::path(partial) / stock::kTableName).string();
+    fs::copy_file(fs::path(directory) / stock::kTableName, path);
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    const engine::SqliteHandle handle(db);
+    engine::registerCollation(db);
+    engine::execute(db, kFillCache, {});
+    engine::execute(db,
+                    "BEGIN; DROP INDEX \"N\"; DROP INDEX \"C\";"
+                    " CREATE INDEX \"C\" ON records (\"Cena\" COLLATE RUNOCASE);"
+                    " CREATE INDEX \"N\" ON records (\"Name\" COLLATE RUNOCASE);"
+                    " PRAGMA user_version = 1; COMMIT; VACUUM;",
+                    {"Table: " + path});
+    fs::rename(partial, copy);
+    return copy;
 }
 
 namespace {
@@ -161,7 +200,7 @@ bool holdsGoods(const engine::Location& location, std::int64_t count)
 
 std::string ensureServerCopy(const std::string& serverUri, const Goods& goods)
 {
-    const std::string schema = "goods_" + decimal(goods.count);
+    const std::string schema = std::string(goods.halfAlike ? "alike_" : "") + "goods_" + decimal(goods.count);
     const std::string uri = serverUri + (serverUri.find('?') == std::string::npos ? "?" : "&")
                             + "options=-c%20search_path%3D" + schema;
     const engine::Location location = engine::Location::parse(uri);

@@ -29,9 +29,20 @@ private:
     std::mt19937_64 m_random;
 };
 
-// The directory holding a goods table of `count` records under `dataDirectory`, created through
-// the engine's own schema the first time and reused afterwards.
-std::string ensureGoodsTable(const std::string& dataDirectory, std::int64_t count);
+// The product every other record of a half-alike table is: one name and one price shared by half
+// the goods, as real stock shares prices.
+inline constexpr const char* kAlikeName = "Гвозди";
+inline constexpr double kAlikePrice = 95.0;
+
+// The directory holding a goods table of `count` records under `dataDirectory` (half of them
+// alike when `halfAlike`), in today's file layout, created through the engine's own schema the
+// first time and reused afterwards.
+std::string ensureGoodsTable(const std::string& dataDirectory, std::int64_t count, bool halfAlike);
+
+// The directory holding a copy of the goods table in `directory` in the file layout before
+// covering indexes (layout 1), made the first time and reused afterwards: the floor measured on
+// it is the floor before that change.
+std::string ensureLayoutOneCopy(const std::string& directory);
 
 // The URI of a copy of `goods` on the server `serverUri`, in a schema of its own, made through
 // `sklad-admin copy` the first time (and whenever it no longer holds the goods as generated).

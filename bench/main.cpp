@@ -13,6 +13,7 @@
 #include <engine/location.h>
 #include <stock/goodsschema.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +22,9 @@
 namespace {
 
 constexpr std::int64_t kSizes[] = {1000, 1000000, 10000000};
+// Half-alike tables, and the actions that read next to their run of equal keys.
+constexpr std::int64_t kAlikeSizes[] = {1000, 1000000};
+const char* const kEqualKeyActions[] = {"page down by name", "page down by price"};
 // Repeated runs, interleaved with the other benchmarks, smooth out what else the machine is doing.
 const char* const kDefaultFlags[] = {"--benchmark_repetitions=3", "--benchmark_report_aggregates_only=true",
                                      "--benchmark_enable_random_interleaving=true"};
@@ -66,6 +70,20 @@ std::string useOwnAliasFile()
     return directory;
 }
 
+bench::Goods prepareTable(const std::string& dataDirectory, std::int64_t count, bool halfAlike)
+{
+    bench::Goods table;
+    table.count = count;
+    table.halfAlike = halfAlike;
+    table.label = bench::RatioReporter::sizeLabel(count) + (halfAlike ? " half alike" : "");
+    const std::string directory = bench::ensureGoodsTable(dataDirectory, count, halfAlike);
+    table.alias = std::string(halfAlike ? "ALIKE" : "GOODS") + bench::RatioReporter::sizeLabel(count);
+    engine::AliasRegistry().define(table.alias, engine::Location::parse(directory));
+    table.path = (std::filesystem::path(directory) / stock::kTableName).string();
+    return table;
+}
+
+// The tables of random goods, smallest first, then the half-alike ones.
 std::vector<bench::Goods> prepareGoods(bool tenMillion)
 {
     const char* data = std::getenv("SKLAD_BENCH_DATA");
@@ -73,13 +91,24 @@ std::vector<bench::Goods> prepareGoods(bool tenMillion)
     std::vector<bench::Goods> goods;
     for (const std::int64_t count : kSizes) {
         if (count < 10000000 || tenMillion) {
-            const std::string directory = bench::ensureGoodsTable(dataDirectory, count);
-            const std::string alias = "GOODS" + bench::RatioReporter::sizeLabel(count);
-            engine::AliasRegistry().define(alias, engine::Location::parse(directory));
-            goods.push_back({count, alias, (std::filesystem::path(directory) / stock::kTableName).string(), {}});
+            goods.push_back(prepareTable(dataDirectory, count, false));
         }
     }
+    for (const std::int64_t count : kAlikeSizes) {
+        goods.push_back(prepareTable(dataDirectory, count, true));
+    }
     return goods;
+}
+
+// The floor before covering indexes, on a copy of each table of random goods in that layout.
+void addLayoutOneCopies(std::vector<bench::Goods>& goods)
+{
+    for (bench::Goods& table : goods) {
+        if (!table.halfAlike) {
+            const std::string directory = std::filesystem::path(table.path).parent_path().string();
+            table.layoutOnePath = (std::filesystem::path(bench::ensureLayoutOneCopy(directory)) / stock::kTableName).string();
+        }
+    }
 }
 
 // The goods moved to the server: the aliases name the server's copies from now on.
@@ -95,19 +124,35 @@ void moveToServer(std::vector<bench::Goods>& goods)
     }
 }
 
+bool readsNextToEqualKeys(const char* action)
+{
+    return std::any_of(std::begin(kEqualKeyActions), std::end(kEqualKeyActions),
+                       [action](const char* equalKeyAction) { return std::strcmp(action, equalKeyAction) == 0; });
+}
+
+void registerSide(const std::string& name, bench::BenchFunction run, const bench::Goods& table)
+{
+    benchmark::RegisterBenchmark(name.c_str(), run, table)->UseManualTime()->Unit(benchmark::kMicrosecond);
+}
+
+// "<action>/<table>/<side>": ours, the floor, and the floor on the file layout before.
 void registerActions(const std::vector<bench::Goods>& goods)
 {
     const auto ours = bench::datasetActions();
     const auto floor = bench::floorActions();
     for (std::size_t i = 0; i < ours.size(); ++i) {
         for (const bench::Goods& table : goods) {
-            const std::string name = std::string(ours[i].action) + "/" + bench::RatioReporter::sizeLabel(table.count);
-            benchmark::RegisterBenchmark((name + "/ours").c_str(), ours[i].run, table)
-                ->UseManualTime()
-                ->Unit(benchmark::kMicrosecond);
-            benchmark::RegisterBenchmark((name + "/floor").c_str(), floor[i].run, table)
-                ->UseManualTime()
-                ->Unit(benchmark::kMicrosecond);
+            if (table.halfAlike && !readsNextToEqualKeys(ours[i].action)) {
+                continue;
+            }
+            const std::string name = std::string(ours[i].action) + "/" + table.label;
+            registerSide(name + "/ours", ours[i].run, table);
+            registerSide(name + "/floor", floor[i].run, table);
+            if (!table.layoutOnePath.empty()) {
+                bench::Goods before = table;
+                before.path = table.layoutOnePath;
+                registerSide(name + "/floor-layout1", floor[i].run, before);
+            }
         }
     }
 }
@@ -117,10 +162,14 @@ int run(Options& options)
     std::vector<bench::Goods> goods = prepareGoods(options.tenMillion);
     if (options.server) {
         moveToServer(goods);
+    } else if (!options.prepareOnly) {
+        addLayoutOneCopies(goods);
     }
     if (options.prepareOnly) {
         for (const bench::Goods& table : goods) {
-            std::cout << table.path << '\n';
+            if (!table.halfAlike) {
+                std::cout << table.path << '\n';
+            }
         }
         return 0;
     }
@@ -134,11 +183,11 @@ int run(Options& options)
     for (const auto& action : bench::datasetActions()) {
         actions.emplace_back(action.action);
     }
-    std::vector<std::int64_t> sizes;
+    std::vector<bench::RatioReporter::Table> tables;
     for (const bench::Goods& table : goods) {
-        sizes.push_back(table.count);
+        tables.push_back({table.label, table.count, table.halfAlike});
     }
-    bench::RatioReporter reporter(actions, sizes);
+    bench::RatioReporter reporter(actions, tables);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     if (options.server) {

@@ -8,9 +8,11 @@ namespace bench {
 namespace {
 
 constexpr double kFloorTarget = 3.0;   // at most this many times the floor, on the big tables
-constexpr double kGrowthTarget = 1.5;  // at most this many times the same action on the smallest table
+constexpr double kGrowthTarget = 1.5;  // on the largest table of a kind, at most this many times the smallest
+constexpr double kBeforeReadTarget = 1.5;  // a read at most this many times the floor before covering indexes
+constexpr double kBeforeSaveTarget = 2.0;  // a save at most this many times the floor before covering indexes
 constexpr std::int64_t kFloorTargetFrom = 1000000;
-constexpr std::int64_t kGrowthTargetAt = 10000000;
+const char* const kSaves[] = {"post insert", "post edit", "delete"};
 
 std::string fixed(double value, int decimals)
 {
@@ -24,15 +26,25 @@ std::string duration(double micros)
     return micros < 1000 ? fixed(micros, micros < 10 ? 2 : 1) + " µs" : fixed(micros / 1000, 2) + " ms";
 }
 
-std::string key(const std::string& action, std::int64_t size, const std::string& side)
+bool isSave(const std::string& action)
 {
-    return action + "/" + RatioReporter::sizeLabel(size) + "/" + side;
+    for (const char* save : kSaves) {
+        if (action == save) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string optionalRatio(std::optional<double> ratio)
+{
+    return ratio ? fixed(*ratio, 2) : std::string();
 }
 
 }  // namespace
 
-RatioReporter::RatioReporter(std::vector<std::string> actions, std::vector<std::int64_t> sizes)
-    : m_actions(std::move(actions)), m_sizes(std::move(sizes))
+RatioReporter::RatioReporter(std::vector<std::string> actions, std::vector<Table> tables)
+    : m_actions(std::move(actions)), m_tables(std::move(tables))
 {
 }
 
@@ -72,35 +84,73 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs)
     }
 }
 
-const RatioReporter::Measure* RatioReporter::find(const std::string& action, std::int64_t size,
+const RatioReporter::Measure* RatioReporter::find(const std::string& action, const Table& table,
                                                   const char* side) const
 {
-    const auto found = m_measures.find(key(action, size, side));
+    const auto found = m_measures.find(action + "/" + table.label + "/" + side);
     return found == m_measures.end() ? nullptr : &found->second;
 }
 
-void RatioReporter::printRow(const std::string& action, std::int64_t size)
+const RatioReporter::Table& RatioReporter::smallestLike(const Table& table) const
 {
-    const Measure* ours = find(action, size, "ours");
-    const Measure* floor = find(action, size, "floor");
-    const Measure* smallest = find(action, m_sizes.front(), "ours");
+    for (const Table& other : m_tables) {
+        if (other.halfAlike == table.halfAlike) {
+            return other;
+        }
+    }
+    return table;
+}
+
+bool RatioReporter::isLargestOfItsKind(const Table& table) const
+{
+    for (const Table& other : m_tables) {
+        if (other.halfAlike == table.halfAlike && other.count > table.count) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void RatioReporter::printRow(const std::string& action, const Table& table)
+{
+    const Measure* ours = find(action, table, "ours");
+    const Measure* floor = find(action, table, "floor");
     if (ours == nullptr || floor == nullptr) {
         return;
     }
+    const Table& smallest = smallestLike(table);
+    const Measure* smallestOurs = find(action, smallest, "ours");
+    const Measure* before = find(action, table, "floor-layout1");
     const double ratio = ours->micros / floor->micros;
-    const bool hasGrowth = smallest != nullptr && size != m_sizes.front();
-    const double growth = hasGrowth ? ours->micros / smallest->micros : 0;
-    std::cout << "| " << action << " | " << sizeLabel(size) << " | " << duration(ours->micros) << " | "
-              << duration(floor->micros) << " | " << fixed(ratio, 2) << " | "
-              << (hasGrowth ? fixed(growth, 2) : std::string()) << " | "
-              << (ours->rows >= 0 ? fixed(ours->rows, 1) : std::string()) << " |\n";
-    if (size >= kFloorTargetFrom && ratio > kFloorTarget) {
-        m_misses.push_back(action + " at " + sizeLabel(size) + ": " + fixed(ratio, 2) + "x the floor");
+    std::optional<double> growth;
+    if (smallestOurs != nullptr && &smallest != &table) {
+        growth = ours->micros / smallestOurs->micros;
     }
-    m_growthChecked = m_growthChecked || (hasGrowth && size >= kGrowthTargetAt);
-    if (hasGrowth && size >= kGrowthTargetAt && growth > kGrowthTarget) {
-        m_misses.push_back(action + " at " + sizeLabel(size) + ": " + fixed(growth, 2) + "x the time at "
-                           + sizeLabel(m_sizes.front()));
+    std::optional<double> againstBefore;
+    if (before != nullptr) {
+        againstBefore = ours->micros / before->micros;
+    }
+    std::cout << "| " << action << " | " << table.label << " | " << duration(ours->micros) << " | "
+              << duration(floor->micros) << " | " << fixed(ratio, 2) << " | " << optionalRatio(growth) << " | "
+              << (before != nullptr ? duration(before->micros) : std::string()) << " | "
+              << optionalRatio(againstBefore) << " | " << (ours->rows >= 0 ? fixed(ours->rows, 1) : std::string())
+              << " |\n";
+    checkTargets(action, table, ratio, growth, againstBefore);
+}
+
+void RatioReporter::checkTargets(const std::string& action, const Table& table, double ratio,
+                                 std::optional<double> growth, std::optional<double> againstBefore)
+{
+    const std::string where = action + " at " + table.label + ": ";
+    if (table.count >= kFloorTargetFrom && ratio > kFloorTarget) {
+        m_misses.push_back(where + fixed(ratio, 2) + "x the floor");
+    }
+    if (growth && isLargestOfItsKind(table) && table.count >= kFloorTargetFrom && *growth > kGrowthTarget) {
+        m_misses.push_back(where + fixed(*growth, 2) + "x the time at " + smallestLike(table).label);
+    }
+    const double beforeTarget = isSave(action) ? kBeforeSaveTarget : kBeforeReadTarget;
+    if (againstBefore && table.count >= kFloorTargetFrom && *againstBefore > beforeTarget) {
+        m_misses.push_back(where + fixed(*againstBefore, 2) + "x the floor on layout 1");
     }
 }
 
@@ -112,12 +162,10 @@ void RatioReporter::printMisses() const
     }
     if (m_misses.empty()) {
         std::cout << "Every action is within " << fixed(kFloorTarget, 0) << "x its floor from "
-                  << sizeLabel(kFloorTargetFrom) << " goods on";
-        if (m_growthChecked) {
-            std::cout << " and, at " << sizeLabel(kGrowthTargetAt) << " goods, within " << fixed(kGrowthTarget, 1)
-                      << "x its time at " << sizeLabel(m_sizes.front());
-        }
-        std::cout << ".\n";
+                  << sizeLabel(kFloorTargetFrom) << " goods on, within " << fixed(kGrowthTarget, 1)
+                  << "x its time on the smallest table of its kind on the largest, and within "
+                  << fixed(kBeforeReadTarget, 1) << "x (a save " << fixed(kBeforeSaveTarget, 1)
+                  << "x) the floor on layout 1.\n";
         return;
     }
     std::cout << "Targets missed:\n";
@@ -128,11 +176,11 @@ void RatioReporter::printMisses() const
 
 void RatioReporter::Finalize()
 {
-    std::cout << "| action | goods | ours | floor | ratio | vs " << sizeLabel(m_sizes.front())
-              << " | rows read |\n|---|---|--:|--:|--:|--:|--:|\n";
+    std::cout << "| action | goods | ours | floor | ratio | vs " << m_tables.front().label
+              << " | floor, layout 1 | vs layout 1 | rows read |\n|---|---|--:|--:|--:|--:|--:|--:|--:|\n";
     for (const std::string& action : m_actions) {
-        for (const std::int64_t size : m_sizes) {
-            printRow(action, size);
+        for (const Table& table : m_tables) {
+            printRow(action, table);
         }
     }
     printMisses();

@@ -4,18 +4,26 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace bench {
 
-// Collects every action's time on both sides and prints one table at the end: the action, the
-// table size, the dataset's time, the floor's, their ratio, and the growth from the smallest
-// table; then which targets were missed. Benchmarks are named "<action>/<size>/<side>", side
-// being "ours" or "floor"; of repeated runs the median is taken.
+// Collects every action's time on every side and prints one table at the end: the action, the
+// table, the dataset's time, the floor's, their ratio, the growth from the smallest table of the
+// same kind, the floor on the file layout before covering indexes and the dataset's time against
+// it; then which targets were missed. Benchmarks are named "<action>/<table>/<side>", side being
+// "ours", "floor" or "floor-layout1"; of repeated runs the median is taken.
 class RatioReporter : public benchmark::BenchmarkReporter {
 public:
-    RatioReporter(std::vector<std::string> actions, std::vector<std::int64_t> sizes);
+    struct Table {
+        std::string label;
+        std::int64_t count = 0;
+        bool halfAlike = false;
+    };
+
+    RatioReporter(std::vector<std::string> actions, std::vector<Table> tables);
 
     bool ReportContext(const Context& context) override;
     void ReportRuns(const std::vector<Run>& runs) override;
@@ -28,16 +36,19 @@ private:
         double micros = 0;
         double rows = -1;
     };
-    const Measure* find(const std::string& action, std::int64_t size, const char* side) const;
-    void printRow(const std::string& action, std::int64_t size);
+    const Measure* find(const std::string& action, const Table& table, const char* side) const;
+    const Table& smallestLike(const Table& table) const;
+    bool isLargestOfItsKind(const Table& table) const;
+    void printRow(const std::string& action, const Table& table);
+    void checkTargets(const std::string& action, const Table& table, double ratio, std::optional<double> growth,
+                      std::optional<double> againstBefore);
     void printMisses() const;
 
     std::vector<std::string> m_actions;
-    std::vector<std::int64_t> m_sizes;
+    std::vector<Table> m_tables;
     std::map<std::string, Measure> m_measures;
     std::vector<std::string> m_misses;
     std::vector<std::string> m_errors;
-    bool m_growthChecked = false;
 };
 
 }  // namespace bench

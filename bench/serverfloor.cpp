@@ -258,6 +258,8 @@ public:
     {
         m_statements.command("DELETE FROM \"Sklad.DB\" WHERE \"Number\" > $1", {integer(number)});
     }
+    // The driver's own look at the notifications the server sent: no round trip.
+    bool changedElsewhere() override { return m_stored->changedElsewhere(); }
 
 private:
     std::unique_ptr<engine::StoredTable> m_stored;

@@ -117,6 +117,18 @@ public:
         return rows;
     }
 
+    // The first column of the one row a statement gives, as an integer; resets.
+    std::int64_t integer()
+    {
+        const int rc = sqlite3_step(m_statement);
+        const std::int64_t value = rc == SQLITE_ROW ? sqlite3_column_int64(m_statement, 0) : 0;
+        sqlite3_reset(m_statement);
+        if (rc != SQLITE_ROW) {
+            throw std::runtime_error(sqlite3_errmsg(m_db));
+        }
+        return value;
+    }
+
     // Runs a statement without results and resets.
     void run()
     {
@@ -293,9 +305,21 @@ public:
     {
         Query(m_db, "DELETE FROM records WHERE Number > ?1").bind(1, number).run();
     }
+    bool changedElsewhere() override
+    {
+        if (!m_dataVersion) {
+            m_dataVersion = std::make_unique<Query>(m_db, "PRAGMA data_version");
+        }
+        const std::int64_t version = m_dataVersion->integer();
+        const bool changed = version != m_seenVersion;
+        m_seenVersion = version;
+        return changed;
+    }
 
 private:
     sqlite3* m_db = nullptr;
+    std::unique_ptr<Query> m_dataVersion;
+    std::int64_t m_seenVersion = 0;
 };
 
 }  // namespace
