@@ -1,6 +1,6 @@
 #include "location.h"
 
-#include <libpq-fe.h>
+#include "libpq.h"
 
 namespace engine {
 
@@ -34,12 +34,12 @@ bool Location::holdsPassword() const
     if (driver != kPostgresql) {
         return false;
     }
-    PQconninfoOption* options = PQconninfoParse(address.c_str(), nullptr);
+    PQconninfoOption* options = libpq().PQconninfoParse(address.c_str(), nullptr);
     bool found = false;
     for (PQconninfoOption* option = options; option != nullptr && option->keyword != nullptr; ++option) {
         found = found || (std::string(option->keyword) == "password" && option->val != nullptr && *option->val != '\0');
     }
-    PQconninfoFree(options);
+    libpq().PQconninfoFree(options);
     return found;
 }
 

@@ -3,7 +3,7 @@
 #include "engineerror.h"
 #include "sqltext.h"
 
-#include <libpq-fe.h>
+#include "libpq.h"
 #include <poll.h>
 
 #include <cstring>
@@ -212,13 +212,13 @@ Failure failureOf(const std::string& state)
 }
 
 struct ResultDeleter {
-    void operator()(PGresult* result) const { PQclear(result); }
+    void operator()(PGresult* result) const { libpq().PQclear(result); }
 };
 using ResultHandle = std::unique_ptr<PGresult, ResultDeleter>;
 
 bool succeeded(const PGresult* result)
 {
-    const ExecStatusType status = PQresultStatus(result);
+    const ExecStatusType status = libpq().PQresultStatus(result);
     return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
 }
 
@@ -234,7 +234,7 @@ PgResult::PgResult(pg_result* result) : m_result(result) {}
 
 PgResult::~PgResult()
 {
-    PQclear(m_result);
+    libpq().PQclear(m_result);
 }
 
 PgResult::PgResult(PgResult&& other) noexcept : m_result(other.m_result)
@@ -244,25 +244,25 @@ PgResult::PgResult(PgResult&& other) noexcept : m_result(other.m_result)
 
 int PgResult::rows() const
 {
-    return PQntuples(m_result);
+    return libpq().PQntuples(m_result);
 }
 
 Value PgResult::value(int row, int column) const
 {
-    if (PQgetisnull(m_result, row, column) != 0) {
+    if (libpq().PQgetisnull(m_result, row, column) != 0) {
         return {};
     }
-    return decode(PQftype(m_result, column), PQgetvalue(m_result, row, column), PQgetlength(m_result, row, column));
+    return decode(libpq().PQftype(m_result, column), libpq().PQgetvalue(m_result, row, column), libpq().PQgetlength(m_result, row, column));
 }
 
 Value PgResult::scalar() const
 {
-    return rows() > 0 && PQnfields(m_result) > 0 ? value(0, 0) : Value();
+    return rows() > 0 && libpq().PQnfields(m_result) > 0 ? value(0, 0) : Value();
 }
 
 std::int64_t PgResult::changed() const
 {
-    const char* count = PQcmdTuples(m_result);
+    const char* count = libpq().PQcmdTuples(m_result);
     return count != nullptr && *count != '\0' ? std::stoll(count) : 0;
 }
 
@@ -272,34 +272,34 @@ PgConnection::PgConnection(const std::string& uri, std::vector<std::string> cont
     const char* const keywords[] = {"connect_timeout", "dbname", "client_encoding", "fallback_application_name",
                                     nullptr};
     const char* const values[] = {"10", uri.c_str(), "UTF8", "sklad", nullptr};
-    m_connection = PQconnectdbParams(keywords, values, 1);
-    if (PQstatus(m_connection) != CONNECTION_OK) {
+    m_connection = libpq().PQconnectdbParams(keywords, values, 1);
+    if (libpq().PQstatus(m_connection) != CONNECTION_OK) {
         std::vector<std::string> lines = m_context;
-        lines.insert(lines.begin(), "Detail: " + oneLine(PQerrorMessage(m_connection)));
-        PQfinish(m_connection);
+        lines.insert(lines.begin(), "Detail: " + oneLine(libpq().PQerrorMessage(m_connection)));
+        libpq().PQfinish(m_connection);
         throw EngineError(kServerLost, "Cannot connect to the server", lines);
     }
     // Notices ("drop cascades to ...") are meant for a console; failures arrive as errors.
-    PQsetNoticeProcessor(m_connection, [](void*, const char*) {}, nullptr);
+    libpq().PQsetNoticeProcessor(m_connection, [](void*, const char*) {}, nullptr);
 }
 
 PgConnection::~PgConnection()
 {
-    PQfinish(m_connection);
+    libpq().PQfinish(m_connection);
 }
 
 void PgConnection::fail(const pg_result* result)
 {
     std::string state;
     std::string detail;
-    if (result != nullptr && PQresultErrorField(result, PG_DIAG_SQLSTATE) != nullptr) {
-        state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
-        detail = oneLine(PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY));
+    if (result != nullptr && libpq().PQresultErrorField(result, PG_DIAG_SQLSTATE) != nullptr) {
+        state = libpq().PQresultErrorField(result, PG_DIAG_SQLSTATE);
+        detail = oneLine(libpq().PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY));
     } else {
-        detail = oneLine(PQerrorMessage(m_connection));
+        detail = oneLine(libpq().PQerrorMessage(m_connection));
     }
     Failure failure = failureOf(state);
-    if (PQstatus(m_connection) != CONNECTION_OK) {
+    if (libpq().PQstatus(m_connection) != CONNECTION_OK) {
         failure = {kServerLost, "Connection to the server was lost"};
     }
     std::vector<std::string> lines = m_context;
@@ -313,11 +313,11 @@ void PgConnection::ensureConnected()
 {
     // A closed connection shows as end of input once what the server sent before closing it
     // (its farewell message) has been read.
-    for (int reads = 0; reads < 8 && PQstatus(m_connection) == CONNECTION_OK && socketReadable(PQsocket(m_connection));
+    for (int reads = 0; reads < 8 && libpq().PQstatus(m_connection) == CONNECTION_OK && socketReadable(libpq().PQsocket(m_connection));
          ++reads) {
-        PQconsumeInput(m_connection);
+        libpq().PQconsumeInput(m_connection);
     }
-    if (PQstatus(m_connection) != CONNECTION_OK) {
+    if (libpq().PQstatus(m_connection) != CONNECTION_OK) {
         if (m_inTransaction) {
             fail(nullptr);
         }
@@ -329,10 +329,10 @@ void PgConnection::reconnect()
 {
     m_inTransaction = false;
     m_reconnecting = false;
-    PQreset(m_connection);
-    if (PQstatus(m_connection) != CONNECTION_OK) {
+    libpq().PQreset(m_connection);
+    if (libpq().PQstatus(m_connection) != CONNECTION_OK) {
         std::vector<std::string> lines = m_context;
-        lines.insert(lines.begin(), "Detail: " + oneLine(PQerrorMessage(m_connection)));
+        lines.insert(lines.begin(), "Detail: " + oneLine(libpq().PQerrorMessage(m_connection)));
         throw EngineError(kServerLost, "Cannot connect to the server", lines);
     }
     afterReconnecting();
@@ -355,10 +355,10 @@ bool PgConnection::reconnectStep()
         return false;
     }
     if (!m_reconnecting) {
-        m_reconnecting = PQresetStart(m_connection) == 1;
+        m_reconnecting = libpq().PQresetStart(m_connection) == 1;
         return false;
     }
-    const PostgresPollingStatusType status = PQresetPoll(m_connection);
+    const PostgresPollingStatusType status = libpq().PQresetPoll(m_connection);
     if (status == PGRES_POLLING_FAILED) {
         m_reconnecting = false;
         return false;
@@ -387,7 +387,7 @@ const std::string& PgConnection::prepare(const std::string& sql, const std::vect
         oids.push_back(oidOf(type));
     }
     const ResultHandle result(
-        PQprepare(m_connection, name.c_str(), sql.c_str(), static_cast<int>(oids.size()), oids.data()));
+        libpq().PQprepare(m_connection, name.c_str(), sql.c_str(), static_cast<int>(oids.size()), oids.data()));
     if (!succeeded(result.get())) {
         fail(result.get());
     }
@@ -414,7 +414,7 @@ PgResult PgConnection::run(const std::string& sql, const std::vector<PgType>& ty
             lengths[i] = static_cast<int>(encoded[i].size());
         }
     }
-    ResultHandle result(PQexecPrepared(m_connection, name.c_str(), static_cast<int>(values.size()), pointers.data(),
+    ResultHandle result(libpq().PQexecPrepared(m_connection, name.c_str(), static_cast<int>(values.size()), pointers.data(),
                                        lengths.data(), formats.data(), kBinaryFormat));
     if (!succeeded(result.get())) {
         fail(result.get());
@@ -424,7 +424,7 @@ PgResult PgConnection::run(const std::string& sql, const std::vector<PgType>& ty
 
 void PgConnection::execute(const std::string& sql)
 {
-    const ResultHandle result(PQexec(m_connection, sql.c_str()));
+    const ResultHandle result(libpq().PQexec(m_connection, sql.c_str()));
     if (!succeeded(result.get())) {
         fail(result.get());
     }
@@ -446,8 +446,8 @@ void PgConnection::commit()
 void PgConnection::rollback()
 {
     m_inTransaction = false;
-    if (PQstatus(m_connection) == CONNECTION_OK) {
-        PQclear(PQexec(m_connection, "ROLLBACK"));
+    if (libpq().PQstatus(m_connection) == CONNECTION_OK) {
+        libpq().PQclear(libpq().PQexec(m_connection, "ROLLBACK"));
     }
 }
 
@@ -456,8 +456,8 @@ void PgConnection::rollback()
 void PgConnection::copyIn(const std::string& sql, const std::vector<PgType>& types,
                           const std::function<bool(std::vector<Value>&)>& next)
 {
-    const ResultHandle start(PQexec(m_connection, sql.c_str()));
-    if (PQresultStatus(start.get()) != PGRES_COPY_IN) {
+    const ResultHandle start(libpq().PQexec(m_connection, sql.c_str()));
+    if (libpq().PQresultStatus(start.get()) != PGRES_COPY_IN) {
         fail(start.get());
     }
     constexpr std::size_t kChunk = 1 << 18;
@@ -465,7 +465,7 @@ void PgConnection::copyIn(const std::string& sql, const std::vector<PgType>& typ
     appendBigEndian(buffer, std::int32_t{0});
     appendBigEndian(buffer, std::int32_t{0});
     const auto send = [&] {
-        if (PQputCopyData(m_connection, buffer.data(), static_cast<int>(buffer.size())) != 1) {
+        if (libpq().PQputCopyData(m_connection, buffer.data(), static_cast<int>(buffer.size())) != 1) {
             fail(nullptr);
         }
         buffer.clear();
@@ -487,21 +487,21 @@ void PgConnection::copyIn(const std::string& sql, const std::vector<PgType>& typ
         appendBigEndian(buffer, std::int16_t{-1});
         send();
     } catch (...) {
-        PQputCopyEnd(m_connection, "stopped by the client");
-        while (PGresult* result = PQgetResult(m_connection)) {
-            PQclear(result);
+        libpq().PQputCopyEnd(m_connection, "stopped by the client");
+        while (PGresult* result = libpq().PQgetResult(m_connection)) {
+            libpq().PQclear(result);
         }
         throw;
     }
-    if (PQputCopyEnd(m_connection, nullptr) != 1) {
+    if (libpq().PQputCopyEnd(m_connection, nullptr) != 1) {
         fail(nullptr);
     }
     ResultHandle failed;
-    while (PGresult* result = PQgetResult(m_connection)) {
+    while (PGresult* result = libpq().PQgetResult(m_connection)) {
         if (!failed && !succeeded(result)) {
             failed.reset(result);
         } else {
-            PQclear(result);
+            libpq().PQclear(result);
         }
     }
     if (failed) {
@@ -517,17 +517,17 @@ void PgConnection::setUp(const std::string& sql)
 
 bool PgConnection::notified(const std::string& channel, const std::string& payload)
 {
-    const bool up = !m_reconnecting && PQstatus(m_connection) == CONNECTION_OK && PQconsumeInput(m_connection) != 0;
+    const bool up = !m_reconnecting && libpq().PQstatus(m_connection) == CONNECTION_OK && libpq().PQconsumeInput(m_connection) != 0;
     if (!up && !reconnectStep()) {
         return false;
     }
     bool announced = std::exchange(m_reconnected, false);
-    const int ownProcess = PQbackendPID(m_connection);
-    while (PGnotify* notification = PQnotifies(m_connection)) {
+    const int ownProcess = libpq().PQbackendPID(m_connection);
+    while (PGnotify* notification = libpq().PQnotifies(m_connection)) {
         announced = announced
                     || (notification->be_pid != ownProcess && channel == notification->relname
                         && payload == notification->extra);
-        PQfreemem(notification);
+        libpq().PQfreemem(notification);
     }
     return announced;
 }
