@@ -134,17 +134,12 @@ std::string upgradeBackupPath(const std::string& path, int layout)
 // A table file of an older layout is brought to today's at its first writable open that no
 // other program shares: a copy of it is made beside it first, then one transaction rebuilds its
 // indexes. When that cannot be done now (another program has the table open, no room for the
-// copy or the indexes) the file opens as it is: every layout holds and reads the same rows.
-void upgradeIfOlder(const std::string& path, const std::vector<std::string>& context)
+// copy or the indexes) the file stays as it is: every layout holds and reads the same rows.
+void upgrade(const std::string& path, const std::vector<std::string>& context)
 {
-    SqliteHandle db = connect(path, OpenMode::ReadWrite, context);
-    recognise(db.get(), context);
-    const int layout = pragmaValue(db.get(), "PRAGMA user_version", context);
-    if (layout >= kFormatVersion || sqlite3_db_readonly(db.get(), "main") == 1) {
-        return;
-    }
     std::error_code error;
-    const std::string backup = upgradeBackupPath(path, layout);
+    SqliteHandle db = connect(path, OpenMode::ReadWrite, context);
+    const std::string backup = upgradeBackupPath(path, pragmaValue(db.get(), "PRAGMA user_version", context));
     try {
         auto lock = std::make_unique<TableFileLock>(path, TableFileLock::Mode::Exclusive, context);
         SqliteHandle copy = connect(backup, OpenMode::Create, context);
@@ -155,6 +150,18 @@ void upgradeIfOlder(const std::string& path, const std::vector<std::string>& con
     } catch (const EngineError&) {
         std::filesystem::remove(backup, error);
     }
+}
+
+// A writable open, upgrading a file of an older layout first when it can.
+std::unique_ptr<SqliteTable> openWritable(const std::string& path, const std::vector<std::string>& context)
+{
+    auto table = openRecognised(path, OpenMode::ReadWrite, context);
+    if (table->isReadOnly() || pragmaValue(table->connection(), "PRAGMA user_version", context) >= kFormatVersion) {
+        return table;
+    }
+    table.reset();
+    upgrade(path, context);
+    return openRecognised(path, OpenMode::ReadWrite, context);
 }
 
 std::vector<std::string> contextOf(const Location& location, const std::string& tableName)
@@ -200,8 +207,7 @@ std::unique_ptr<StoredTable> SqliteDriver::open(const Location& location, const 
     }
     const bool writable = ::access(path.c_str(), W_OK) == 0 && ::access(directory.c_str(), W_OK) == 0;
     if (writable) {
-        upgradeIfOlder(path, context);
-        return openRecognised(path, OpenMode::ReadWrite, context);
+        return openWritable(path, context);
     }
     try {
         return openRecognised(path, OpenMode::ReadOnly, context);

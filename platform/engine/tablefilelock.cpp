@@ -23,7 +23,10 @@ TableFileLock::TableFileLock(const std::string& path, Mode mode, const std::vect
         if (held && mode == Mode::Exclusive) {
             throw EngineError(kTableLocked, "Table is open in a running program: close it first", context);
         }
-        throw EngineError(kTableLocked, held ? "Table is being restored from a backup" : "Cannot lock the table file",
+        throw EngineError(kTableLocked,
+                          held ? "Table is being restored from a backup or upgraded to a new layout: open it again "
+                                 "in a minute"
+                               : "Cannot lock the table file",
                           context);
     }
 }

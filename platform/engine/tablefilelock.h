@@ -6,14 +6,15 @@
 namespace engine {
 
 // An advisory lock on a table file (flock, apart from SQLite's own locks): every program that
-// has the table open holds it shared, and a restore holds it exclusively, so that a table is
-// never replaced under a program that shows it.
+// has the table open holds it shared, and a restore or a layout upgrade holds it exclusively, so
+// that a table is never replaced or rebuilt under a program that shows it.
 class TableFileLock {
 public:
     enum class Mode { Shared, Exclusive };
 
     // Takes the lock without waiting. Throws EngineError kTableLocked when another program holds
-    // it the other way (a restore under way, or, for Exclusive, a program with the table open).
+    // it the other way (a restore or upgrade under way, or, for Exclusive, a program with the
+    // table open).
     TableFileLock(const std::string& path, Mode mode, const std::vector<std::string>& context);
     ~TableFileLock();
     TableFileLock(const TableFileLock&) = delete;

@@ -4,6 +4,7 @@
 // declared.
 #include "testsupport.h"
 
+#include <engine/engineerror.h>
 #include <engine/sqlitecollation.h>
 #include <engine/sqlitedriver.h>
 #include <engine/sqlitetable.h>
@@ -148,6 +149,24 @@ TEST(TableLayout, fileAnotherProgramHasOpenIsUpgradedWhenItIsClosed)
     }
     openTable(fixture);
     EXPECT_EQ(RawFile(fixture.tablePath()).layout(), "2");
+}
+
+TEST(TableLayout, openWhileAnUpgradeRunsSaysWhatToDo)
+{
+    GoodsFixture fixture;
+    makeLayoutOneTable(fixture);
+    const engine::TableFileLock upgrading(fixture.tablePath(), engine::TableFileLock::Mode::Exclusive, {});
+    try {
+        openTable(fixture);
+        ADD_FAILURE() << "opened while another program upgraded it";
+    } catch (const engine::EngineError& error) {
+        EXPECT_EQ(error.code(), engine::kTableLocked);
+        EXPECT_EQ(std::string(error.what()).rfind("Table is being restored from a backup or upgraded to a new layout: "
+                                                  "open it again in a minute\n",
+                                                  0),
+                  0u)
+            << error.what();
+    }
 }
 
 // Opened by a user who may not write it (checked in a child that drops root's privileges, as
