@@ -177,7 +177,6 @@ TEST(TableLayout, fileThatCannotBeWrittenOpensAsItIs)
     makeLayoutOneTable(fixture);
     const fs::perms readable = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
     const fs::perms traversable = readable | fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
-    fs::permissions(fs::path(fixture.dataDir()).parent_path(), traversable);
     fs::permissions(fixture.tablePath(), readable);
     fs::permissions(fixture.dataDir(), traversable);
     const pid_t child = fork();

@@ -199,7 +199,6 @@ TEST(OpenTable, fileThatCannotBeWrittenOpensReadOnly)
         GoodsFixture fixture;
         fixture.createTable({{"Гвозди", 1, 2}, {"Болты", 3, 4}});
         const std::string before = contentsOf(fixture.tablePath());
-        fs::permissions(fs::path(fixture.dataDir()).parent_path(), traversable);
         fs::permissions(fixture.tablePath(), permissions.file);
         fs::permissions(fixture.dataDir(), permissions.directory);
         EXPECT_EQ(openAsUnprivileged(fixture.dataDir()), 0);
