@@ -16,11 +16,6 @@ std::vector<engine::ColumnDef> goodsColumns()
 
 std::vector<engine::IndexDef> goodsIndexes()
 {
-    engine::IndexDef primary;
-    primary.fields = {"Number"};
-    primary.primary = true;
-    primary.unique = true;
-
     engine::IndexDef byPrice;
     byPrice.name = "C";
     byPrice.fields = {"Cena"};
@@ -31,7 +26,7 @@ std::vector<engine::IndexDef> goodsIndexes()
     byName.fields = {"Name"};
     byName.caseInsensitive = true;
 
-    return {primary, byPrice, byName};
+    return {engine::primaryIndexOn("Number"), byPrice, byName};
 }
 
 }  // namespace stock

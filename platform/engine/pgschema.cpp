@@ -67,16 +67,6 @@ std::string serverTypeOf(const ColumnDef& column)
     return "";
 }
 
-const ColumnDef& numberColumnOf(const std::vector<ColumnDef>& columns)
-{
-    const auto number = std::find_if(columns.begin(), columns.end(),
-                                     [](const ColumnDef& column) { return column.type == ColumnType::AutoInc; });
-    if (number == columns.end()) {
-        throw EngineError(kNotATable, "Table has no auto-increment column");
-    }
-    return *number;
-}
-
 const ColumnDef& keyColumnOf(const IndexDef& index, const std::vector<ColumnDef>& columns)
 {
     const auto key = std::find_if(columns.begin(), columns.end(),
@@ -101,18 +91,6 @@ std::string indexSql(const std::string& tableName, const IndexDef& index, const 
         return "CREATE UNIQUE " + head + " ((" + key + "));";
     }
     return "CREATE " + head + " ((" + key + "), " + sqlIdentifier(numberColumnOf(columns).name) + ");";
-}
-
-std::string asText(const Value& value)
-{
-    const auto* text = std::get_if<std::string>(&value);
-    return text != nullptr ? *text : std::string();
-}
-
-std::int64_t asInteger(const Value& value)
-{
-    const auto* integer = std::get_if<std::int64_t>(&value);
-    return integer != nullptr ? *integer : 0;
 }
 
 ColumnType columnTypeNamed(const std::string& kind)
@@ -302,12 +280,7 @@ std::vector<IndexDef> readIndexes(PgConnection& connection, const std::string& t
                                   const std::vector<ColumnDef>& columns)
 {
     const std::string& number = numberColumnOf(columns).name;
-    IndexDef primary;
-    primary.fields = {number};
-    primary.tieBreakField = number;
-    primary.primary = true;
-    primary.unique = true;
-    std::vector<IndexDef> indexes = {primary};
+    std::vector<IndexDef> indexes = {primaryIndexOn(number)};
 
     const PgResult rows = connection.run(
         "SELECT name, fields, is_unique, case_insensitive, descending FROM sklad_indexes WHERE table_name = $1"

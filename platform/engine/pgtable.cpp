@@ -19,12 +19,6 @@ const char* const kMaybeSavedText
     = "Connection to the server was lost while saving: the change may have been saved. Save again once the server "
       "answers, or cancel to see what the table holds";
 
-std::int64_t asInteger(const Value& value)
-{
-    const auto* integer = std::get_if<std::int64_t>(&value);
-    return integer != nullptr ? *integer : 0;
-}
-
 // The same failure told in other words: its context lines stay.
 EngineError retold(const EngineError& error, const char* text)
 {

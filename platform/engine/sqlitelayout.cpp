@@ -12,13 +12,6 @@ namespace engine {
 
 namespace {
 
-std::string numberColumnOf(const std::vector<ColumnDef>& columns)
-{
-    const auto number = std::find_if(columns.begin(), columns.end(),
-                                     [](const ColumnDef& column) { return column.type == ColumnType::AutoInc; });
-    return number == columns.end() ? std::string() : number->name;
-}
-
 bool covers(const IndexDef& index)
 {
     return !index.primary && !index.unique && !index.expression;
@@ -57,7 +50,7 @@ std::string createIndexSql(const IndexDef& index, const std::vector<ColumnDef>& 
         }
     }
     if (covers(index)) {
-        terms += ", " + sqlIdentifier(numberColumnOf(columns));
+        terms += ", " + sqlIdentifier(numberColumnOf(columns).name);
         for (const ColumnDef& column : columns) {
             const bool inKey = std::find(index.fields.begin(), index.fields.end(), column.name) != index.fields.end();
             if (column.type != ColumnType::AutoInc && !inKey) {

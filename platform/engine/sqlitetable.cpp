@@ -39,18 +39,6 @@ int stringSize(const std::string& declared)
 // Rows of one insertAll beyond which the indexes are built afresh rather than row by row.
 constexpr std::size_t kManyRows = 10000;
 
-std::string asText(const Value& value)
-{
-    const auto* text = std::get_if<std::string>(&value);
-    return text != nullptr ? *text : std::string();
-}
-
-std::int64_t asInteger(const Value& value)
-{
-    const auto* integer = std::get_if<std::int64_t>(&value);
-    return integer != nullptr ? *integer : 0;
-}
-
 // A failure of the file or its locks rather than of the statement: it may leave the connection
 // confused, so the connection is opened again.
 bool isDiskFailure(int rc)
@@ -106,12 +94,7 @@ void SqliteTable::readColumns()
 void SqliteTable::readIndexes()
 {
     const std::string& number = m_columns[static_cast<std::size_t>(m_autoIncColumn)].name;
-    IndexDef primary;
-    primary.fields = {number};
-    primary.tieBreakField = number;
-    primary.primary = true;
-    primary.unique = true;
-    m_indexes.push_back(primary);
+    m_indexes.push_back(primaryIndexOn(number));
 
     SqliteStatement list(m_db.get(),
                          "SELECT m.name, l.\"unique\" FROM sqlite_master m JOIN pragma_index_list(?1) l"

@@ -37,4 +37,9 @@ struct IndexDef {
 
 const char* columnTypeName(ColumnType type);
 
+// The table's AutoInc column, the row number. Throws EngineError kNotATable when it has none.
+const ColumnDef& numberColumnOf(const std::vector<ColumnDef>& columns);
+// The primary index: the row number, unique, breaking its own ties.
+IndexDef primaryIndexOn(const std::string& numberColumn);
+
 }  // namespace engine
