@@ -67,9 +67,7 @@ SqliteHandle connect(const std::string& path, OpenMode mode, const std::vector<s
 
 int pragmaValue(sqlite3* db, const char* pragma, const std::vector<std::string>& context)
 {
-    const Value value = SqliteStatement(db, pragma, context).scalar();
-    const auto* integer = std::get_if<std::int64_t>(&value);
-    return integer != nullptr ? static_cast<int>(*integer) : 0;
+    return static_cast<int>(asInteger(SqliteStatement(db, pragma, context).scalar()));
 }
 
 // Reads only: an empty or foreign file is refused without a byte written to it.
@@ -118,6 +116,20 @@ void copyTable(sqlite3* from, sqlite3* to, const std::vector<std::string>& conte
     }
 }
 
+// Makes `target` a copy of `from`; no file is left behind when copying fails.
+void copyIntoNewFile(sqlite3* from, const std::string& target, const std::vector<std::string>& context)
+{
+    SqliteHandle copy = connect(target, OpenMode::Create, context);
+    try {
+        copyTable(from, copy.get(), context);
+    } catch (...) {
+        copy.reset();
+        std::error_code error;
+        std::filesystem::remove(target, error);
+        throw;
+    }
+}
+
 // A name beside the table for the copy kept before an upgrade: "Sklad.DB.layout-1.bak", or with
 // a number added when that is taken by the copy of an earlier attempt.
 std::string upgradeBackupPath(const std::string& path, int layout)
@@ -135,19 +147,17 @@ std::string upgradeBackupPath(const std::string& path, int layout)
 // other program shares: a copy of it is made beside it first, then one transaction rebuilds its
 // indexes. When that cannot be done now (another program has the table open, no room for the
 // copy or the indexes) the file stays as it is: every layout holds and reads the same rows.
-void upgrade(const std::string& path, const std::vector<std::string>& context)
+void upgrade(const std::string& path, int layout, const std::vector<std::string>& context)
 {
-    std::error_code error;
-    SqliteHandle db = connect(path, OpenMode::ReadWrite, context);
-    const std::string backup = upgradeBackupPath(path, pragmaValue(db.get(), "PRAGMA user_version", context));
+    const std::string backup = upgradeBackupPath(path, layout);
     try {
         auto lock = std::make_unique<TableFileLock>(path, TableFileLock::Mode::Exclusive, context);
-        SqliteHandle copy = connect(backup, OpenMode::Create, context);
-        copyTable(db.get(), copy.get(), context);
-        copy.reset();
+        SqliteHandle db = connect(path, OpenMode::ReadWrite, context);
+        copyIntoNewFile(db.get(), backup, context);
         const SqliteTable table(std::move(db), {}, std::move(lock), false, context);
         upgradeLayout(table.connection(), table.columns(), table.indexes(), context);
     } catch (const EngineError&) {
+        std::error_code error;
         std::filesystem::remove(backup, error);
     }
 }
@@ -156,12 +166,22 @@ void upgrade(const std::string& path, const std::vector<std::string>& context)
 std::unique_ptr<SqliteTable> openWritable(const std::string& path, const std::vector<std::string>& context)
 {
     auto table = openRecognised(path, OpenMode::ReadWrite, context);
-    if (table->isReadOnly() || pragmaValue(table->connection(), "PRAGMA user_version", context) >= kFormatVersion) {
+    const int layout = pragmaValue(table->connection(), "PRAGMA user_version", context);
+    if (table->isReadOnly() || layout >= kFormatVersion) {
         return table;
     }
     table.reset();
-    upgrade(path, context);
+    upgrade(path, layout, context);
     return openRecognised(path, OpenMode::ReadWrite, context);
+}
+
+// Refuses a table whose file is missing.
+void requireTableFile(const std::string& path, const std::vector<std::string>& context)
+{
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) {
+        throw EngineError(kTableNotFound, "Table does not exist", context);
+    }
 }
 
 std::vector<std::string> contextOf(const Location& location, const std::string& tableName)
@@ -199,9 +219,7 @@ std::unique_ptr<StoredTable> SqliteDriver::open(const Location& location, const 
     if (!fs::is_directory(directory, error)) {
         throw EngineError(kDirectoryNotFound, "Directory does not exist", context);
     }
-    if (!fs::exists(path, error)) {
-        throw EngineError(kTableNotFound, "Table does not exist", context);
-    }
+    requireTableFile(path, context);
     if (::access(path.c_str(), R_OK) != 0) {
         throw EngineError(kAccessDenied, "Permission denied", context);
     }
@@ -254,10 +272,7 @@ void SqliteDriver::check(const Location& location, const std::string& tableName)
 {
     const std::string path = pathOf(location, tableName);
     const std::vector<std::string> context = {"Table: " + path};
-    std::error_code error;
-    if (!std::filesystem::exists(path, error)) {
-        throw EngineError(kTableNotFound, "Table does not exist", context);
-    }
+    requireTableFile(path, context);
     auto table = openRecognised(path, OpenMode::ReadOnly, context);
     SqliteStatement check(table->connection(), "PRAGMA integrity_check", context);
     std::vector<std::string> faults;
@@ -278,11 +293,9 @@ void SqliteDriver::drop(const Location& location, const std::string& tableName)
 {
     const std::string path = pathOf(location, tableName);
     const std::vector<std::string> context = {"Table: " + path};
-    std::error_code error;
-    if (!std::filesystem::exists(path, error)) {
-        throw EngineError(kTableNotFound, "Table does not exist", context);
-    }
+    requireTableFile(path, context);
     const TableFileLock lock(path, TableFileLock::Mode::Exclusive, context);
+    std::error_code error;
     for (const char* suffix : {"-wal", "-shm", ""}) {
         std::filesystem::remove(path + suffix, error);
         if (error) {
@@ -299,14 +312,7 @@ void SqliteDriver::backup(const Location& location, const std::string& tableName
         throw EngineError(kWriteFailed, "A file of that name already exists", context);
     }
     auto source = openRecognised(pathOf(location, tableName), OpenMode::ReadOnly, context);
-    SqliteHandle copy = connect(target, OpenMode::Create, context);
-    try {
-        copyTable(source->connection(), copy.get(), context);
-    } catch (...) {
-        copy.reset();
-        std::filesystem::remove(target, error);
-        throw;
-    }
+    copyIntoNewFile(source->connection(), target, context);
 }
 
 void SqliteDriver::restore(const std::string& source, const Location& location, const std::string& tableName)
