@@ -110,7 +110,7 @@ void thumbDrag(State& state, const Goods& goods)
     GoodsGenerator steps(kKeySeed);
     double fraction = 0;
     timeWindow(
-        state, window, [&] { fraction = (0.5 + static_cast<double>(steps.below(1000))) / 1000; },
+        state, window, [&] { fraction = steps.trackFraction(); },
         [&] { window.table().moveToFraction(fraction, span); });
 }
 

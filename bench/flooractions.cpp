@@ -111,7 +111,7 @@ void thumbDrag(State& state, const Goods& goods)
     timeEach(
         state,
         [&] {
-            const double fraction = (0.5 + static_cast<double>(steps.below(1000))) / 1000;
+            const double fraction = steps.trackFraction();
             key.number = low + static_cast<std::int64_t>(fraction * static_cast<double>(high - low));
         },
         [&] { benchmark::DoNotOptimize(cursor->around(key, kMiddleRow, kVisibleRows)); });

@@ -82,6 +82,11 @@ std::int64_t GoodsGenerator::below(std::int64_t bound)
     return static_cast<std::int64_t>(m_random() % static_cast<std::uint64_t>(bound));
 }
 
+double GoodsGenerator::trackFraction()
+{
+    return (0.5 + static_cast<double>(below(1000))) / 1000;
+}
+
 // Nine letters in ten are Cyrillic (Ё and ё included), the rest Latin.
 std::string GoodsGenerator::letter(bool upper)
 {

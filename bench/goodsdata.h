@@ -22,6 +22,8 @@ public:
     double price();
     // A whole number in [0, bound).
     std::int64_t below(std::int64_t bound);
+    // A place along a scroll bar's track, strictly between its ends: one of a thousand steps.
+    double trackFraction();
 
 private:
     std::string letter(bool upper);
