@@ -193,14 +193,18 @@ private slots:
         int ticks = 0;
         bool waitCursorShown = false;
         QTimer ticker;
+        // The other program lets go once the window has handled twenty timer events during the
+        // wait: a frozen window never would, and its save would fail when the wait runs out.
         connect(&ticker, &QTimer::timeout, [&] {
             ++ticks;
             waitCursorShown = waitCursorShown
                               || (QApplication::overrideCursor() != nullptr
                                   && QApplication::overrideCursor()->shape() == Qt::WaitCursor);
+            if (ticks == 20) {
+                sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+            }
         });
         ticker.start(10);
-        QTimer::singleShot(400, [&] { sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr); });
         QCOMPARE(errorOf([&] { ui().DBNavigator1->button(controls::DBNavigator::nbPost)->click(); }), QString());
         engine::setLockWaiter(nullptr);
         sqlite3_close(other);
