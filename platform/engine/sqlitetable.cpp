@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <tuple>
 
 namespace engine {
 
@@ -67,6 +68,12 @@ SqliteTable::SqliteTable(SqliteHandle db, Connector connect, std::unique_ptr<Tab
 
 SqliteTable::~SqliteTable()
 {
+    forgetStatements();
+}
+
+void SqliteTable::forgetStatements()
+{
+    m_readStatements.clear();
     m_statements.clear();
 }
 
@@ -161,10 +168,9 @@ std::vector<std::string> SqliteTable::preparedReads() const
 // index, where a single row-value comparison would seek the key alone and step over every row
 // that shares it. The collation goes on the right-hand side of comparisons so that SQLite seeks
 // the index instead of scanning.
-std::string SqliteTable::readSql(const IndexDef& index, bool ranged, Direction direction, Seek seek,
-                                 bool inclusive) const
+std::string SqliteTable::readSql(const IndexDef& index, const ReadShape& shape) const
 {
-    const bool forward = direction == Direction::Forward;
+    const bool forward = shape.direction == Direction::Forward;
     const std::string number = sqlIdentifier(index.tieBreakField);
     const std::string collate = index.caseInsensitive ? std::string(" COLLATE ") + kCaseInsensitiveCollation : "";
     const std::string key = index.primary ? number : sqlIdentifier(index.fields.front());
@@ -176,16 +182,16 @@ std::string SqliteTable::readSql(const IndexDef& index, bool ranged, Direction d
         columns += (columns.empty() ? "" : ", ") + sqlIdentifier(column.name);
     }
     std::vector<std::string> conditions;
-    if (seek == Seek::SameKey && !index.primary) {
+    if (shape.seek == Seek::SameKey && !index.primary) {
         conditions.push_back(key + " = ?1" + collate);
     }
-    if (seek == Seek::SameKey) {
-        conditions.push_back(number + " " + beyond + (inclusive ? "=" : "") + " ?2");
+    if (shape.seek == Seek::SameKey) {
+        conditions.push_back(number + " " + beyond + (shape.inclusive ? "=" : "") + " ?2");
     }
-    if (seek == Seek::BeyondKey) {
+    if (shape.seek == Seek::BeyondKey) {
         conditions.push_back(key + " " + beyond + " ?1" + collate);
     }
-    if (ranged) {
+    if (shape.ranged) {
         conditions.push_back(key + " >= ?3" + collate + " AND " + key + " <= ?4" + collate);
     }
     std::string sql = "SELECT " + columns + " FROM " + sqlIdentifier(kRowsTable);
@@ -199,27 +205,42 @@ std::string SqliteTable::readSql(const IndexDef& index, bool ranged, Direction d
     return sql + " LIMIT ?5";
 }
 
+bool SqliteTable::ReadShape::operator<(const ReadShape& other) const
+{
+    return std::tie(index, ranged, direction, seek, inclusive)
+           < std::tie(other.index, other.ranged, other.direction, other.seek, other.inclusive);
+}
+
+SqliteStatement& SqliteTable::readStatement(const IndexDef& index, const ReadShape& shape)
+{
+    SqliteStatement*& cached = m_readStatements[shape];
+    if (cached == nullptr) {
+        cached = &statement(readSql(index, shape));
+    }
+    return *cached;
+}
+
 std::vector<Row> SqliteTable::read(const IndexDef& index, const std::optional<KeyRange>& range, Direction direction,
                                    const std::optional<ReadFrom>& from, int limit)
 {
     const bool ranged = range.has_value();
-    const bool inclusive = from && from->inclusive;
     if (!from) {
-        return readRows(readSql(index, ranged, direction, Seek::FromEnd, false), range, nullptr, limit);
+        return readRows(readStatement(index, {index.name, ranged, direction, Seek::FromEnd, false}), range, nullptr,
+                        limit);
     }
-    std::vector<Row> rows = readRows(readSql(index, ranged, direction, Seek::SameKey, inclusive), range, &*from, limit);
+    std::vector<Row> rows = readRows(readStatement(index, {index.name, ranged, direction, Seek::SameKey, from->inclusive}),
+                                     range, &*from, limit);
     if (!index.primary && static_cast<int>(rows.size()) < limit) {
-        std::vector<Row> beyond = readRows(readSql(index, ranged, direction, Seek::BeyondKey, false), range, &*from,
-                                           limit - static_cast<int>(rows.size()));
+        std::vector<Row> beyond = readRows(readStatement(index, {index.name, ranged, direction, Seek::BeyondKey, false}),
+                                           range, &*from, limit - static_cast<int>(rows.size()));
         rows.insert(rows.end(), std::make_move_iterator(beyond.begin()), std::make_move_iterator(beyond.end()));
     }
     return rows;
 }
 
-std::vector<Row> SqliteTable::readRows(const std::string& sql, const std::optional<KeyRange>& range,
+std::vector<Row> SqliteTable::readRows(SqliteStatement& query, const std::optional<KeyRange>& range,
                                        const ReadFrom* from, int limit)
 {
-    SqliteStatement& query = statement(sql);
     if (from != nullptr) {
         query.bind(1, from->position.key);
         query.bind(2, from->position.number);
@@ -293,7 +314,7 @@ void SqliteTable::inTransaction(Write write, Reached reached)
 
 bool SqliteTable::reconnect()
 {
-    m_statements.clear();
+    forgetStatements();
     try {
         m_db = m_connect();
         m_dataVersion = dataVersion();

@@ -62,9 +62,21 @@ private:
     // Where a read starts: at an end of the index; beyond the position's number among the rows of
     // its key; beyond its key.
     enum class Seek { FromEnd, SameKey, BeyondKey };
-    std::string readSql(const IndexDef& index, bool ranged, Direction direction, Seek seek, bool inclusive) const;
-    std::vector<Row> readRows(const std::string& sql, const std::optional<KeyRange>& range, const ReadFrom* from,
+    // What tells one read statement from another; reads look their statement up by it rather
+    // than by its SQL, which would be built again for every read.
+    struct ReadShape {
+        std::string index;
+        bool ranged;
+        Direction direction;
+        Seek seek;
+        bool inclusive;
+        bool operator<(const ReadShape& other) const;
+    };
+    SqliteStatement& readStatement(const IndexDef& index, const ReadShape& shape);
+    std::string readSql(const IndexDef& index, const ReadShape& shape) const;
+    std::vector<Row> readRows(SqliteStatement& query, const std::optional<KeyRange>& range, const ReadFrom* from,
                               int limit);
+    void forgetStatements();
     void bindValues(SqliteStatement& statement, const ColumnValues& values, int first);
     std::string numberColumn() const;
     std::string sameRowSql(const ColumnValues& expected, int first) const;
@@ -88,6 +100,7 @@ private:
     std::vector<IndexDef> m_indexes;
     int m_autoIncColumn = -1;
     std::map<std::string, std::unique_ptr<SqliteStatement>> m_statements;
+    std::map<ReadShape, SqliteStatement*> m_readStatements;  // into m_statements
     std::uint64_t m_rowsRead = 0;
     std::uint64_t m_readWork = 0;
     std::int64_t m_dataVersion = 0;
