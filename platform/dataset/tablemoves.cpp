@@ -26,6 +26,7 @@ Record Table::toRecord(const engine::Row& row)
 {
     Record record = blankRecord();
     record.number = row.number;
+    record.stored.reserve(m_storedFields.size());
     for (const StoredField& stored : m_storedFields) {
         const engine::Value& value = row.values.at(static_cast<std::size_t>(stored.column));
         record.values[static_cast<std::size_t>(stored.position)] = stored.field->fromStored(value);
