@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 
 namespace {
@@ -111,6 +112,21 @@ void addLayoutOneCopies(std::vector<bench::Goods>& goods)
     }
 }
 
+// Reads each table file through once, so that every table starts the run with its pages in the
+// operating system's cache, as a table in daily use has them, whatever the machine did before:
+// the run compares tables of different sizes, not a disk read against a cached one.
+void warmFileCache(const std::vector<bench::Goods>& goods)
+{
+    std::vector<char> buffer(1 << 20);
+    for (const bench::Goods& table : goods) {
+        for (const std::string& path : {table.path, table.layoutOnePath}) {
+            std::ifstream file(path, std::ios::binary);
+            while (file.read(buffer.data(), static_cast<std::streamsize>(buffer.size()))) {
+            }
+        }
+    }
+}
+
 // The goods moved to the server: the aliases name the server's copies from now on.
 void moveToServer(std::vector<bench::Goods>& goods)
 {
@@ -164,6 +180,7 @@ int run(Options& options)
         moveToServer(goods);
     } else if (!options.prepareOnly) {
         addLayoutOneCopies(goods);
+        warmFileCache(goods);
     }
     if (options.prepareOnly) {
         for (const bench::Goods& table : goods) {
