@@ -223,16 +223,16 @@ SqliteStatement& SqliteTable::readStatement(const IndexDef& index, const ReadSha
 std::vector<Row> SqliteTable::read(const IndexDef& index, const std::optional<KeyRange>& range, Direction direction,
                                    const std::optional<ReadFrom>& from, int limit)
 {
-    const bool ranged = range.has_value();
+    const auto query = [&](Seek seek, bool inclusive) -> SqliteStatement& {
+        return readStatement(index, {index.name, range.has_value(), direction, seek, inclusive});
+    };
     if (!from) {
-        return readRows(readStatement(index, {index.name, ranged, direction, Seek::FromEnd, false}), range, nullptr,
-                        limit);
+        return readRows(query(Seek::FromEnd, false), range, nullptr, limit);
     }
-    std::vector<Row> rows = readRows(readStatement(index, {index.name, ranged, direction, Seek::SameKey, from->inclusive}),
-                                     range, &*from, limit);
+    std::vector<Row> rows = readRows(query(Seek::SameKey, from->inclusive), range, &*from, limit);
     if (!index.primary && static_cast<int>(rows.size()) < limit) {
-        std::vector<Row> beyond = readRows(readStatement(index, {index.name, ranged, direction, Seek::BeyondKey, false}),
-                                           range, &*from, limit - static_cast<int>(rows.size()));
+        std::vector<Row> beyond = readRows(query(Seek::BeyondKey, false), range, &*from,
+                                           limit - static_cast<int>(rows.size()));
         rows.insert(rows.end(), std::make_move_iterator(beyond.begin()), std::make_move_iterator(beyond.end()));
     }
     return rows;
@@ -481,7 +481,8 @@ std::string SqliteTable::sameRowSql(const ColumnValues& expected, int first) con
 // After a write that matched no row: tells whether the row was changed or deleted meanwhile.
 void SqliteTable::throwConflict(std::int64_t number, const char* changedText)
 {
-    SqliteStatement& exists = statement("SELECT 1 FROM " + sqlIdentifier(kRowsTable) + " WHERE " + numberColumn() + " = ?1");
+    SqliteStatement& exists =
+        statement("SELECT 1 FROM " + sqlIdentifier(kRowsTable) + " WHERE " + numberColumn() + " = ?1");
     exists.bind(1, number);
     if (!isBlank(exists.scalar())) {
         throw EngineError(kRecordChanged, changedText, m_context);
@@ -497,8 +498,8 @@ void SqliteTable::update(std::int64_t number, const ColumnValues& expected, cons
     }
     std::string assignments;
     for (std::size_t i = 0; i < assigned.size(); ++i) {
-        assignments += (i == 0 ? "" : ", ") + sqlIdentifier(m_columns.at(static_cast<std::size_t>(assigned[i].column)).name)
-                       + " = ?" + std::to_string(i + 1);
+        const std::string& name = m_columns.at(static_cast<std::size_t>(assigned[i].column)).name;
+        assignments += (i == 0 ? "" : ", ") + sqlIdentifier(name) + " = ?" + std::to_string(i + 1);
     }
     const int first = static_cast<int>(assigned.size()) + 1;
     const std::string sql = "UPDATE " + sqlIdentifier(kRowsTable) + " SET " + assignments + sameRowSql(expected, first);
