@@ -107,7 +107,8 @@ void addLayoutOneCopies(std::vector<bench::Goods>& goods)
     for (bench::Goods& table : goods) {
         if (!table.halfAlike) {
             const std::string directory = std::filesystem::path(table.path).parent_path().string();
-            table.layoutOnePath = (std::filesystem::path(bench::ensureLayoutOneCopy(directory)) / stock::kTableName).string();
+            const std::filesystem::path copy = bench::ensureLayoutOneCopy(directory);
+            table.layoutOnePath = (copy / stock::kTableName).string();
         }
     }
 }

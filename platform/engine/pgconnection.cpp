@@ -1,9 +1,9 @@
 #include "pgconnection.h"
 
 #include "engineerror.h"
+#include "libpq.h"
 #include "sqltext.h"
 
-#include "libpq.h"
 #include <poll.h>
 
 #include <cstring>
@@ -252,7 +252,9 @@ Value PgResult::value(int row, int column) const
     if (libpq().PQgetisnull(m_result, row, column) != 0) {
         return {};
     }
-    return decode(libpq().PQftype(m_result, column), libpq().PQgetvalue(m_result, row, column), libpq().PQgetlength(m_result, row, column));
+    const Libpq& pq = libpq();
+    return decode(pq.PQftype(m_result, column), pq.PQgetvalue(m_result, row, column),
+                  pq.PQgetlength(m_result, row, column));
 }
 
 Value PgResult::scalar() const
@@ -313,7 +315,8 @@ void PgConnection::ensureConnected()
 {
     // A closed connection shows as end of input once what the server sent before closing it
     // (its farewell message) has been read.
-    for (int reads = 0; reads < 8 && libpq().PQstatus(m_connection) == CONNECTION_OK && socketReadable(libpq().PQsocket(m_connection));
+    for (int reads = 0; reads < 8 && libpq().PQstatus(m_connection) == CONNECTION_OK
+                        && socketReadable(libpq().PQsocket(m_connection));
          ++reads) {
         libpq().PQconsumeInput(m_connection);
     }
@@ -414,8 +417,8 @@ PgResult PgConnection::run(const std::string& sql, const std::vector<PgType>& ty
             lengths[i] = static_cast<int>(encoded[i].size());
         }
     }
-    ResultHandle result(libpq().PQexecPrepared(m_connection, name.c_str(), static_cast<int>(values.size()), pointers.data(),
-                                       lengths.data(), formats.data(), kBinaryFormat));
+    ResultHandle result(libpq().PQexecPrepared(m_connection, name.c_str(), static_cast<int>(values.size()),
+                                               pointers.data(), lengths.data(), formats.data(), kBinaryFormat));
     if (!succeeded(result.get())) {
         fail(result.get());
     }
@@ -517,7 +520,8 @@ void PgConnection::setUp(const std::string& sql)
 
 bool PgConnection::notified(const std::string& channel, const std::string& payload)
 {
-    const bool up = !m_reconnecting && libpq().PQstatus(m_connection) == CONNECTION_OK && libpq().PQconsumeInput(m_connection) != 0;
+    const bool up = !m_reconnecting && libpq().PQstatus(m_connection) == CONNECTION_OK
+                    && libpq().PQconsumeInput(m_connection) != 0;
     if (!up && !reconnectStep()) {
         return false;
     }

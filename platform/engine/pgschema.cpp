@@ -211,8 +211,9 @@ std::string createSql(const std::string& tableName, const std::vector<ColumnDef>
             sql += indexSql(tableName, index, columns);
         }
     }
-    sql += "CREATE TRIGGER " + sqlIdentifier(tableName + ".changes") + " AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON "
-           + sqlIdentifier(tableName) + " FOR EACH STATEMENT EXECUTE FUNCTION sklad_notify();";
+    sql += "CREATE TRIGGER " + sqlIdentifier(tableName + ".changes")
+           + " AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON " + sqlIdentifier(tableName)
+           + " FOR EACH STATEMENT EXECUTE FUNCTION sklad_notify();";
     return sql;
 }
 

@@ -1,8 +1,8 @@
 #include "pgtable.h"
 
 #include "engineerror.h"
-#include "sqltext.h"
 #include "pgschema.h"
+#include "sqltext.h"
 
 #include <algorithm>
 

@@ -1,6 +1,7 @@
 // The server goes away while a clerk's window is open, and comes back: the actions meanwhile
 // fail saying so, an edit under way stays in the buffer, the first action once the server
-// answers connects again and works, and a window left alone shows the others' saves again. On a server of the test's own, stopped as a crash would.
+// answers connects again and works, and a window left alone shows the others' saves again. On a
+// server of the test's own, stopped as a crash would.
 #include "testsupport.h"
 
 #include <engine/engineerror.h>
