@@ -2,14 +2,9 @@
 
 #include "field.h"
 
-#include <limits>
-
 namespace dataset {
 
 namespace {
-
-constexpr std::int64_t kLowestNumber = std::numeric_limits<std::int64_t>::min();
-constexpr std::int64_t kHighestNumber = std::numeric_limits<std::int64_t>::max();
 
 bool fieldListsEqual(const QString& a, const std::string& b)
 {
@@ -84,15 +79,15 @@ std::optional<engine::ReadFrom> Ordering::seekFrom(const engine::Value& key) con
     if (m_index->primary) {
         return engine::ReadFrom{{{}, std::get<std::int64_t>(key)}, true};
     }
-    return engine::ReadFrom{{key, kLowestNumber}, true};
+    return engine::ReadFrom{{key, engine::kLowestNumber}, true};
 }
 
 engine::KeyRange Ordering::rangeFor(const QVariant& start, const QVariant& end) const
 {
     engine::KeyRange range{keyFor(start), keyFor(end)};
     if (m_index->primary) {
-        range.low = engine::isBlank(range.low) ? engine::Value(kLowestNumber) : range.low;
-        range.high = engine::isBlank(range.high) ? engine::Value(kHighestNumber) : range.high;
+        range.low = engine::isBlank(range.low) ? engine::Value(engine::kLowestNumber) : range.low;
+        range.high = engine::isBlank(range.high) ? engine::Value(engine::kHighestNumber) : range.high;
     }
     return range;
 }

@@ -4,14 +4,10 @@
 #include "utf8.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace engine {
 
 namespace {
-
-constexpr std::int64_t kLowestNumber = std::numeric_limits<std::int64_t>::min();
-constexpr std::int64_t kHighestNumber = std::numeric_limits<std::int64_t>::max();
 
 // Two stored values are the same when both are blank, both numbers of equal value or both the
 // same bytes of text: what SQL's IS compares.

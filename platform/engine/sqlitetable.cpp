@@ -166,7 +166,8 @@ std::vector<std::string> SqliteTable::preparedReads() const
 // position bound to ?1 and ?2. A position in a secondary index is passed in two reads, the rows
 // of the same key beyond the number, then the rows beyond the key: each is one seek on the
 // index, where a single row-value comparison would seek the key alone and step over every row
-// that shares it. The collation goes on the right-hand side of comparisons so that SQLite seeks
+// that shares it. A position before every row of its key (a search for the key) is one read
+// from the key on. The collation goes on the right-hand side of comparisons so that SQLite seeks
 // the index instead of scanning.
 std::string SqliteTable::readSql(const IndexDef& index, const ReadShape& shape) const
 {
@@ -189,7 +190,7 @@ std::string SqliteTable::readSql(const IndexDef& index, const ReadShape& shape) 
         conditions.push_back(number + " " + beyond + (shape.inclusive ? "=" : "") + " ?2");
     }
     if (shape.seek == Seek::BeyondKey) {
-        conditions.push_back(key + " " + beyond + " ?1" + collate);
+        conditions.push_back(key + " " + beyond + (shape.inclusive ? "=" : "") + " ?1" + collate);
     }
     if (shape.ranged) {
         conditions.push_back(key + " >= ?3" + collate + " AND " + key + " <= ?4" + collate);
@@ -220,6 +221,14 @@ SqliteStatement& SqliteTable::readStatement(const IndexDef& index, const ReadSha
     return *cached;
 }
 
+// Whether a read from `from` takes every row of its key: a search for the key alone, which is
+// then one seek on the key (the rows of the key, then those beyond it).
+bool SqliteTable::startsAtWholeKey(const ReadFrom& from, Direction direction)
+{
+    const std::int64_t before = direction == Direction::Forward ? kLowestNumber : kHighestNumber;
+    return from.inclusive && from.position.number == before;
+}
+
 std::vector<Row> SqliteTable::read(const IndexDef& index, const std::optional<KeyRange>& range, Direction direction,
                                    const std::optional<ReadFrom>& from, int limit)
 {
@@ -228,6 +237,9 @@ std::vector<Row> SqliteTable::read(const IndexDef& index, const std::optional<Ke
     };
     if (!from) {
         return readRows(query(Seek::FromEnd, false), range, nullptr, limit);
+    }
+    if (!index.primary && startsAtWholeKey(*from, direction)) {
+        return readRows(query(Seek::BeyondKey, true), range, &*from, limit);
     }
     std::vector<Row> rows = readRows(query(Seek::SameKey, from->inclusive), range, &*from, limit);
     if (!index.primary && static_cast<int>(rows.size()) < limit) {

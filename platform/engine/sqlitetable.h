@@ -60,8 +60,9 @@ private:
     IndexDef readIndex(const std::string& name, const std::string& numberColumn);
     SqliteStatement& statement(const std::string& sql);
     // Where a read starts: at an end of the index; beyond the position's number among the rows of
-    // its key; beyond its key.
+    // its key; beyond its key (or at it, inclusive).
     enum class Seek { FromEnd, SameKey, BeyondKey };
+    static bool startsAtWholeKey(const ReadFrom& from, Direction direction);
     // What tells one read statement from another; reads look their statement up by it rather
     // than by its SQL, which would be built again for every read.
     struct ReadShape {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -27,6 +28,11 @@ struct KeyPosition {
     Value key;
     std::int64_t number = 0;
 };
+
+// Numbers below and above every stored row's: a position at kLowestNumber stands before every
+// row of its key, one at kHighestNumber after them.
+inline constexpr std::int64_t kLowestNumber = std::numeric_limits<std::int64_t>::min();
+inline constexpr std::int64_t kHighestNumber = std::numeric_limits<std::int64_t>::max();
 
 // Where a read starts relative to a position: the rows strictly beyond it, or it included.
 struct ReadFrom {

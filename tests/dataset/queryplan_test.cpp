@@ -177,6 +177,57 @@ TEST(QueryPlan, everyPreparedReadSeeksTheOrderingsIndex)
     EXPECT_EQ(columns, (std::set<std::string>{"Number", "Name", "Cena"}));
 }
 
+// The SQL of every statement run on the connection while tracing is on.
+class StatementTrace {
+public:
+    explicit StatementTrace(sqlite3* db) : m_db(db) { sqlite3_trace_v2(m_db, SQLITE_TRACE_STMT, record, this); }
+    ~StatementTrace() { sqlite3_trace_v2(m_db, 0, nullptr, nullptr); }
+    const std::vector<std::string>& statements() const { return m_statements; }
+
+private:
+    static int record(unsigned, void* context, void* statement, void*)
+    {
+        char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement));
+        static_cast<StatementTrace*>(context)->m_statements.emplace_back(sql != nullptr ? sql : "");
+        sqlite3_free(sql);
+        return 0;
+    }
+
+    sqlite3* m_db;
+    std::vector<std::string> m_statements;
+};
+
+// A search for a key reads the rows from the key on in one seek, not first the rows of the key
+// beyond a number lower than any (which would be a second seek, finding nothing more).
+TEST(QueryPlan, searchForAKeyIsOneSeek)
+{
+    if (testsupport::fixtureDriver() != std::string(engine::Location::kSqlite)) {
+        GTEST_SKIP() << "SQLite's statements";
+    }
+    GoodsFixture fixture;
+    fixture.createTable(products(40));
+    GoodsTable goods(7);
+    goods.table().open();
+    const auto& store = dynamic_cast<const engine::SqliteTable&>(*goods.store());
+    const std::string lowestNumber = std::to_string(engine::kLowestNumber);
+    const std::vector<std::pair<Ordering, std::string>> searches = {
+        {kOrderings[1], "11:Винты10"},  // "в" is no name: the first name after it
+        {{"Name", {}, {}, QStringLiteral("БОЛТЫ1")}, "2:болты1"},
+        {kOrderings[2], "3:Винты2"},  // the first of the goods at 15.00
+    };
+    for (const auto& [ordering, landing] : searches) {
+        SCOPED_TRACE(ordering.findKey.toString().toStdString());
+        goods.table().setIndexFieldNames(QString::fromLatin1(ordering.fieldList));
+        const StatementTrace trace(store.connection());
+        goods.table().findNearest({ordering.findKey});
+        EXPECT_EQ(goods.current(), landing);
+        ASSERT_FALSE(trace.statements().empty());
+        for (const std::string& sql : trace.statements()) {
+            EXPECT_EQ(sql.find(lowestNumber), std::string::npos) << sql;
+        }
+    }
+}
+
 // The server plans a prepared statement for its arguments at first, and may later settle on a
 // plan for any arguments: both must walk the ordering's index.
 TEST(QueryPlan, everyReadOnTheServerWalksTheOrderingsIndex)
