@@ -5,6 +5,7 @@
 // With --server the same goods are copied (once) to the PostgreSQL database $SKLAD_BENCH_SERVER
 // names, a schema per size, and measured there against raw libpq.
 #include "actions.h"
+#include "filecache.h"
 #include "goodsdata.h"
 #include "ratioreporter.h"
 #include "serverplans.h"
@@ -17,7 +18,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 
 namespace {
@@ -113,18 +113,14 @@ void addLayoutOneCopies(std::vector<bench::Goods>& goods)
     }
 }
 
-// Reads each table file through once, so that every table starts the run with its pages in the
-// operating system's cache, as a table in daily use has them, whatever the machine did before:
-// the run compares tables of different sizes, not a disk read against a cached one.
+// Every table starts the run with its file in the operating system's cache, as a table in daily
+// use has it, whatever the machine did before: the run compares tables of different sizes, not a
+// disk read against a cached one.
 void warmFileCache(const std::vector<bench::Goods>& goods)
 {
-    std::vector<char> buffer(1 << 20);
     for (const bench::Goods& table : goods) {
-        for (const std::string& path : {table.path, table.layoutOnePath}) {
-            std::ifstream file(path, std::ios::binary);
-            while (file.read(buffer.data(), static_cast<std::streamsize>(buffer.size()))) {
-            }
-        }
+        bench::keepInFileCache(table.path);
+        bench::keepInFileCache(table.layoutOnePath);
     }
 }
 
@@ -147,9 +143,19 @@ bool readsNextToEqualKeys(const char* action)
                        [action](const char* equalKeyAction) { return std::strcmp(action, equalKeyAction) == 0; });
 }
 
+// Each benchmark reads back what the machine evicted from its table file meanwhile (a machine
+// may page out a file's pages that went unread for a minute), outside the timed part.
 void registerSide(const std::string& name, bench::BenchFunction run, const bench::Goods& table)
 {
-    benchmark::RegisterBenchmark(name.c_str(), run, table)->UseManualTime()->Unit(benchmark::kMicrosecond);
+    const auto keepCachedAndRun = [run](benchmark::State& state, const bench::Goods& goods) {
+        if (goods.serverUri.empty()) {
+            bench::keepInFileCache(goods.path);
+        }
+        run(state, goods);
+    };
+    benchmark::RegisterBenchmark(name.c_str(), keepCachedAndRun, table)
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond);
 }
 
 // "<action>/<table>/<side>": ours, the floor, and the floor on the file layout before.
