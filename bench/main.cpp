@@ -113,17 +113,6 @@ void addLayoutOneCopies(std::vector<bench::Goods>& goods)
     }
 }
 
-// Every table starts the run with its file in the operating system's cache, as a table in daily
-// use has it, whatever the machine did before: the run compares tables of different sizes, not a
-// disk read against a cached one.
-void warmFileCache(const std::vector<bench::Goods>& goods)
-{
-    for (const bench::Goods& table : goods) {
-        bench::keepInFileCache(table.path);
-        bench::keepInFileCache(table.layoutOnePath);
-    }
-}
-
 // The goods moved to the server: the aliases name the server's copies from now on.
 void moveToServer(std::vector<bench::Goods>& goods)
 {
@@ -143,8 +132,10 @@ bool readsNextToEqualKeys(const char* action)
                        [action](const char* equalKeyAction) { return std::strcmp(action, equalKeyAction) == 0; });
 }
 
-// Each benchmark reads back what the machine evicted from its table file meanwhile (a machine
-// may page out a file's pages that went unread for a minute), outside the timed part.
+// Each benchmark runs with its table file in the operating system's cache, as a table in daily use
+// has it, whatever the machine did before (a machine may page out a file's pages that went unread
+// for a minute): what is missing is read back outside the timed part. The run compares tables of
+// different sizes, not a disk read against a cached one.
 void registerSide(const std::string& name, bench::BenchFunction run, const bench::Goods& table)
 {
     const auto keepCachedAndRun = [run](benchmark::State& state, const bench::Goods& goods) {
@@ -187,7 +178,6 @@ int run(Options& options)
         moveToServer(goods);
     } else if (!options.prepareOnly) {
         addLayoutOneCopies(goods);
-        warmFileCache(goods);
     }
     if (options.prepareOnly) {
         for (const bench::Goods& table : goods) {

@@ -40,6 +40,14 @@ int stringSize(const std::string& declared)
 // Rows of one insertAll beyond which the indexes are built afresh rather than row by row.
 constexpr std::size_t kManyRows = 10000;
 
+// Whether a read from `from` takes every row of its key: a search for the key alone, which is
+// then one seek on the key (the rows of the key, then those beyond it).
+bool startsAtWholeKey(const ReadFrom& from, Direction direction)
+{
+    const std::int64_t before = direction == Direction::Forward ? kLowestNumber : kHighestNumber;
+    return from.inclusive && from.position.number == before;
+}
+
 // A failure of the file or its locks rather than of the statement: it may leave the connection
 // confused, so the connection is opened again.
 bool isDiskFailure(int rc)
@@ -219,14 +227,6 @@ SqliteStatement& SqliteTable::readStatement(const IndexDef& index, const ReadSha
         cached = &statement(readSql(index, shape));
     }
     return *cached;
-}
-
-// Whether a read from `from` takes every row of its key: a search for the key alone, which is
-// then one seek on the key (the rows of the key, then those beyond it).
-bool SqliteTable::startsAtWholeKey(const ReadFrom& from, Direction direction)
-{
-    const std::int64_t before = direction == Direction::Forward ? kLowestNumber : kHighestNumber;
-    return from.inclusive && from.position.number == before;
 }
 
 std::vector<Row> SqliteTable::read(const IndexDef& index, const std::optional<KeyRange>& range, Direction direction,

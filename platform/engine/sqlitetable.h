@@ -62,7 +62,6 @@ private:
     // Where a read starts: at an end of the index; beyond the position's number among the rows of
     // its key; beyond its key (or at it, inclusive).
     enum class Seek { FromEnd, SameKey, BeyondKey };
-    static bool startsAtWholeKey(const ReadFrom& from, Direction direction);
     // What tells one read statement from another; reads look their statement up by it rather
     // than by its SQL, which would be built again for every read.
     struct ReadShape {
