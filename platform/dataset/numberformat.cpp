@@ -72,8 +72,9 @@ public:
     void advance(qsizetype count = 1) { m_position += count; }
     bool accept(QChar c)
     {
-        if (atEnd() || peek() != c)
+        if (atEnd() || peek() != c) {
             return false;
+        }
         advance();
         return true;
     }
@@ -85,8 +86,9 @@ public:
     // Reads an optional "-" or "+"; returns whether it was "-".
     bool acceptSign()
     {
-        if (accept(QLatin1Char('-')))
+        if (accept(QLatin1Char('-'))) {
             return true;
+        }
         accept(QLatin1Char('+'));
         return false;
     }
@@ -100,12 +102,15 @@ private:
 int digitValue(QChar c, int base)
 {
     const char16_t code = c.unicode();
-    if (code >= u'0' && code <= u'9')
+    if (code >= u'0' && code <= u'9') {
         return code - u'0';
-    if (base == 16 && code >= u'a' && code <= u'f')
+    }
+    if (base == 16 && code >= u'a' && code <= u'f') {
         return code - u'a' + 10;
-    if (base == 16 && code >= u'A' && code <= u'F')
+    }
+    if (base == 16 && code >= u'A' && code <= u'F') {
         return code - u'A' + 10;
+    }
     return -1;
 }
 
@@ -126,8 +131,9 @@ std::optional<std::uint64_t> readDigits(TextCursor& cursor, int base, std::uint6
 std::int64_t appendDigits(TextCursor& cursor, std::string& digits)
 {
     std::int64_t count = 0;
-    for (; digitValue(cursor.peek(), 10) >= 0; cursor.advance(), ++count)
+    for (; digitValue(cursor.peek(), 10) >= 0; cursor.advance(), ++count) {
         digits += char(cursor.peek().unicode());
+    }
     return count;
 }
 
@@ -136,15 +142,17 @@ bool readMantissa(TextCursor& cursor, QChar separator, DecimalNumber& number)
 {
     number.pointPosition = appendDigits(cursor, number.digits);
     const bool hasSeparator = cursor.accept(separator);
-    if (hasSeparator)
+    if (hasSeparator) {
         appendDigits(cursor, number.digits);
+    }
     return number.pointPosition > 0 || hasSeparator;
 }
 
 std::int64_t readExponent(TextCursor& cursor)
 {
-    if (!cursor.accept(QLatin1Char('E')) && !cursor.accept(QLatin1Char('e')))
+    if (!cursor.accept(QLatin1Char('E')) && !cursor.accept(QLatin1Char('e'))) {
         return 0;
+    }
     const bool negative = cursor.acceptSign();
     const auto value = std::int64_t(readDigits(cursor, 10, kExponentCap).value_or(0));
     return negative ? -value : value;
@@ -156,12 +164,14 @@ std::optional<DecimalNumber> parseDecimal(const QString& text, QChar separator)
     cursor.skipSpaces();
     DecimalNumber number;
     number.negative = cursor.acceptSign();
-    if (!readMantissa(cursor, separator, number))
+    if (!readMantissa(cursor, separator, number)) {
         return std::nullopt;
+    }
     number.pointPosition += readExponent(cursor);
     cursor.skipSpaces();
-    if (!cursor.atEnd())
+    if (!cursor.atEnd()) {
         return std::nullopt;
+    }
     normalize(number);
     return number;
 }
@@ -179,8 +189,9 @@ DecimalNumber decimalOf(double value)
 // Keeps `count` leading digits, rounding half-up on the magnitude.
 void roundToDigits(DecimalNumber& number, std::int64_t count)
 {
-    if (count >= std::int64_t(number.digits.size()))
+    if (count >= std::int64_t(number.digits.size())) {
         return;
+    }
     const bool roundUp = number.digitAt(count) >= 5;
     number.digits.resize(std::max<std::int64_t>(count, 0));
     if (roundUp) {
@@ -198,8 +209,9 @@ void roundToDigits(DecimalNumber& number, std::int64_t count)
 
 std::string integerDigits(const DecimalNumber& number)
 {
-    if (number.pointPosition <= 0)
+    if (number.pointPosition <= 0) {
         return "0";
+    }
     std::string digits = number.digits.substr(0, number.pointPosition);
     digits.resize(number.pointPosition, '0');
     return digits;
@@ -208,10 +220,12 @@ std::string integerDigits(const DecimalNumber& number)
 std::string fractionDigits(const DecimalNumber& number, int minimumLength)
 {
     std::string digits(std::max<std::int64_t>(-number.pointPosition, 0), '0');
-    if (number.pointPosition < std::int64_t(number.digits.size()))
+    if (number.pointPosition < std::int64_t(number.digits.size())) {
         digits += number.digits.substr(std::max<std::int64_t>(number.pointPosition, 0));
-    if (std::int64_t(digits.size()) < minimumLength)
+    }
+    if (std::int64_t(digits.size()) < minimumLength) {
         digits.resize(minimumLength, '0');
+    }
     return digits;
 }
 
@@ -222,8 +236,9 @@ QString latin1(const std::string& text)
 
 QString withFraction(QString integer, const std::string& fraction, QChar separator)
 {
-    if (!fraction.empty())
+    if (!fraction.empty()) {
         integer += separator + latin1(fraction);
+    }
     return integer;
 }
 
@@ -238,15 +253,17 @@ QString scientificText(const DecimalNumber& number, QChar separator)
     QString text = withFraction(latin1(number.digits.substr(0, 1)), number.digits.substr(1),
                                 separator);
     text += QLatin1Char('E');
-    if (exponent < 0)
+    if (exponent < 0) {
         text += QLatin1Char('-');
+    }
     return text + QString::number(std::abs(exponent));
 }
 
 QString nonFiniteText(double value)
 {
-    if (std::isnan(value))
+    if (std::isnan(value)) {
         return QStringLiteral("NAN");
+    }
     return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
 }
 
@@ -254,8 +271,9 @@ QString grouped(const std::string& digits, const QString& separator)
 {
     QString text;
     for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
+        if (i > 0 && (digits.size() - i) % 3 == 0) {
             text += separator;
+        }
         text += QLatin1Char(digits[i]);
     }
     return text;
@@ -266,12 +284,13 @@ QString applyPattern(const char* pattern, const QString& amount, const QString& 
 {
     QString text;
     for (const char* c = pattern; *c; ++c) {
-        if (*c == '$')
+        if (*c == '$') {
             text += symbol;
-        else if (*c == '1')
+        } else if (*c == '1') {
             text += amount;
-        else if (*c != ' ' || !symbol.isEmpty())
+        } else if (*c != ' ' || !symbol.isEmpty()) {
             text += QLatin1Char(*c);
+        }
     }
     return text;
 }
@@ -291,8 +310,9 @@ const char* patternAt(const std::array<const char*, N>& patterns, int index, int
 
 std::optional<double> toDouble(const DecimalNumber& number)
 {
-    if (number.isZero())
+    if (number.isZero()) {
         return 0.0;
+    }
     std::array<char, 24> exponent;
     char* exponentEnd =
         std::to_chars(exponent.data(), exponent.data() + exponent.size(), number.pointPosition).ptr;
@@ -301,18 +321,21 @@ std::optional<double> toDouble(const DecimalNumber& number)
     double value = 0;
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
     // Too small a value reads as zero, too large a one is an error.
-    if (result.ec == std::errc::result_out_of_range)
+    if (result.ec == std::errc::result_out_of_range) {
         return number.pointPosition > 0 ? std::nullopt : std::optional<double>(0.0);
+    }
     return value;
 }
 
 std::optional<std::int64_t> toInt64(std::uint64_t magnitude, bool negative)
 {
     constexpr auto kMax = std::uint64_t(std::numeric_limits<std::int64_t>::max());
-    if (magnitude > (negative ? kMax + 1 : kMax))
+    if (magnitude > (negative ? kMax + 1 : kMax)) {
         return std::nullopt;
-    if (!negative || magnitude == 0)
+    }
+    if (!negative || magnitude == 0) {
         return std::int64_t(magnitude);
+    }
     return -std::int64_t(magnitude - 1) - 1;
 }
 
@@ -329,8 +352,9 @@ bool acceptHexPrefix(TextCursor& cursor)
 std::optional<std::int64_t> readHexInteger(TextCursor& cursor)
 {
     const auto bits = readDigits(cursor, 16, kIntegerDigitsCap);
-    if (!bits || *bits > kMaxHexInteger)
+    if (!bits || *bits > kMaxHexInteger) {
         return std::nullopt;
+    }
     constexpr auto kSignBit = std::uint64_t(std::numeric_limits<std::int32_t>::max()) + 1;
     return *bits >= kSignBit ? std::int64_t(*bits) - std::int64_t(kIntegerDigitsCap)
                              : std::int64_t(*bits);
@@ -339,15 +363,17 @@ std::optional<std::int64_t> readHexInteger(TextCursor& cursor)
 // General format with `precision` significant digits; see formatGeneral.
 QString generalText(double value, const RegionalSettings& settings, int precision)
 {
-    if (!std::isfinite(value))
+    if (!std::isfinite(value)) {
         return nonFiniteText(value);
+    }
     precision = std::max(precision, 1);
     DecimalNumber number = decimalOf(value);
     roundToDigits(number, precision);
     const bool fixed = number.isZero() || (number.pointPosition >= kMinFixedPointPosition &&
                                            number.pointPosition <= precision);
-    if (!fixed)
+    if (!fixed) {
         return withSign(number, scientificText(number, settings.decimalSeparator));
+    }
     return withSign(number, withFraction(latin1(integerDigits(number)), fractionDigits(number, 0),
                                          settings.decimalSeparator));
 }
@@ -369,8 +395,9 @@ QString formatGeneral(double value, const RegionalSettings& settings, int precis
 
 QString formatFixed(double value, int decimals, const RegionalSettings& settings)
 {
-    if (!std::isfinite(value))
+    if (!std::isfinite(value)) {
         return nonFiniteText(value);
+    }
     decimals = std::max(decimals, 0);
     const DecimalNumber number = roundedToDecimals(value, decimals);
     return withSign(number, withFraction(latin1(integerDigits(number)),
@@ -380,8 +407,9 @@ QString formatFixed(double value, int decimals, const RegionalSettings& settings
 
 QString formatCurrency(double value, const RegionalSettings& settings)
 {
-    if (!std::isfinite(value))
+    if (!std::isfinite(value)) {
         return nonFiniteText(value);
+    }
     const int decimals = std::max(settings.currencyDecimals, 0);
     const DecimalNumber number = roundedToDecimals(value, decimals);
     const QString amount =
@@ -403,16 +431,20 @@ std::optional<double> parseFloat(const QString& text, const RegionalSettings& se
 std::optional<std::int64_t> parseCurrency(const QString& text, const RegionalSettings& settings)
 {
     const auto number = parseDecimal(text, settings.decimalSeparator);
-    if (!number)
+    if (!number) {
         return std::nullopt;
+    }
     const std::int64_t wholeDigits = number->pointPosition + kCurrencyScaleDigits;
-    if (wholeDigits > kMaxCurrencyDigits)
+    if (wholeDigits > kMaxCurrencyDigits) {
         return std::nullopt;
+    }
     std::uint64_t magnitude = 0;
-    for (std::int64_t i = 0; i < wholeDigits; ++i)
+    for (std::int64_t i = 0; i < wholeDigits; ++i) {
         magnitude = magnitude * 10 + number->digitAt(i);
-    if (number->digitAt(wholeDigits) >= 5)
+    }
+    if (number->digitAt(wholeDigits) >= 5) {
         ++magnitude;
+    }
     return toInt64(magnitude, number->negative);
 }
 
@@ -422,16 +454,19 @@ std::optional<std::int32_t> parseInteger(const QString& text)
     cursor.skipSpaces();
     const bool negative = cursor.acceptSign();
     std::optional<std::int64_t> value;
-    if (acceptHexPrefix(cursor))
+    if (acceptHexPrefix(cursor)) {
         value = readHexInteger(cursor);
-    else if (const auto magnitude = readDigits(cursor, 10, kIntegerDigitsCap))
+    } else if (const auto magnitude = readDigits(cursor, 10, kIntegerDigitsCap)) {
         value = std::int64_t(*magnitude);
-    if (!value || !cursor.atEnd())
+    }
+    if (!value || !cursor.atEnd()) {
         return std::nullopt;
+    }
     const std::int64_t result = negative ? -*value : *value;
     using Limits = std::numeric_limits<std::int32_t>;
-    if (result < Limits::min() || result > Limits::max())
+    if (result < Limits::min() || result > Limits::max()) {
         return std::nullopt;
+    }
     return std::int32_t(result);
 }
 

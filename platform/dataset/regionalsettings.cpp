@@ -29,11 +29,13 @@ bool isFlag(int value)
 
 int positivePatternOf(int symbolPrecedes, int separatedBySpace)
 {
-    if (!isFlag(symbolPrecedes))
+    if (!isFlag(symbolPrecedes)) {
         return kDefaults.currencyFormat;
+    }
     const bool spaced = separatedBySpace == 1;
-    if (symbolPrecedes)
+    if (symbolPrecedes) {
         return spaced ? 2 : 0;
+    }
     return spaced ? 3 : 1;
 }
 
@@ -47,8 +49,9 @@ int negativePatternOf(int symbolPrecedes, int separatedBySpace, int signPosition
         {{0, 1, 3, 1, 2}, {14, 9, 11, 9, 12}},
     };
     constexpr int kSignFirst = 1;
-    if (!isFlag(symbolPrecedes))
+    if (!isFlag(symbolPrecedes)) {
         return kDefaults.negCurrencyFormat;
+    }
     const int position = signPosition >= 0 && signPosition <= 4 ? signPosition : kSignFirst;
     return kPatterns[symbolPrecedes][separatedBySpace == 1 ? 1 : 0][position];
 }

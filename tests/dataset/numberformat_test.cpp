@@ -369,8 +369,9 @@ constexpr const char* kMissingLocale = "locale not installed; generate it with l
 
 TEST_F(LocaleTest, ReadsRussianConventions)
 {
-    if (!testsupport::useLocale("ru_RU.UTF-8"))
+    if (!testsupport::useLocale("ru_RU.UTF-8")) {
         GTEST_SKIP() << "ru_RU.UTF-8" << ": " << kMissingLocale;
+    }
     const RegionalSettings settings = RegionalSettings::fromLocale();
     EXPECT_EQ(settings.decimalSeparator, QLatin1Char(','));
     // Newer C libraries group with a narrow no-break space and show "₽", older ones use a
@@ -391,8 +392,9 @@ TEST_F(LocaleTest, ReadsRussianConventions)
 
 TEST_F(LocaleTest, ReadsEnglishConventions)
 {
-    if (!testsupport::useLocale("en_US.UTF-8"))
+    if (!testsupport::useLocale("en_US.UTF-8")) {
         GTEST_SKIP() << "en_US.UTF-8" << ": " << kMissingLocale;
+    }
     const RegionalSettings settings = RegionalSettings::fromLocale();
     EXPECT_EQ(settings.decimalSeparator, QLatin1Char('.'));
     EXPECT_EQ(settings.thousandSeparator, QStringLiteral(","));
@@ -427,8 +429,9 @@ TEST_F(LocaleTest, TextIgnoresTheCLibraryLocale)
                  {"en_US.UTF-8", russianSettings(), "1,5", "1.5"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.locale);
-        if (!testsupport::useLocale(c.locale))
+        if (!testsupport::useLocale(c.locale)) {
             GTEST_SKIP() << c.locale << ": " << kMissingLocale;
+        }
         const QString oneAndAHalf = QString::fromLatin1(c.oneAndAHalf);
         EXPECT_EQ(formatGeneral(1.5, c.settings), oneAndAHalf);
         EXPECT_EQ(formatFixed(1.5, 1, c.settings), oneAndAHalf);
