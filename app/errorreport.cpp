@@ -56,8 +56,8 @@ void showErrorReport(const std::exception& error)
     if (dynamic_cast<const dataset::SilentAbort*>(&error) != nullptr) {
         return;
     }
-    QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(),
-                    withFullStop(dataset::messageOf(error)), QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), withFullStop(dataset::messageOf(error)),
+                    QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }

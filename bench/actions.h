@@ -52,7 +52,8 @@ void timeEach(benchmark::State& state, Prepare&& prepare, Act&& act)
 template <class Act>
 void timeEach(benchmark::State& state, Act&& act)
 {
-    timeEach(state, [] {}, act);
+    timeEach(
+        state, [] {}, act);
 }
 
 }  // namespace bench

@@ -27,7 +27,8 @@ void timeWindow(State& state, GoodsWindow& window, Prepare&& prepare, Act&& act)
 template <class Act>
 void timeWindow(State& state, GoodsWindow& window, Act&& act)
 {
-    timeWindow(state, window, [] {}, act);
+    timeWindow(
+        state, window, [] {}, act);
 }
 
 // Opens the table with the record in the middle of the table current, in the middle of the grid.
@@ -40,7 +41,8 @@ void openInMiddle(GoodsWindow& window, const Goods& goods)
 void open(State& state, const Goods& goods)
 {
     GoodsWindow window(goods.alias);
-    timeWindow(state, window, [&] { window.table().close(); }, [&] { window.table().open(); });
+    timeWindow(
+        state, window, [&] { window.table().close(); }, [&] { window.table().open(); });
 }
 
 void first(State& state, const Goods& goods)
@@ -93,12 +95,30 @@ void scroll(State& state, const Goods& goods, const QString& fieldList, int dist
     timeWindow(state, window, restartAtEnd, [&] { table.moveBy(distance); });
 }
 
-void next(State& state, const Goods& goods) { scroll(state, goods, QStringLiteral("Number"), 1); }
-void prior(State& state, const Goods& goods) { scroll(state, goods, QStringLiteral("Number"), -1); }
-void pageDown(State& state, const Goods& goods) { scroll(state, goods, QStringLiteral("Number"), kVisibleRows); }
-void pageUp(State& state, const Goods& goods) { scroll(state, goods, QStringLiteral("Number"), -kVisibleRows); }
-void pageDownByName(State& state, const Goods& goods) { scroll(state, goods, QStringLiteral("Name"), kVisibleRows); }
-void pageDownByPrice(State& state, const Goods& goods) { scroll(state, goods, QStringLiteral("Cena"), kVisibleRows); }
+void next(State& state, const Goods& goods)
+{
+    scroll(state, goods, QStringLiteral("Number"), 1);
+}
+void prior(State& state, const Goods& goods)
+{
+    scroll(state, goods, QStringLiteral("Number"), -1);
+}
+void pageDown(State& state, const Goods& goods)
+{
+    scroll(state, goods, QStringLiteral("Number"), kVisibleRows);
+}
+void pageUp(State& state, const Goods& goods)
+{
+    scroll(state, goods, QStringLiteral("Number"), -kVisibleRows);
+}
+void pageDownByName(State& state, const Goods& goods)
+{
+    scroll(state, goods, QStringLiteral("Name"), kVisibleRows);
+}
+void pageDownByPrice(State& state, const Goods& goods)
+{
+    scroll(state, goods, QStringLiteral("Cena"), kVisibleRows);
+}
 
 // The scroll thumb dragged over the table: each step is a move to a fraction of the way along the
 // keys, measured against the span taken when the thumb was pressed.
@@ -132,17 +152,21 @@ void findNearest(State& state, const Goods& goods, bool byName)
     QString key;
     timeWindow(
         state, window,
-        [&] {
-            key = byName ? QString::fromStdString(keys.name()) : QString::number(1 + keys.below(goods.count));
-        },
+        [&] { key = byName ? QString::fromStdString(keys.name()) : QString::number(1 + keys.below(goods.count)); },
         [&] {
             window.table().setIndexFieldNames(fieldList);
             window.table().findNearest({key});
         });
 }
 
-void findArticle(State& state, const Goods& goods) { findNearest(state, goods, false); }
-void findName(State& state, const Goods& goods) { findNearest(state, goods, true); }
+void findArticle(State& state, const Goods& goods)
+{
+    findNearest(state, goods, false);
+}
+void findName(State& state, const Goods& goods)
+{
+    findNearest(state, goods, true);
+}
 
 // The sort menu and the article search, round and round: Name, Cena, Number.
 void reorder(State& state, const Goods& goods)
@@ -262,16 +286,25 @@ void deleteRecord(State& state, const Goods& goods)
 std::vector<ActionBench> datasetActions()
 {
     return {
-        {"open, first rows", open},    {"first", first},
-        {"last", last},                {"next", next},
-        {"prior", prior},              {"page down", pageDown},
-        {"page up", pageUp},           {"page down by name", pageDownByName},
-        {"page down by price", pageDownByPrice}, {"thumb drag", thumbDrag},
+        {"open, first rows", open},
+        {"first", first},
+        {"last", last},
+        {"next", next},
+        {"prior", prior},
+        {"page down", pageDown},
+        {"page up", pageUp},
+        {"page down by name", pageDownByName},
+        {"page down by price", pageDownByPrice},
+        {"thumb drag", thumbDrag},
         {"refresh tick", refreshTick},
-        {"find article", findArticle}, {"find name", findName},
-        {"re-order", reorder},         {"range of names", rangeNames},
-        {"range of prices", rangePrices}, {"cancel range", cancelRange},
-        {"post insert", postInsert},   {"post edit", postEdit},
+        {"find article", findArticle},
+        {"find name", findName},
+        {"re-order", reorder},
+        {"range of names", rangeNames},
+        {"range of prices", rangePrices},
+        {"cancel range", cancelRange},
+        {"post insert", postInsert},
+        {"post edit", postEdit},
         {"delete", deleteRecord},
     };
 }

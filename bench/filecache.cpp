@@ -44,9 +44,9 @@ void keepInFileCache(const std::string& path)
     }
     // The mapping only asks which pages are cached (mincore); the pages are read with pread,
     // which leaves them out of this process's memory.
-    const Mapping mapping{mmap(nullptr, static_cast<std::size_t>(status.st_size), PROT_READ, MAP_SHARED,
-                               file.descriptor, 0),
-                          static_cast<std::size_t>(status.st_size)};
+    const Mapping mapping{
+        mmap(nullptr, static_cast<std::size_t>(status.st_size), PROT_READ, MAP_SHARED, file.descriptor, 0),
+        static_cast<std::size_t>(status.st_size)};
     const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     std::vector<unsigned char> resident((mapping.length + page - 1) / page);
     if (mapping.address == MAP_FAILED || mincore(mapping.address, mapping.length, resident.data()) != 0) {

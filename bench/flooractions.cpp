@@ -92,12 +92,30 @@ void scroll(State& state, const Goods& goods, Order order, int distance)
     });
 }
 
-void next(State& state, const Goods& goods) { scroll(state, goods, Order::Number, 1); }
-void prior(State& state, const Goods& goods) { scroll(state, goods, Order::Number, -1); }
-void pageDown(State& state, const Goods& goods) { scroll(state, goods, Order::Number, kVisibleRows); }
-void pageUp(State& state, const Goods& goods) { scroll(state, goods, Order::Number, -kVisibleRows); }
-void pageDownByName(State& state, const Goods& goods) { scroll(state, goods, Order::Name, kVisibleRows); }
-void pageDownByPrice(State& state, const Goods& goods) { scroll(state, goods, Order::Cena, kVisibleRows); }
+void next(State& state, const Goods& goods)
+{
+    scroll(state, goods, Order::Number, 1);
+}
+void prior(State& state, const Goods& goods)
+{
+    scroll(state, goods, Order::Number, -1);
+}
+void pageDown(State& state, const Goods& goods)
+{
+    scroll(state, goods, Order::Number, kVisibleRows);
+}
+void pageUp(State& state, const Goods& goods)
+{
+    scroll(state, goods, Order::Number, -kVisibleRows);
+}
+void pageDownByName(State& state, const Goods& goods)
+{
+    scroll(state, goods, Order::Name, kVisibleRows);
+}
+void pageDownByPrice(State& state, const Goods& goods)
+{
+    scroll(state, goods, Order::Cena, kVisibleRows);
+}
 
 // A step of the dragged thumb: the window around the number that far along the table.
 void thumbDrag(State& state, const Goods& goods)
@@ -161,9 +179,7 @@ void reorder(State& state, const Goods& goods)
     const auto byNumber = db->cursor(Order::Number);
     FloorCursor* const orders[] = {byName.get(), byPrice.get(), byNumber.get()};
     int step = 0;
-    timeEach(state, [&] {
-        benchmark::DoNotOptimize(orders[step++ % 3]->around(current, kMiddleRow, kVisibleRows));
-    });
+    timeEach(state, [&] { benchmark::DoNotOptimize(orders[step++ % 3]->around(current, kMiddleRow, kVisibleRows)); });
 }
 
 std::string nextLetter(GoodsGenerator& keys, const std::string& previous)
@@ -287,16 +303,25 @@ void deleteRecord(State& state, const Goods& goods)
 std::vector<ActionBench> floorActions()
 {
     return {
-        {"open, first rows", open},    {"first", first},
-        {"last", last},                {"next", next},
-        {"prior", prior},              {"page down", pageDown},
-        {"page up", pageUp},           {"page down by name", pageDownByName},
-        {"page down by price", pageDownByPrice}, {"thumb drag", thumbDrag},
+        {"open, first rows", open},
+        {"first", first},
+        {"last", last},
+        {"next", next},
+        {"prior", prior},
+        {"page down", pageDown},
+        {"page up", pageUp},
+        {"page down by name", pageDownByName},
+        {"page down by price", pageDownByPrice},
+        {"thumb drag", thumbDrag},
         {"refresh tick", refreshTick},
-        {"find article", findArticle}, {"find name", findName},
-        {"re-order", reorder},         {"range of names", rangeNames},
-        {"range of prices", rangePrices}, {"cancel range", cancelRange},
-        {"post insert", postInsert},   {"post edit", postEdit},
+        {"find article", findArticle},
+        {"find name", findName},
+        {"re-order", reorder},
+        {"range of names", rangeNames},
+        {"range of prices", rangePrices},
+        {"cancel range", cancelRange},
+        {"post insert", postInsert},
+        {"post edit", postEdit},
         {"delete", deleteRecord},
     };
 }

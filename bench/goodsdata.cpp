@@ -3,9 +3,9 @@
 #include <engine/engineerror.h>
 #include <engine/pgconnection.h>
 #include <engine/session.h>
+#include <engine/sqlitecollation.h>
 #include <engine/sqlitedriver.h>
 #include <engine/sqlitestatement.h>
-#include <engine/sqlitecollation.h>
 #include <engine/sqlitetable.h>
 #include <stock/goodsschema.h>
 
@@ -75,7 +75,8 @@ void fill(engine::StoredTable& table, std::int64_t count, GoodsGenerator& genera
 
 }  // namespace
 
-GoodsGenerator::GoodsGenerator(std::uint64_t seed) : m_random(seed) {}
+GoodsGenerator::GoodsGenerator(std::uint64_t seed) : m_random(seed)
+{}
 
 std::int64_t GoodsGenerator::below(std::int64_t bound)
 {
@@ -194,7 +195,8 @@ bool holdsGoods(const engine::Location& location, std::int64_t count)
 {
     try {
         auto table = engine::standardSession().open(location, stock::kTableName);
-        const auto last = table->read(table->indexes().front(), std::nullopt, engine::Direction::Backward, std::nullopt, 1);
+        const auto last =
+            table->read(table->indexes().front(), std::nullopt, engine::Direction::Backward, std::nullopt, 1);
         return !last.empty() && last.front().number == count;
     } catch (const engine::EngineError&) {
         return false;
@@ -206,8 +208,8 @@ bool holdsGoods(const engine::Location& location, std::int64_t count)
 std::string ensureServerCopy(const std::string& serverUri, const Goods& goods)
 {
     const std::string schema = std::string(goods.halfAlike ? "alike_" : "") + "goods_" + decimal(goods.count);
-    const std::string uri = serverUri + (serverUri.find('?') == std::string::npos ? "?" : "&")
-                            + "options=-c%20search_path%3D" + schema;
+    const std::string uri =
+        serverUri + (serverUri.find('?') == std::string::npos ? "?" : "&") + "options=-c%20search_path%3D" + schema;
     const engine::Location location = engine::Location::parse(uri);
     if (holdsGoods(location, goods.count)) {
         return uri;
@@ -215,9 +217,9 @@ std::string ensureServerCopy(const std::string& serverUri, const Goods& goods)
     engine::PgConnection server(serverUri, {"Server: " + serverUri});
     server.execute("DROP SCHEMA IF EXISTS " + schema + " CASCADE; CREATE SCHEMA " + schema);
     std::cerr << "Copying " << goods.path << " to the server (" << goods.count << " records, once)\n";
-    const int status = QProcess::execute(QStringLiteral(SKLAD_ADMIN), {QStringLiteral("copy"),
-                                                                       QString::fromStdString(goods.path),
-                                                                       QString::fromStdString(uri)});
+    const int status =
+        QProcess::execute(QStringLiteral(SKLAD_ADMIN),
+                          {QStringLiteral("copy"), QString::fromStdString(goods.path), QString::fromStdString(uri)});
     if (status != 0) {
         throw std::runtime_error("sklad-admin copy failed");
     }

@@ -19,8 +19,8 @@ GoodsWindow::GoodsWindow(const std::string& alias) : m_fields(stock::defineGoods
 {
     m_table.setDatabaseName(QString::fromStdString(alias));
     m_table.setOnCalcFields([](dataset::Table& table) {
-        const QVariant total = stock::multiplied(table.field(stock::kKolField)->value(),
-                                                 table.field(stock::kCenaField)->value());
+        const QVariant total =
+            stock::multiplied(table.field(stock::kKolField)->value(), table.field(stock::kCenaField)->value());
         table.field(stock::kVsegoField)->setValue(total);
     });
     m_source.attach(&m_grid);

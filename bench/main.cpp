@@ -144,9 +144,7 @@ void registerSide(const std::string& name, bench::BenchFunction run, const bench
         }
         run(state, goods);
     };
-    benchmark::RegisterBenchmark(name.c_str(), keepCachedAndRun, table)
-        ->UseManualTime()
-        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(name.c_str(), keepCachedAndRun, table)->UseManualTime()->Unit(benchmark::kMicrosecond);
 }
 
 // "<action>/<table>/<side>": ours, the floor, and the floor on the file layout before.

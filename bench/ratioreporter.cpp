@@ -7,8 +7,8 @@ namespace bench {
 
 namespace {
 
-constexpr double kFloorTarget = 3.0;   // at most this many times the floor, on the big tables
-constexpr double kGrowthTarget = 1.5;  // on the largest table of a kind, at most this many times the smallest
+constexpr double kFloorTarget = 3.0;       // at most this many times the floor, on the big tables
+constexpr double kGrowthTarget = 1.5;      // on the largest table of a kind, at most this many times the smallest
 constexpr double kBeforeReadTarget = 1.5;  // a read at most this many times the floor before covering indexes
 constexpr double kBeforeSaveTarget = 2.0;  // a save at most this many times the floor before covering indexes
 constexpr std::int64_t kFloorTargetFrom = 1000000;
@@ -44,9 +44,9 @@ std::string optionalRatio(std::optional<double> ratio)
 }  // namespace
 
 RatioReporter::RatioReporter(std::vector<std::string> actions, std::vector<Table> tables)
-    : m_actions(std::move(actions)), m_tables(std::move(tables))
-{
-}
+    : m_actions(std::move(actions)),
+      m_tables(std::move(tables))
+{}
 
 std::string RatioReporter::sizeLabel(std::int64_t size)
 {
@@ -84,8 +84,7 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs)
     }
 }
 
-const RatioReporter::Measure* RatioReporter::find(const std::string& action, const Table& table,
-                                                  const char* side) const
+const RatioReporter::Measure* RatioReporter::find(const std::string& action, const Table& table, const char* side) const
 {
     const auto found = m_measures.find(action + "/" + table.label + "/" + side);
     return found == m_measures.end() ? nullptr : &found->second;
@@ -132,9 +131,8 @@ void RatioReporter::printRow(const std::string& action, const Table& table)
     }
     std::cout << "| " << action << " | " << table.label << " | " << duration(ours->micros) << " | "
               << duration(floor->micros) << " | " << fixed(ratio, 2) << " | " << optionalRatio(growth) << " | "
-              << (before != nullptr ? duration(before->micros) : std::string()) << " | "
-              << optionalRatio(againstBefore) << " | " << (ours->rows >= 0 ? fixed(ours->rows, 1) : std::string())
-              << " |\n";
+              << (before != nullptr ? duration(before->micros) : std::string()) << " | " << optionalRatio(againstBefore)
+              << " | " << (ours->rows >= 0 ? fixed(ours->rows, 1) : std::string()) << " |\n";
     checkTargets(action, table, ratio, growth, againstBefore);
 }
 

@@ -151,10 +151,12 @@ private:
 class ServerCursor : public FloorCursor {
 public:
     ServerCursor(Statements& statements, const engine::PgTable& table, Order order, bool ranged)
-        : m_statements(statements), m_table(table), m_order(order), m_ranged(ranged),
+        : m_statements(statements),
+          m_table(table),
+          m_order(order),
+          m_ranged(ranged),
           m_index(table.indexes().at(indexOf(order)))
-    {
-    }
+    {}
 
     std::vector<FloorRow> first(int limit) override { return read(engine::Direction::Forward, nullptr, false, limit); }
     std::vector<FloorRow> last(int limit) override { return read(engine::Direction::Backward, nullptr, false, limit); }
@@ -224,7 +226,8 @@ public:
     }
     void updateKol(std::int64_t number, double kol) override
     {
-        m_statements.command("UPDATE \"Sklad.DB\" SET \"Kol\" = $1 WHERE \"Number\" = $2", {real(kol), integer(number)});
+        m_statements.command("UPDATE \"Sklad.DB\" SET \"Kol\" = $1 WHERE \"Number\" = $2",
+                             {real(kol), integer(number)});
     }
     void remove(std::int64_t number) override
     {
@@ -241,8 +244,7 @@ public:
         : m_stored(engine::standardSession().open(engine::Location::parse(uri), stock::kTableName)),
           m_table(dynamic_cast<engine::PgTable&>(*m_stored)),
           m_statements(m_table.connection().handle())
-    {
-    }
+    {}
 
     std::unique_ptr<FloorCursor> cursor(Order order, bool ranged) override
     {

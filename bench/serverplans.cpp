@@ -38,8 +38,8 @@ void readEveryWay(engine::PgTable& table, std::int64_t count)
 {
     for (const engine::IndexDef& index : table.indexes()) {
         for (const bool ranged : {false, true}) {
-            const std::optional<engine::KeyRange> range
-                = ranged ? std::optional<engine::KeyRange>(rangeOf(index, count)) : std::nullopt;
+            const std::optional<engine::KeyRange> range =
+                ranged ? std::optional<engine::KeyRange>(rangeOf(index, count)) : std::nullopt;
             for (const engine::Direction direction : {engine::Direction::Forward, engine::Direction::Backward}) {
                 table.read(index, range, direction, std::nullopt, 9);
                 for (const bool inclusive : {false, true}) {
@@ -72,7 +72,8 @@ bool reportServerPlans(const Goods& goods)
             offending.push_back(sql + "\n" + plan);
         }
     }
-    std::cout << "Server plans at " << RatioReporter::sizeLabel(goods.count) << " goods: " << reads << " kinds of read, "
+    std::cout << "Server plans at " << RatioReporter::sizeLabel(goods.count) << " goods: " << reads
+              << " kinds of read, "
               << (offending.empty() ? "each an index scan on its ordering's index (no Seq Scan, no Sort)"
                                     : std::to_string(offending.size()) + " not walking an index:")
               << '\n';

@@ -181,8 +181,7 @@ public:
           m_afterKey(db, readSql(order, beyondKey(order, ">"), false, ranged)),
           m_beforeKey(db, readSql(order, beyondKey(order, "<"), true, ranged)),
           m_fromName(db, readSql(order, std::string(keyOf(order)) + " >= " + collated(order, "?1"), false, ranged))
-    {
-    }
+    {}
 
     std::vector<FloorRow> first(int limit) override { return withRange(*m_first).bind(5, std::int64_t{limit}).rows(); }
     std::vector<FloorRow> last(int limit) override { return withRange(*m_last).bind(5, std::int64_t{limit}).rows(); }
@@ -242,8 +241,7 @@ public:
           m_insert(db, "INSERT INTO records (Name, Kol, Cena) VALUES (?1, ?2, ?3)"),
           m_update(db, "UPDATE records SET Kol = ?1 WHERE Number = ?2"),
           m_delete(db, "DELETE FROM records WHERE Number = ?1")
-    {
-    }
+    {}
 
     std::int64_t insert(const std::string& name, double kol, double cena) override
     {
@@ -275,8 +273,8 @@ public:
     explicit SqliteFloor(const std::string& path)
     {
         const std::string uri = "file:" + std::filesystem::absolute(path).string();
-        const int rc = sqlite3_open_v2(uri.c_str(), &m_db,
-                                       SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_READWRITE, nullptr);
+        const int rc =
+            sqlite3_open_v2(uri.c_str(), &m_db, SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_READWRITE, nullptr);
         if (rc != SQLITE_OK) {
             const std::string message = sqlite3_errmsg(m_db);
             sqlite3_close_v2(m_db);

@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         const engine::Value key = number->keyFor(typed);
         const auto parsed = dataset::parseInteger(typed);
-        require(typed.isEmpty() ? engine::isBlank(key) : parsed.has_value() && key == engine::Value(std::int64_t{*parsed}));
+        require(typed.isEmpty() ? engine::isBlank(key)
+                                : parsed.has_value() && key == engine::Value(std::int64_t{*parsed}));
     } catch (const dataset::ConvertError& error) {
         require(!dataset::parseInteger(typed).has_value());
         require(QString::fromUtf8(error.what()).startsWith(QLatin1Char('\'') + typed + QLatin1Char('\'')));

@@ -34,8 +34,8 @@ void readsBack(const QString& shown, const RegionalSettings& settings, int decim
 {
     const auto read = dataset::parseFloat(shown, settings);
     require(read.has_value());
-    const QString again = decimals < 0 ? dataset::formatGeneral(*read, settings)
-                                       : dataset::formatFixed(*read, decimals, settings);
+    const QString again =
+        decimals < 0 ? dataset::formatGeneral(*read, settings) : dataset::formatFixed(*read, decimals, settings);
     require(again == shown);
 }
 
@@ -51,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (std::isfinite(value)) {
         readsBack(dataset::formatGeneral(value, settings), settings, -1);
-        readsBack(dataset::formatFixed(value, settings.currencyDecimals, settings), settings, settings.currencyDecimals);
+        readsBack(dataset::formatFixed(value, settings.currencyDecimals, settings), settings,
+                  settings.currencyDecimals);
         require(!dataset::formatCurrency(value, settings).isEmpty());
     }
     if (const auto read = dataset::parseFloat(typed, settings)) {

@@ -6,10 +6,8 @@ std::vector<engine::ColumnDef> goodsColumns()
 {
     using engine::ColumnType;
     return {
-        {"Number", ColumnType::AutoInc, 0, false},
-        {"Name", ColumnType::String, kNameSize, true},
-        {"Kol", ColumnType::Float, 0, true},
-        {"Cena", ColumnType::Currency, 0, true},
+        {"Number", ColumnType::AutoInc, 0, false}, {"Name", ColumnType::String, kNameSize, true},
+        {"Kol", ColumnType::Float, 0, true},       {"Cena", ColumnType::Currency, 0, true},
         {"Itogo", ColumnType::Currency, 0, false},
     };
 }

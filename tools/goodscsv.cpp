@@ -48,10 +48,11 @@ struct GoodsColumns {
     int cena;
 
     explicit GoodsColumns(const engine::StoredTable& table)
-        : number(columnNamed(table, "Number")), name(columnNamed(table, "Name")), kol(columnNamed(table, "Kol")),
+        : number(columnNamed(table, "Number")),
+          name(columnNamed(table, "Name")),
+          kol(columnNamed(table, "Kol")),
           cena(columnNamed(table, "Cena"))
-    {
-    }
+    {}
 };
 
 std::string numberText(const engine::Value& value, char decimalMark)
@@ -255,13 +256,15 @@ std::uint64_t exportGoods(engine::StoredTable& table, const std::string& path, c
     std::uint64_t written = 0;
     std::optional<engine::ReadFrom> from;
     for (;;) {
-        const auto rows = table.read(table.indexes().front(), std::nullopt, engine::Direction::Forward, from, kRowsPerRead);
+        const auto rows =
+            table.read(table.indexes().front(), std::nullopt, engine::Direction::Forward, from, kRowsPerRead);
         for (const engine::Row& row : rows) {
             const auto value = [&row](int column) { return row.values.at(static_cast<std::size_t>(column)); };
             std::fprintf(file.get(), "%s%c", numberText(value(columns.number), '.').c_str(), separator);
             writeName(file.get(), value(columns.name));
-            std::fprintf(file.get(), "%c%s%c%s%s", separator, numberText(value(columns.kol), dialect.decimalMark).c_str(),
-                         separator, numberText(value(columns.cena), dialect.decimalMark).c_str(), kLineEnd);
+            std::fprintf(file.get(), "%c%s%c%s%s", separator,
+                         numberText(value(columns.kol), dialect.decimalMark).c_str(), separator,
+                         numberText(value(columns.cena), dialect.decimalMark).c_str(), kLineEnd);
         }
         written += rows.size();
         if (rows.size() < static_cast<std::size_t>(kRowsPerRead)) {
@@ -300,17 +303,19 @@ std::uint64_t importGoods(const std::string& path, engine::StoredTable& table, c
     const GoodsColumns columns(table);
     Progress writing("Writing", products.size());
     std::size_t next = 0;
-    table.insertAll([&](std::vector<engine::Value>& row) {
-        if (next == products.size()) {
-            return false;
-        }
-        const Product& product = products[next++];
-        row.assign(table.columns().size(), engine::Value());
-        row[static_cast<std::size_t>(columns.name)] = product.name;
-        row[static_cast<std::size_t>(columns.kol)] = product.kol;
-        row[static_cast<std::size_t>(columns.cena)] = product.cena;
-        writing.advanceTo(next);
-        return true;
-    }, engine::Numbering::Assign);
+    table.insertAll(
+        [&](std::vector<engine::Value>& row) {
+            if (next == products.size()) {
+                return false;
+            }
+            const Product& product = products[next++];
+            row.assign(table.columns().size(), engine::Value());
+            row[static_cast<std::size_t>(columns.name)] = product.name;
+            row[static_cast<std::size_t>(columns.kol)] = product.kol;
+            row[static_cast<std::size_t>(columns.cena)] = product.cena;
+            writing.advanceTo(next);
+            return true;
+        },
+        engine::Numbering::Assign);
     return products.size();
 }

@@ -11,9 +11,10 @@ constexpr int kBarWidth = 30;
 }  // namespace
 
 Progress::Progress(std::string label, std::uint64_t total)
-    : m_label(std::move(label)), m_total(total), m_shown(isatty(STDERR_FILENO) == 1)
-{
-}
+    : m_label(std::move(label)),
+      m_total(total),
+      m_shown(isatty(STDERR_FILENO) == 1)
+{}
 
 Progress::~Progress()
 {
@@ -35,7 +36,8 @@ void Progress::advanceTo(std::uint64_t done)
 void Progress::draw(int percent) const
 {
     const int filled = percent * kBarWidth / 100;
-    std::fprintf(stderr, "\r%-10s [%s%s] %3d%%", m_label.c_str(), std::string(static_cast<std::size_t>(filled), '#').c_str(),
+    std::fprintf(stderr, "\r%-10s [%s%s] %3d%%", m_label.c_str(),
+                 std::string(static_cast<std::size_t>(filled), '#').c_str(),
                  std::string(static_cast<std::size_t>(kBarWidth - filled), ' ').c_str(), percent);
     std::fflush(stderr);
 }

@@ -191,7 +191,8 @@ void runCreate(const Arguments& arguments, bool withDemoGoods)
         engine::Session& session = engine::standardSession();
         session.create(table.location, table.tableName, stock::goodsColumns(), stock::goodsIndexes());
         if (withDemoGoods) {
-            session.open(table.location, table.tableName)->insertAll(engine::rowsOf(demoGoodsRows()), engine::Numbering::Assign);
+            session.open(table.location, table.tableName)
+                ->insertAll(engine::rowsOf(demoGoodsRows()), engine::Numbering::Assign);
         }
     });
     std::cout << "Created " << table.shown << '\n';

@@ -39,9 +39,10 @@ std::unique_ptr<engine::StoredTable> openTarget(engine::Session& session, const 
 
 bool sameColumns(const std::vector<engine::ColumnDef>& a, const std::vector<engine::ColumnDef>& b)
 {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const engine::ColumnDef& x, const engine::ColumnDef& y) {
-        return x.name == y.name && x.type == y.type && x.size == y.size;
-    });
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const engine::ColumnDef& x, const engine::ColumnDef& y) {
+                          return x.name == y.name && x.type == y.type && x.size == y.size;
+                      });
 }
 
 void copyRows(engine::StoredTable& source, engine::StoredTable& target, std::uint64_t& copied)
@@ -81,8 +82,7 @@ void dropQuietly(engine::Session& session, const TableRef& table)
 {
     try {
         session.drop(table.location, table.tableName);
-    } catch (const engine::EngineError&) {
-    }
+    } catch (const engine::EngineError&) {}
 }
 
 }  // namespace

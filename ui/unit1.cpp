@@ -27,7 +27,9 @@ double toCurrency(const QString& text)
 }  // namespace
 
 TForm1::TForm1(QWidget* parent)
-    : QMainWindow(parent), Table1Fields(stock::defineGoodsTable(Table1)), ui(std::make_unique<Ui::TForm1>())
+    : QMainWindow(parent),
+      Table1Fields(stock::defineGoodsTable(Table1)),
+      ui(std::make_unique<Ui::TForm1>())
 {
     // The window's icon lives in this static library's resources, which the linker would drop
     // unless something refers to them.

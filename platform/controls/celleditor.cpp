@@ -10,7 +10,9 @@
 namespace controls {
 
 CellEditor::CellEditor(QWidget* parent, KeyHandler gridKeys, FocusHandler focusLost)
-    : QLineEdit(parent), m_gridKeys(std::move(gridKeys)), m_focusLost(std::move(focusLost))
+    : QLineEdit(parent),
+      m_gridKeys(std::move(gridKeys)),
+      m_focusLost(std::move(focusLost))
 {
     setFrame(false);
     setValidator(new FieldValidator(this, [this] { return m_field; }));
@@ -36,8 +38,8 @@ void CellEditor::keyPressEvent(QKeyEvent* event)
         return;
     }
     const QString typed = event->text();
-    const bool printable = !typed.isEmpty() && typed.at(0).isPrint()
-                           && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    const bool printable =
+        !typed.isEmpty() && typed.at(0).isPrint() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
     if (printable && m_field != nullptr && !m_field->isValidChar(typed.at(0))) {
         beep();
         return;

@@ -22,9 +22,16 @@ bool isTypedCharacter(const QKeyEvent* event)
 bool changesText(const QKeyEvent* event)
 {
     static const QKeySequence::StandardKey kChanging[] = {
-        QKeySequence::Paste, QKeySequence::Cut, QKeySequence::Undo, QKeySequence::Redo,
-        QKeySequence::Delete, QKeySequence::Backspace, QKeySequence::DeleteEndOfWord,
-        QKeySequence::DeleteStartOfWord, QKeySequence::DeleteEndOfLine, QKeySequence::DeleteCompleteLine,
+        QKeySequence::Paste,
+        QKeySequence::Cut,
+        QKeySequence::Undo,
+        QKeySequence::Redo,
+        QKeySequence::Delete,
+        QKeySequence::Backspace,
+        QKeySequence::DeleteEndOfWord,
+        QKeySequence::DeleteStartOfWord,
+        QKeySequence::DeleteEndOfLine,
+        QKeySequence::DeleteCompleteLine,
     };
     if (event->key() == Qt::Key_Backspace || isTypedCharacter(event)) {
         return true;
@@ -192,7 +199,8 @@ void DBEdit::focusInEvent(QFocusEvent* event)
 // Text that is not a value keeps the focus here, the text selected, and the error is reported.
 void DBEdit::focusOutEvent(QFocusEvent* event)
 {
-    const bool leavesControl = event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
+    const bool leavesControl =
+        event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
     if (leavesControl && !reportingErrors([&] { writeText(); })) {
         return;
     }

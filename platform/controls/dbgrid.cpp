@@ -11,8 +11,8 @@
 #include <QAccessible>
 #include <QEvent>
 #include <QHeaderView>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStandardItemModel>
 
@@ -52,7 +52,10 @@ DBGrid::DBGrid(QWidget* parent)
     m_header->setStretchLastSection(false);
     m_header->setHighlightSections(false);
     m_header->setFocusPolicy(Qt::NoFocus);
-    connect(m_header, &QHeaderView::sectionResized, this, [this] { updateHorizontalScrollBar(); redraw(); });
+    connect(m_header, &QHeaderView::sectionResized, this, [this] {
+        updateHorizontalScrollBar();
+        redraw();
+    });
     connect(m_header, &QHeaderView::sectionMoved, this, [this] { redraw(); });
 
     QScrollBar* bar = verticalScrollBar();

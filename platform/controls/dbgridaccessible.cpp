@@ -16,10 +16,7 @@ class CellAccessible : public QAccessibleInterface, public QAccessibleTableCellI
 public:
     CellAccessible(DBGridAccessible* table, int row, int column) : m_table(table), m_row(row), m_column(column) {}
 
-    bool isValid() const override
-    {
-        return m_row < m_table->rowCount() && m_column < m_table->columnCount();
-    }
+    bool isValid() const override { return m_row < m_table->rowCount() && m_column < m_table->columnCount(); }
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return m_table->window(); }
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
@@ -72,7 +69,8 @@ private:
 
 }  // namespace
 
-DBGridAccessible::DBGridAccessible(DBGrid* grid) : QAccessibleWidget(grid, QAccessible::Table) {}
+DBGridAccessible::DBGridAccessible(DBGrid* grid) : QAccessibleWidget(grid, QAccessible::Table)
+{}
 
 DBGridAccessible::~DBGridAccessible()
 {

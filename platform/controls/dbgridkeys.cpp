@@ -175,8 +175,8 @@ bool DBGrid::stepColumnFromKey(bool forward)
 void DBGrid::typeIntoCell(QKeyEvent* event)
 {
     const GridColumn& current = column(m_currentColumn);
-    const bool refused = isTypedCharacter(event) && current.field != nullptr
-                         && !current.field->isValidChar(event->text().at(0));
+    const bool refused =
+        isTypedCharacter(event) && current.field != nullptr && !current.field->isValidChar(event->text().at(0));
     if (!current.isEditable() || refused) {
         beep();
         return;
@@ -207,8 +207,9 @@ void DBGrid::placeEditor()
         return;
     }
     const QRect cell = cellRect(open->activeRow(), m_currentColumn);
-    m_editor->setGeometry(cell.adjusted(0, 0, -1, -1).intersected(
-        QRect(kIndicatorWidth, 0, viewport()->width() - kIndicatorWidth, viewport()->height())));
+    m_editor->setGeometry(
+        cell.adjusted(0, 0, -1, -1)
+            .intersected(QRect(kIndicatorWidth, 0, viewport()->width() - kIndicatorWidth, viewport()->height())));
 }
 
 // The editor's text goes into the field; a bad number keeps the editor with its text selected.

@@ -36,8 +36,8 @@ constexpr int kButtonWidth = 24;
 constexpr int kButtonHeight = 25;
 
 const char* const kToolTips[DBNavigator::kButtonCount] = {
-    "First record", "Prior record", "Next record", "Last record", "Insert record",
-    "Delete record", "Edit record", "Post edit", "Cancel edit", "Refresh data",
+    "First record",  "Prior record", "Next record", "Last record", "Insert record",
+    "Delete record", "Edit record",  "Post edit",   "Cancel edit", "Refresh data",
 };
 
 const char* const kButtonNames[DBNavigator::kButtonCount] = {
@@ -123,8 +123,16 @@ void DBNavigator::updateButtons()
     const bool canGoBack = open && !empty && !table->isFirst();
     const bool canGoOn = open && !empty && !table->isLast();
     const bool enabled[kButtonCount] = {
-        canGoBack, canGoBack, canGoOn, canGoOn, modifiable, modifiable && !empty,
-        modifiable && !editing, modifiable && editing, modifiable && editing, modifiable,
+        canGoBack,
+        canGoBack,
+        canGoOn,
+        canGoOn,
+        modifiable,
+        modifiable && !empty,
+        modifiable && !editing,
+        modifiable && editing,
+        modifiable && editing,
+        modifiable,
     };
     for (int i = 0; i < kButtonCount; ++i) {
         m_buttons[static_cast<std::size_t>(i)]->setEnabled(enabled[i]);

@@ -25,7 +25,11 @@ public:
     // Whether this control holds typed text that updateData would write.
     virtual bool hasPendingText() const { return false; }
     // Take the focus if this control edits `field`; return whether it did.
-    virtual bool focusControl(Field* field) { (void)field; return false; }
+    virtual bool focusControl(Field* field)
+    {
+        (void)field;
+        return false;
+    }
     // Number of records this control shows at once; the table keeps at least so many in memory.
     virtual int bufferCount() const { return 1; }
 };

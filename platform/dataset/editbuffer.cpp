@@ -27,7 +27,8 @@ engine::ColumnValues EditBuffer::insertedColumns(const Record& record, const std
 {
     engine::ColumnValues columns;
     for (const StoredField& stored : fields) {
-        columns.push_back({stored.column, stored.field->toStored(record.values.at(static_cast<std::size_t>(stored.position)))});
+        columns.push_back(
+            {stored.column, stored.field->toStored(record.values.at(static_cast<std::size_t>(stored.position)))});
     }
     return columns;
 }

@@ -29,6 +29,9 @@ public:
 // An operation stopped on purpose without a message; error reports show nothing for it.
 using engine::SilentAbort;
 
-inline QString messageOf(const std::exception& error) { return QString::fromUtf8(error.what()); }
+inline QString messageOf(const std::exception& error)
+{
+    return QString::fromUtf8(error.what());
+}
 
 }  // namespace dataset

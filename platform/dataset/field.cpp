@@ -30,16 +30,19 @@ QString leftCharacters(const QString& text, int count)
 {
     int units = 0;
     for (int taken = 0; taken < count && units < text.size(); ++taken) {
-        const bool pair = text.at(units).isHighSurrogate() && units + 1 < text.size() && text.at(units + 1).isLowSurrogate();
+        const bool pair =
+            text.at(units).isHighSurrogate() && units + 1 < text.size() && text.at(units + 1).isLowSurrogate();
         units += pair ? 2 : 1;
     }
     return text.left(units);
 }
 
 Field::Field(Table* table, FieldType type, const QString& fieldName, int size)
-    : m_table(table), m_type(type), m_fieldName(fieldName), m_size(size)
-{
-}
+    : m_table(table),
+      m_type(type),
+      m_fieldName(fieldName),
+      m_size(size)
+{}
 
 QString Field::displayName() const
 {
@@ -119,7 +122,8 @@ engine::Value Field::toStored(const QVariant& value) const
     return value.toDouble();
 }
 
-AutoIncField::AutoIncField(Table* table, const QString& fieldName) : Field(table, FieldType::AutoInc, fieldName) {}
+AutoIncField::AutoIncField(Table* table, const QString& fieldName) : Field(table, FieldType::AutoInc, fieldName)
+{}
 
 QString AutoIncField::displayTextOf(const QVariant& value) const
 {
@@ -162,8 +166,7 @@ engine::Value AutoIncField::keyFor(const QVariant& given) const
 
 StringField::StringField(Table* table, const QString& fieldName, int size)
     : Field(table, FieldType::String, fieldName, size)
-{
-}
+{}
 
 QString StringField::displayTextOf(const QVariant& value) const
 {
@@ -180,9 +183,11 @@ QVariant StringField::normalised(const QVariant& value) const
     return value.isNull() ? QVariant() : QVariant(leftCharacters(value.toString(), size()));
 }
 
-FloatField::FloatField(Table* table, const QString& fieldName) : FloatField(table, FieldType::Float, fieldName) {}
+FloatField::FloatField(Table* table, const QString& fieldName) : FloatField(table, FieldType::Float, fieldName)
+{}
 
-FloatField::FloatField(Table* table, FieldType type, const QString& fieldName) : Field(table, type, fieldName) {}
+FloatField::FloatField(Table* table, FieldType type, const QString& fieldName) : Field(table, type, fieldName)
+{}
 
 bool FloatField::isValidChar(QChar ch) const
 {
@@ -210,10 +215,8 @@ QVariant FloatField::normalised(const QVariant& value) const
     return value.isNull() ? QVariant() : QVariant(value.toDouble());
 }
 
-CurrencyField::CurrencyField(Table* table, const QString& fieldName)
-    : FloatField(table, FieldType::Currency, fieldName)
-{
-}
+CurrencyField::CurrencyField(Table* table, const QString& fieldName) : FloatField(table, FieldType::Currency, fieldName)
+{}
 
 QString CurrencyField::displayTextOf(const QVariant& value) const
 {

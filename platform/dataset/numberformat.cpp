@@ -30,9 +30,9 @@ constexpr std::uint64_t kIntegerDigitsCap = 0x1'0000'0000;
 
 // '$' stands for the symbol, '1' for the amount.
 constexpr std::array<const char*, 4> kPositivePatterns = {"$1", "1$", "$ 1", "1 $"};
-constexpr std::array<const char*, 16> kNegativePatterns = {
-    "($1)", "-$1", "$-1", "$1-", "(1$)", "-1$", "1-$", "1$-",
-    "-1 $", "-$ 1", "1 $-", "$ 1-", "$ -1", "1- $", "($ 1)", "(1 $)"};
+constexpr std::array<const char*, 16> kNegativePatterns = {"($1)", "-$1",  "$-1",   "$1-",  "(1$)", "-1$",
+                                                           "1-$",  "1$-",  "-1 $",  "-$ 1", "1 $-", "$ 1-",
+                                                           "$ -1", "1- $", "($ 1)", "(1 $)"};
 
 // A number as decimal digits: its value is 0.digits × 10^pointPosition. Normalized digits have
 // no leading or trailing zeros, and zero has no digits and no sign.
@@ -80,8 +80,7 @@ public:
     }
     void skipSpaces()
     {
-        while (accept(QLatin1Char(' '))) {
-        }
+        while (accept(QLatin1Char(' '))) {}
     }
     // Reads an optional "-" or "+"; returns whether it was "-".
     bool acceptSign()
@@ -180,10 +179,9 @@ std::optional<DecimalNumber> parseDecimal(const QString& text, QChar separator)
 DecimalNumber decimalOf(double value)
 {
     std::array<char, 32> buffer;
-    const char* end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                    std::chars_format::scientific).ptr;
-    return parseDecimal(QString::fromLatin1(buffer.data(), end - buffer.data()), QLatin1Char('.'))
-        .value();
+    const char* end =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::scientific).ptr;
+    return parseDecimal(QString::fromLatin1(buffer.data(), end - buffer.data()), QLatin1Char('.')).value();
 }
 
 // Keeps `count` leading digits, rounding half-up on the magnitude.
@@ -250,8 +248,7 @@ QString withSign(const DecimalNumber& number, const QString& text)
 QString scientificText(const DecimalNumber& number, QChar separator)
 {
     const std::int64_t exponent = number.pointPosition - 1;
-    QString text = withFraction(latin1(number.digits.substr(0, 1)), number.digits.substr(1),
-                                separator);
+    QString text = withFraction(latin1(number.digits.substr(0, 1)), number.digits.substr(1), separator);
     text += QLatin1Char('E');
     if (exponent < 0) {
         text += QLatin1Char('-');
@@ -314,10 +311,9 @@ std::optional<double> toDouble(const DecimalNumber& number)
         return 0.0;
     }
     std::array<char, 24> exponent;
-    char* exponentEnd =
-        std::to_chars(exponent.data(), exponent.data() + exponent.size(), number.pointPosition).ptr;
-    const std::string text = (number.negative ? "-0." : "0.") + number.digits + 'e' +
-                             std::string(exponent.data(), exponentEnd);
+    char* exponentEnd = std::to_chars(exponent.data(), exponent.data() + exponent.size(), number.pointPosition).ptr;
+    const std::string text =
+        (number.negative ? "-0." : "0.") + number.digits + 'e' + std::string(exponent.data(), exponentEnd);
     double value = 0;
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
     // Too small a value reads as zero, too large a one is an error.
@@ -356,8 +352,7 @@ std::optional<std::int64_t> readHexInteger(TextCursor& cursor)
         return std::nullopt;
     }
     constexpr auto kSignBit = std::uint64_t(std::numeric_limits<std::int32_t>::max()) + 1;
-    return *bits >= kSignBit ? std::int64_t(*bits) - std::int64_t(kIntegerDigitsCap)
-                             : std::int64_t(*bits);
+    return *bits >= kSignBit ? std::int64_t(*bits) - std::int64_t(kIntegerDigitsCap) : std::int64_t(*bits);
 }
 
 // General format with `precision` significant digits; see formatGeneral.
@@ -369,13 +364,13 @@ QString generalText(double value, const RegionalSettings& settings, int precisio
     precision = std::max(precision, 1);
     DecimalNumber number = decimalOf(value);
     roundToDigits(number, precision);
-    const bool fixed = number.isZero() || (number.pointPosition >= kMinFixedPointPosition &&
-                                           number.pointPosition <= precision);
+    const bool fixed =
+        number.isZero() || (number.pointPosition >= kMinFixedPointPosition && number.pointPosition <= precision);
     if (!fixed) {
         return withSign(number, scientificText(number, settings.decimalSeparator));
     }
-    return withSign(number, withFraction(latin1(integerDigits(number)), fractionDigits(number, 0),
-                                         settings.decimalSeparator));
+    return withSign(number,
+                    withFraction(latin1(integerDigits(number)), fractionDigits(number, 0), settings.decimalSeparator));
 }
 
 }  // namespace
@@ -400,8 +395,7 @@ QString formatFixed(double value, int decimals, const RegionalSettings& settings
     }
     decimals = std::max(decimals, 0);
     const DecimalNumber number = roundedToDecimals(value, decimals);
-    return withSign(number, withFraction(latin1(integerDigits(number)),
-                                         fractionDigits(number, decimals),
+    return withSign(number, withFraction(latin1(integerDigits(number)), fractionDigits(number, decimals),
                                          settings.decimalSeparator));
 }
 
@@ -412,13 +406,11 @@ QString formatCurrency(double value, const RegionalSettings& settings)
     }
     const int decimals = std::max(settings.currencyDecimals, 0);
     const DecimalNumber number = roundedToDecimals(value, decimals);
-    const QString amount =
-        withFraction(grouped(integerDigits(number), settings.thousandSeparator),
-                     fractionDigits(number, decimals), settings.decimalSeparator);
-    const char* pattern =
-        number.negative
-            ? patternAt(kNegativePatterns, settings.negCurrencyFormat, kDefaults.negCurrencyFormat)
-            : patternAt(kPositivePatterns, settings.currencyFormat, kDefaults.currencyFormat);
+    const QString amount = withFraction(grouped(integerDigits(number), settings.thousandSeparator),
+                                        fractionDigits(number, decimals), settings.decimalSeparator);
+    const char* pattern = number.negative
+                              ? patternAt(kNegativePatterns, settings.negCurrencyFormat, kDefaults.negCurrencyFormat)
+                              : patternAt(kPositivePatterns, settings.currencyFormat, kDefaults.currencyFormat);
     return applyPattern(pattern, amount, settings.currencySymbol);
 }
 

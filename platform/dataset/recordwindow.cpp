@@ -62,8 +62,8 @@ void RecordWindow::loadAround(const engine::KeyPosition& position, int row, int 
         return;
     }
     const int above = size - static_cast<int>(after.size());
-    auto [rows, reachedStart] = readUpTo(Direction::Backward,
-                                         engine::ReadFrom{m_reader.positionOf(after.front()), false}, above);
+    auto [rows, reachedStart] =
+        readUpTo(Direction::Backward, engine::ReadFrom{m_reader.positionOf(after.front()), false}, above);
     const int activeRow = static_cast<int>(rows.size());
     std::reverse(rows.begin(), rows.end());
     append(rows, after);
@@ -71,8 +71,8 @@ void RecordWindow::loadAround(const engine::KeyPosition& position, int row, int 
     // Near the start there are fewer records above than wanted: fill the window from below.
     const int missing = size - static_cast<int>(rows.size());
     if (missing > 0 && !reachedEnd) {
-        auto [more, reachedLast] = readUpTo(Direction::Forward,
-                                            engine::ReadFrom{m_reader.positionOf(rows.back()), false}, missing);
+        auto [more, reachedLast] =
+            readUpTo(Direction::Forward, engine::ReadFrom{m_reader.positionOf(rows.back()), false}, missing);
         reachedEnd = reachedLast;
         append(rows, more);
     }
@@ -100,7 +100,8 @@ int RecordWindow::slide(engine::Direction direction, int count, int size)
     } else {
         m_atStart = reachedEnd;
         std::reverse(incoming.begin(), incoming.end());
-        m_rows.insert(m_rows.begin(), std::make_move_iterator(incoming.begin()), std::make_move_iterator(incoming.end()));
+        m_rows.insert(m_rows.begin(), std::make_move_iterator(incoming.begin()),
+                      std::make_move_iterator(incoming.end()));
         m_rows.erase(m_rows.end() - overflow, m_rows.end());
         m_activeRow += arrived;
         m_atEnd = m_atEnd && overflow == 0;

@@ -18,8 +18,7 @@ QChar decimalSeparatorOf(const char* decimalPoint)
 
 int currencyDecimalsOf(int fracDigits)
 {
-    return fracDigits >= 0 && fracDigits <= kMaxCurrencyDecimals ? fracDigits
-                                                                 : kDefaults.currencyDecimals;
+    return fracDigits >= 0 && fracDigits <= kMaxCurrencyDecimals ? fracDigits : kDefaults.currencyDecimals;
 }
 
 bool isFlag(int value)
@@ -72,10 +71,9 @@ RegionalSettings RegionalSettings::fromLocale()
     settings.thousandSeparator = QString::fromUtf8(conventions.mon_thousands_sep);
     settings.currencySymbol = QString::fromUtf8(conventions.currency_symbol);
     settings.currencyDecimals = currencyDecimalsOf(conventions.frac_digits);
-    settings.currencyFormat =
-        positivePatternOf(conventions.p_cs_precedes, conventions.p_sep_by_space);
-    settings.negCurrencyFormat = negativePatternOf(
-        conventions.n_cs_precedes, conventions.n_sep_by_space, conventions.n_sign_posn);
+    settings.currencyFormat = positivePatternOf(conventions.p_cs_precedes, conventions.p_sep_by_space);
+    settings.negCurrencyFormat =
+        negativePatternOf(conventions.n_cs_precedes, conventions.n_sep_by_space, conventions.n_sign_posn);
     return settings;
 }
 

@@ -13,7 +13,8 @@
 
 namespace dataset {
 
-Table::Table(const QString& name) : m_name(name) {}
+Table::Table(const QString& name) : m_name(name)
+{}
 
 Table::~Table()
 {
@@ -286,11 +287,13 @@ bool Table::checkInvariants() const
         return holds;
     }
     const int rows = m_window.count();
-    expect((rows == 0) == (m_window.activeRow() < 0) && m_window.activeRow() < rows, "the window holds the current record");
+    expect((rows == 0) == (m_window.activeRow() < 0) && m_window.activeRow() < rows,
+           "the window holds the current record");
     expect(rows > 0 || (m_window.holdsFirst() && m_window.holdsLast()), "an empty window holds both ends");
     expect(m_state != State::Browse || rows <= wantedWindowSize(), "the window is no larger than the controls show");
     expect(m_state != State::Browse || !m_buffer.isModified(), "nothing is assigned while browsing");
-    expect(m_state != State::Insert || (rows > 0 && !m_window.current().number), "a new record is current while inserting");
+    expect(m_state != State::Insert || (rows > 0 && !m_window.current().number),
+           "a new record is current while inserting");
     expect(m_state != State::Edit || (rows > 0 && m_window.current().number == m_buffer.original().number),
            "the record being edited is the one remembered");
 
@@ -300,17 +303,21 @@ bool Table::checkInvariants() const
     for (int row = 0; row < rows; ++row) {
         const bool current = row == m_window.activeRow();
         const Record& record = current && m_state == State::Edit ? m_buffer.original() : m_window.row(row);
-        expect((current && m_state == State::Insert) || record.number.has_value(), "every record but a new one is stored");
+        expect((current && m_state == State::Insert) || record.number.has_value(),
+               "every record but a new one is stored");
         if (!record.number) {
             continue;
         }
         const engine::KeyPosition position = positionOf(record);
         const engine::Value key = index.primary ? engine::Value(position.number) : position.key;
-        expect(!range || (m_store->compareKeys(index, range->low, key) <= 0 && m_store->compareKeys(index, key, range->high) <= 0),
+        expect(!range
+                   || (m_store->compareKeys(index, range->low, key) <= 0
+                       && m_store->compareKeys(index, key, range->high) <= 0),
                "the window lies within the range");
         if (previous) {
             const int order = index.primary ? 0 : m_store->compareKeys(index, previous->key, position.key);
-            expect(order < 0 || (order == 0 && previous->number < position.number), "the window is in the index's order");
+            expect(order < 0 || (order == 0 && previous->number < position.number),
+                   "the window is in the index's order");
         }
         previous = position;
     }

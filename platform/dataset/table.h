@@ -58,8 +58,8 @@ enum class SeekResult {
 };
 
 // Opens a stored table by alias and name; the default asks the engine's standard session.
-using TableOpener = std::function<std::unique_ptr<engine::StoredTable>(const std::string& alias,
-                                                                       const std::string& tableName)>;
+using TableOpener =
+    std::function<std::unique_ptr<engine::StoredTable>(const std::string& alias, const std::string& tableName)>;
 
 // A table of the engine seen through a cursor: field objects, a current record, edit states,
 // an ordering with key search and ranges, and the data sources whose controls show it. Owns

@@ -36,8 +36,9 @@ bool Table::hasUnsavedChanges() const
     if (!isEditing()) {
         return false;
     }
-    return m_buffer.isModified() || std::any_of(m_sources.begin(), m_sources.end(),
-                                                [](const DataSource* source) { return source->hasPendingText(); });
+    return m_buffer.isModified() || std::any_of(m_sources.begin(), m_sources.end(), [](const DataSource* source) {
+               return source->hasPendingText();
+           });
 }
 
 void Table::updateRecord()
@@ -130,8 +131,8 @@ void Table::writeRecord()
     if (m_state == State::Insert) {
         record.number = m_store->insert(m_buffer.insertedColumns(record, m_storedFields));
         if (m_numberField >= 0) {
-            record.values[static_cast<std::size_t>(m_numberField)] = field(m_numberField)->normalised(
-                static_cast<qlonglong>(*record.number));
+            record.values[static_cast<std::size_t>(m_numberField)] =
+                field(m_numberField)->normalised(static_cast<qlonglong>(*record.number));
         }
         record.stored = m_buffer.insertedColumns(record, m_storedFields);
         return;

@@ -48,7 +48,6 @@ void Table::setIndexFieldNames(const QString& fieldList)
     notifyDataSetChanged();
 }
 
-
 // Where a search for `key` landed: compared with the key of the record now current.
 SeekResult Table::landing(const engine::Value& key) const
 {

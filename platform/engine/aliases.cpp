@@ -33,8 +33,9 @@ bool sameAlias(const std::string& a, const std::string& b)
 
 bool hasOuterSpace(const std::string& text)
 {
-    return !text.empty() && (std::isspace(static_cast<unsigned char>(text.front())) != 0
-                             || std::isspace(static_cast<unsigned char>(text.back())) != 0);
+    return !text.empty()
+           && (std::isspace(static_cast<unsigned char>(text.front())) != 0
+               || std::isspace(static_cast<unsigned char>(text.back())) != 0);
 }
 
 bool hasControlCharacter(const std::string& text)
@@ -130,7 +131,8 @@ void writeAtomically(const std::string& path, const std::string& contents)
 
 }  // namespace
 
-AliasRegistry::AliasRegistry(std::string filePath) : m_filePath(std::move(filePath)) {}
+AliasRegistry::AliasRegistry(std::string filePath) : m_filePath(std::move(filePath))
+{}
 
 std::string AliasRegistry::defaultFilePath()
 {

@@ -1,6 +1,5 @@
 #include "engineerror.h"
 
-
 namespace engine {
 
 namespace {
@@ -29,14 +28,13 @@ std::string composeMessage(int code, const std::string& text, const std::vector<
 }  // namespace
 
 EngineError::EngineError(int code, const std::string& text, const std::vector<std::string>& context)
-    : std::runtime_error(composeMessage(code, text, context)), m_code(code)
-{
-}
+    : std::runtime_error(composeMessage(code, text, context)),
+      m_code(code)
+{}
 
 EngineInitError::EngineInitError(int code)
     : std::runtime_error("An error occurred while attempting to initialize the database engine (error $" + hex4(code)
                          + ")")
-{
-}
+{}
 
 }  // namespace engine

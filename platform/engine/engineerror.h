@@ -30,14 +30,14 @@ enum ErrorCode : int {
 };
 
 // Why a write was refused: the row is no longer as the writer read it.
-inline constexpr const char* kChangedBeforeSaveText
-    = "Record was changed by another program since it was shown. Cancel the edit to see the new values, then edit again";
-inline constexpr const char* kChangedBeforeDeleteText
-    = "Record was changed by another program since it was shown. Refresh to see the new values before deleting it";
+inline constexpr const char* kChangedBeforeSaveText =
+    "Record was changed by another program since it was shown. Cancel the edit to see the new values, then edit again";
+inline constexpr const char* kChangedBeforeDeleteText =
+    "Record was changed by another program since it was shown. Refresh to see the new values before deleting it";
 inline constexpr const char* kDeletedText = "Record was deleted by another program";
 // Why a server address is refused: it would keep the password in a file anyone may read.
-inline constexpr const char* kPasswordInAddressText
-    = "A server address must not hold a password: keep it in ~/.pgpass or in PGPASSWORD";
+inline constexpr const char* kPasswordInAddressText =
+    "A server address must not hold a password: keep it in ~/.pgpass or in PGPASSWORD";
 
 // A failure reported by the engine: its own text followed by context lines, one per line.
 // An error without text reads "Engine error $XXXX" with the code in four hexadecimal digits.

@@ -86,7 +86,8 @@ std::shared_ptr<MemoryStore> MemoryDriver::find(const Location& location, const 
 {
     const auto found = m_tables.find(keyOf(location, tableName));
     if (found == m_tables.end()) {
-        throw EngineError(kTableNotFound, "Table does not exist", {"Location: " + location.text(), "Table: " + tableName});
+        throw EngineError(kTableNotFound, "Table does not exist",
+                          {"Location: " + location.text(), "Table: " + tableName});
     }
     return found->second;
 }

@@ -26,7 +26,8 @@ bool sameValue(const Value& a, const Value& b)
 
 MemoryStore::MemoryStore(std::vector<ColumnDef> columns, const std::vector<IndexDef>& indexes,
                          std::vector<std::string> context)
-    : m_columns(std::move(columns)), m_context(std::move(context))
+    : m_columns(std::move(columns)),
+      m_context(std::move(context))
 {
     for (std::size_t i = 0; i < m_columns.size(); ++i) {
         if (m_columns[i].type == ColumnType::AutoInc) {
@@ -109,7 +110,8 @@ std::vector<Row> MemoryStore::read(const IndexDef& index, const std::optional<Ke
     Iterator begin = range ? sorted.lower_bound(boundOf(index, range->low, kLowestNumber)) : sorted.begin();
     Iterator end = range ? sorted.upper_bound(boundOf(index, range->high, kHighestNumber)) : sorted.end();
     if (from && direction == Direction::Forward) {
-        const Iterator start = from->inclusive ? sorted.lower_bound(from->position) : sorted.upper_bound(from->position);
+        const Iterator start =
+            from->inclusive ? sorted.lower_bound(from->position) : sorted.upper_bound(from->position);
         begin = comes(begin, start) ? start : begin;
     } else if (from) {
         const Iterator stop = from->inclusive ? sorted.upper_bound(from->position) : sorted.lower_bound(from->position);
@@ -141,8 +143,8 @@ void MemoryStore::assign(std::vector<Value>& row, const ColumnValues& values) co
         const ColumnType type = m_columns.at(static_cast<std::size_t>(value.column)).type;
         const auto* integer = std::get_if<std::int64_t>(&value.value);
         const bool real = type == ColumnType::Float || type == ColumnType::Currency;
-        row[static_cast<std::size_t>(value.column)] = real && integer != nullptr ? Value(static_cast<double>(*integer))
-                                                                                 : value.value;
+        row[static_cast<std::size_t>(value.column)] =
+            real && integer != nullptr ? Value(static_cast<double>(*integer)) : value.value;
     }
 }
 

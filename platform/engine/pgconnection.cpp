@@ -230,7 +230,8 @@ bool socketReadable(int socket)
 
 }  // namespace
 
-PgResult::PgResult(pg_result* result) : m_result(result) {}
+PgResult::PgResult(pg_result* result) : m_result(result)
+{}
 
 PgResult::~PgResult()
 {
@@ -282,7 +283,8 @@ PgConnection::PgConnection(const std::string& uri, std::vector<std::string> cont
         throw EngineError(kServerLost, "Cannot connect to the server", lines);
     }
     // Notices ("drop cascades to ...") are meant for a console; failures arrive as errors.
-    libpq().PQsetNoticeProcessor(m_connection, [](void*, const char*) {}, nullptr);
+    libpq().PQsetNoticeProcessor(
+        m_connection, [](void*, const char*) {}, nullptr);
 }
 
 PgConnection::~PgConnection()
@@ -315,8 +317,8 @@ void PgConnection::ensureConnected()
 {
     // A closed connection shows as end of input once what the server sent before closing it
     // (its farewell message) has been read.
-    for (int reads = 0; reads < 8 && libpq().PQstatus(m_connection) == CONNECTION_OK
-                        && socketReadable(libpq().PQsocket(m_connection));
+    for (int reads = 0;
+         reads < 8 && libpq().PQstatus(m_connection) == CONNECTION_OK && socketReadable(libpq().PQsocket(m_connection));
          ++reads) {
         libpq().PQconsumeInput(m_connection);
     }
@@ -480,7 +482,8 @@ void PgConnection::copyIn(const std::string& sql, const std::vector<PgType>& typ
             for (std::size_t i = 0; i < types.size(); ++i) {
                 field.clear();
                 const bool present = encode(types[i], i < row.size() ? row[i] : Value(), field);
-                appendBigEndian(buffer, static_cast<std::int32_t>(present ? static_cast<std::int32_t>(field.size()) : -1));
+                appendBigEndian(buffer,
+                                static_cast<std::int32_t>(present ? static_cast<std::int32_t>(field.size()) : -1));
                 buffer += field;
             }
             if (buffer.size() >= kChunk) {
@@ -520,8 +523,8 @@ void PgConnection::setUp(const std::string& sql)
 
 bool PgConnection::notified(const std::string& channel, const std::string& payload)
 {
-    const bool up = !m_reconnecting && libpq().PQstatus(m_connection) == CONNECTION_OK
-                    && libpq().PQconsumeInput(m_connection) != 0;
+    const bool up =
+        !m_reconnecting && libpq().PQstatus(m_connection) == CONNECTION_OK && libpq().PQconsumeInput(m_connection) != 0;
     if (!up && !reconnectStep()) {
         return false;
     }

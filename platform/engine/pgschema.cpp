@@ -18,9 +18,8 @@ const char* const kMetadataSql =
     " name text NOT NULL, fields text NOT NULL, is_unique boolean NOT NULL, case_insensitive boolean NOT NULL,"
     " descending boolean NOT NULL, PRIMARY KEY (table_name, position));";
 
-const char* const kNotifySql =
-    "CREATE OR REPLACE FUNCTION sklad_notify() RETURNS trigger LANGUAGE plpgsql AS"
-    " $$BEGIN PERFORM pg_notify('sklad_changes', TG_RELID::text); RETURN NULL; END$$;";
+const char* const kNotifySql = "CREATE OR REPLACE FUNCTION sklad_notify() RETURNS trigger LANGUAGE plpgsql AS"
+                               " $$BEGIN PERFORM pg_notify('sklad_changes', TG_RELID::text); RETURN NULL; END$$;";
 
 const ColumnType kColumnTypes[] = {ColumnType::AutoInc, ColumnType::String, ColumnType::Float, ColumnType::Currency};
 
@@ -85,8 +84,8 @@ std::string serverIndexName(const std::string& tableName, const IndexDef& index)
 std::string indexSql(const std::string& tableName, const IndexDef& index, const std::vector<ColumnDef>& columns)
 {
     const std::string key = keyExpression(index, keyColumnOf(index, columns));
-    const std::string head = "INDEX " + sqlIdentifier(serverIndexName(tableName, index)) + " ON "
-                             + sqlIdentifier(tableName);
+    const std::string head =
+        "INDEX " + sqlIdentifier(serverIndexName(tableName, index)) + " ON " + sqlIdentifier(tableName);
     if (index.unique) {
         return "CREATE UNIQUE " + head + " ((" + key + "));";
     }
@@ -177,9 +176,8 @@ void indexFaults(PgConnection& connection, const Value& oid, const std::string& 
 
 void functionFaults(PgConnection& connection, const Value& oid, std::vector<std::string>& faults)
 {
-    const Value fold = connection
-                           .run("SELECT prosrc FROM pg_proc WHERE oid = to_regprocedure('sklad_fold(text)')", {}, {})
-                           .scalar();
+    const Value fold =
+        connection.run("SELECT prosrc FROM pg_proc WHERE oid = to_regprocedure('sklad_fold(text)')", {}, {}).scalar();
     if (isBlank(fold)) {
         faults.push_back("Function sklad_fold is missing");
     } else if (asText(fold) != foldBody()) {
@@ -232,10 +230,11 @@ void describe(PgConnection& connection, const std::string& tableName, const std:
         if (index.primary) {
             continue;
         }
-        connection.run("INSERT INTO sklad_indexes VALUES ($1, $2, $3, $4, $5, $6, $7)",
-                       {PgType::Text, PgType::Int4, PgType::Text, PgType::Text, PgType::Bool, PgType::Bool, PgType::Bool},
-                       {tableName, static_cast<std::int64_t>(i), index.name, index.fieldList(),
-                        std::int64_t{index.unique}, std::int64_t{index.caseInsensitive}, std::int64_t{index.descending}});
+        connection.run(
+            "INSERT INTO sklad_indexes VALUES ($1, $2, $3, $4, $5, $6, $7)",
+            {PgType::Text, PgType::Int4, PgType::Text, PgType::Text, PgType::Bool, PgType::Bool, PgType::Bool},
+            {tableName, static_cast<std::int64_t>(i), index.name, index.fieldList(), std::int64_t{index.unique},
+             std::int64_t{index.caseInsensitive}, std::int64_t{index.descending}});
     }
 }
 

@@ -13,11 +13,11 @@ namespace {
 // Rows of one insertAll beyond which the indexes are built afresh rather than row by row.
 constexpr std::int64_t kManyRows = 10000;
 
-const char* const kNothingSavedText
-    = "Connection to the server was lost: nothing was saved. Save again once the server answers";
-const char* const kMaybeSavedText
-    = "Connection to the server was lost while saving: the change may have been saved. Save again once the server "
-      "answers, or cancel to see what the table holds";
+const char* const kNothingSavedText =
+    "Connection to the server was lost: nothing was saved. Save again once the server answers";
+const char* const kMaybeSavedText =
+    "Connection to the server was lost while saving: the change may have been saved. Save again once the server "
+    "answers, or cancel to see what the table holds";
 
 // The same failure told in other words: its context lines stay.
 EngineError retold(const EngineError& error, const char* text)
@@ -54,7 +54,9 @@ private:
 }  // namespace
 
 PgTable::PgTable(std::unique_ptr<PgConnection> connection, const std::string& tableName)
-    : m_connection(std::move(connection)), m_tableName(tableName), m_table(sqlIdentifier(tableName))
+    : m_connection(std::move(connection)),
+      m_tableName(tableName),
+      m_table(sqlIdentifier(tableName))
 {
     const Value oid = pgschema::tableOid(*m_connection, tableName);
     if (isBlank(oid)) {
@@ -68,12 +70,13 @@ PgTable::PgTable(std::unique_ptr<PgConnection> connection, const std::string& ta
             m_numberColumn = static_cast<int>(i);
         }
     }
-    m_readOnly = asInteger(m_connection
-                               ->run("SELECT NOT (has_table_privilege($1::oid, 'INSERT') AND has_table_privilege($1::oid,"
-                                     " 'UPDATE') AND has_table_privilege($1::oid, 'DELETE')) OR pg_is_in_recovery()",
-                                     {PgType::Int8}, {oid})
-                               .scalar())
-                 != 0;
+    m_readOnly =
+        asInteger(m_connection
+                      ->run("SELECT NOT (has_table_privilege($1::oid, 'INSERT') AND has_table_privilege($1::oid,"
+                            " 'UPDATE') AND has_table_privilege($1::oid, 'DELETE')) OR pg_is_in_recovery()",
+                            {PgType::Int8}, {oid})
+                      .scalar())
+        != 0;
     // Every read walks an index. For a narrow range the planner may estimate that fetching the
     // rows some other way and sorting them is cheaper; when the estimate is wrong that reads the
     // whole range, so the other ways are ruled out for this connection.
@@ -141,8 +144,8 @@ PgTable::Statement PgTable::readStatement(const IndexDef& index, bool ranged, Di
 std::vector<Row> PgTable::read(const IndexDef& index, const std::optional<KeyRange>& range, Direction direction,
                                const std::optional<ReadFrom>& from, int limit)
 {
-    const Statement statement = readStatement(index, range.has_value(), direction, from.has_value(),
-                                              from && from->inclusive);
+    const Statement statement =
+        readStatement(index, range.has_value(), direction, from.has_value(), from && from->inclusive);
     if (std::find(m_reads.begin(), m_reads.end(), statement.sql) == m_reads.end()) {
         m_reads.push_back(statement.sql);
     }
@@ -260,8 +263,9 @@ std::int64_t PgTable::insert(const ColumnValues& values)
         names += (i == 0 ? "" : ", ") + columnName(given[i].column);
         slots += (i == 0 ? "$" : ", $") + std::to_string(i + 1);
     }
-    statement.sql = "INSERT INTO " + m_table + (given.empty() ? " DEFAULT VALUES" : " (" + names + ") VALUES (" + slots + ")")
-                    + " RETURNING " + columnName(m_numberColumn);
+    statement.sql = "INSERT INTO " + m_table
+                    + (given.empty() ? " DEFAULT VALUES" : " (" + names + ") VALUES (" + slots + ")") + " RETURNING "
+                    + columnName(m_numberColumn);
     std::int64_t number = 0;
     // The number a lost insert was given is unknown, so whether it arrived cannot be told.
     writeOnce([&] { number = asInteger(m_connection->run(statement.sql, statement.types, bound).scalar()); },
@@ -384,10 +388,9 @@ void PgTable::insertAll(const RowSource& rows, Numbering numbering)
 std::int64_t PgTable::highestNumber()
 {
     const std::string number = columnName(m_numberColumn);
-    return asInteger(m_connection
-                         ->run("SELECT " + number + " FROM " + m_table + " ORDER BY " + number + " DESC LIMIT 1", {},
-                               {})
-                         .scalar());
+    return asInteger(
+        m_connection->run("SELECT " + number + " FROM " + m_table + " ORDER BY " + number + " DESC LIMIT 1", {}, {})
+            .scalar());
 }
 
 // Drops every index but the primary key's and returns the SQL that creates each again.
@@ -410,7 +413,8 @@ void PgTable::keepNumbersGiven()
     m_connection->run("SELECT setval(s, greatest(m, coalesce(pg_sequence_last_value(s), 0)))"
                       " FROM (SELECT pg_get_serial_sequence($1, $2)::regclass AS s, (SELECT max("
                           + columnName(m_numberColumn) + ") FROM " + m_table + ") AS m) AS last WHERE m IS NOT NULL",
-                      {PgType::Text, PgType::Text}, {m_table, m_columns[static_cast<std::size_t>(m_numberColumn)].name});
+                      {PgType::Text, PgType::Text},
+                      {m_table, m_columns[static_cast<std::size_t>(m_numberColumn)].name});
 }
 
 std::string PgTable::planOf(const std::string& sql)

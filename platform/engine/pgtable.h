@@ -69,7 +69,7 @@ private:
 
     std::unique_ptr<PgConnection> m_connection;
     std::string m_tableName;
-    std::string m_table;  // the table's name in SQL
+    std::string m_table;     // the table's name in SQL
     std::int64_t m_oid = 0;  // the table's OID, what its change notifications carry
     std::vector<ColumnDef> m_columns;
     std::vector<IndexDef> m_indexes;

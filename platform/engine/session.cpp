@@ -5,7 +5,8 @@
 
 namespace engine {
 
-Session::Session(std::vector<std::unique_ptr<TableDriver>> drivers) : m_drivers(std::move(drivers)) {}
+Session::Session(std::vector<std::unique_ptr<TableDriver>> drivers) : m_drivers(std::move(drivers))
+{}
 
 std::unique_ptr<StoredTable> Session::openTable(const std::string& alias, const std::string& tableName)
 {

@@ -18,8 +18,7 @@ int compareForSqlite(void*, int lengthA, const void* a, int lengthB, const void*
 
 int registerCollation(sqlite3* db)
 {
-    return sqlite3_create_collation_v2(db, kCaseInsensitiveCollation, SQLITE_UTF8, nullptr, compareForSqlite,
-                                       nullptr);
+    return sqlite3_create_collation_v2(db, kCaseInsensitiveCollation, SQLITE_UTF8, nullptr, compareForSqlite, nullptr);
 }
 
 }  // namespace engine

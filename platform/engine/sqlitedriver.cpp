@@ -57,7 +57,8 @@ SqliteHandle connect(const std::string& path, OpenMode mode, const std::vector<s
         throwSqliteError(db.get(), rc, context);
     }
     sqlite3_extended_result_codes(db.get(), 1);
-    sqlite3_busy_handler(db.get(), [](void*, int attempt) { return waitForLockStep(attempt) ? 1 : 0; }, nullptr);
+    sqlite3_busy_handler(
+        db.get(), [](void*, int attempt) { return waitForLockStep(attempt) ? 1 : 0; }, nullptr);
     const int collation = registerCollation(db.get());
     if (collation != SQLITE_OK) {
         throwSqliteError(db.get(), collation, context);
@@ -239,8 +240,8 @@ std::unique_ptr<StoredTable> SqliteDriver::open(const Location& location, const 
     }
 }
 
-void SqliteDriver::create(const Location& location, const std::string& tableName,
-                          const std::vector<ColumnDef>& columns, const std::vector<IndexDef>& indexes)
+void SqliteDriver::create(const Location& location, const std::string& tableName, const std::vector<ColumnDef>& columns,
+                          const std::vector<IndexDef>& indexes)
 {
     const std::string path = pathOf(location, tableName);
     const std::vector<std::string> context = {"Table: " + path};
@@ -253,9 +254,8 @@ void SqliteDriver::create(const Location& location, const std::string& tableName
     }
     SqliteHandle db = connect(path, OpenMode::Create, context);
     execute(db.get(), "PRAGMA journal_mode = WAL", context);
-    std::string sql = "BEGIN; PRAGMA application_id = " + std::to_string(kApplicationId)
-                      + "; PRAGMA user_version = " + std::to_string(kFormatVersion) + "; CREATE TABLE \""
-                      + kRowsTable + "\" (";
+    std::string sql = "BEGIN; PRAGMA application_id = " + std::to_string(kApplicationId) + "; PRAGMA user_version = "
+                      + std::to_string(kFormatVersion) + "; CREATE TABLE \"" + kRowsTable + "\" (";
     for (std::size_t i = 0; i < columns.size(); ++i) {
         sql += (i == 0 ? "" : ", ") + columnSql(columns[i]);
     }

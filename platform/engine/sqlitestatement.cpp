@@ -57,7 +57,9 @@ void throwSqliteError(sqlite3* db, int rc, const std::vector<std::string>& conte
 }
 
 SqliteStatement::SqliteStatement(sqlite3* db, const std::string& sql, std::vector<std::string> context)
-    : m_db(db), m_sql(sql), m_context(std::move(context))
+    : m_db(db),
+      m_sql(sql),
+      m_context(std::move(context))
 {
     const int rc = sqlite3_prepare_v3(m_db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &m_stmt, nullptr);
     if (rc != SQLITE_OK) {

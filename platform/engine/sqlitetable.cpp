@@ -56,7 +56,6 @@ bool isDiskFailure(int rc)
     return primary == SQLITE_IOERR || primary == SQLITE_FULL || primary == SQLITE_PROTOCOL;
 }
 
-
 }  // namespace
 
 void SqliteCloser::operator()(sqlite3* db) const
@@ -66,7 +65,10 @@ void SqliteCloser::operator()(sqlite3* db) const
 
 SqliteTable::SqliteTable(SqliteHandle db, Connector connect, std::unique_ptr<TableFileLock> lock, bool readOnly,
                          std::vector<std::string> context)
-    : m_lock(std::move(lock)), m_db(std::move(db)), m_connect(std::move(connect)), m_readOnly(readOnly),
+    : m_lock(std::move(lock)),
+      m_db(std::move(db)),
+      m_connect(std::move(connect)),
+      m_readOnly(readOnly),
       m_context(std::move(context))
 {
     readColumns();
@@ -243,8 +245,8 @@ std::vector<Row> SqliteTable::read(const IndexDef& index, const std::optional<Ke
     }
     std::vector<Row> rows = readRows(query(Seek::SameKey, from->inclusive), range, &*from, limit);
     if (!index.primary && static_cast<int>(rows.size()) < limit) {
-        std::vector<Row> beyond = readRows(query(Seek::BeyondKey, false), range, &*from,
-                                           limit - static_cast<int>(rows.size()));
+        std::vector<Row> beyond =
+            readRows(query(Seek::BeyondKey, false), range, &*from, limit - static_cast<int>(rows.size()));
         rows.insert(rows.end(), std::make_move_iterator(beyond.begin()), std::make_move_iterator(beyond.end()));
     }
     return rows;
@@ -291,7 +293,6 @@ std::vector<Row> SqliteTable::readRows(SqliteStatement& query, const std::option
     m_readWork += query.takeSteps();
     return rows;
 }
-
 
 // Runs `write` as one durable transaction. A transaction that fails on the disk leaves its
 // outcome in doubt: the connection is closed and opened again before anything else, and
@@ -437,7 +438,8 @@ void SqliteTable::insertAll(const RowSource& rows, Numbering numbering)
     inTransaction(
         [&] {
             SqliteStatement& statement = insertStatement(columns);
-            const auto many = std::max(kManyRows, static_cast<std::size_t>(std::max<std::int64_t>(lastNumberGiven(), 0)));
+            const auto many =
+                std::max(kManyRows, static_cast<std::size_t>(std::max<std::int64_t>(lastNumberGiven(), 0)));
             std::vector<std::string> droppedIndexes;
             std::size_t inserted = 0;
             for (std::vector<Value> values; rows(values); ++inserted) {
@@ -462,9 +464,9 @@ void SqliteTable::insertAll(const RowSource& rows, Numbering numbering)
 // Drops every index but the primary key's and returns the SQL that creates each again.
 std::vector<std::string> SqliteTable::dropSecondaryIndexes()
 {
-    SqliteStatement list(m_db.get(),
-                         "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ?1 AND sql IS NOT NULL",
-                         m_context);
+    SqliteStatement list(
+        m_db.get(), "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ?1 AND sql IS NOT NULL",
+        m_context);
     list.bind(1, std::string(kRowsTable));
     std::vector<std::pair<std::string, std::string>> indexes;
     while (list.step()) {

@@ -15,7 +15,6 @@ struct sqlite3;
 
 namespace engine {
 
-
 struct SqliteCloser {
     void operator()(sqlite3* db) const;
 };

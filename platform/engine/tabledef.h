@@ -20,7 +20,7 @@ struct ColumnDef {
 };
 
 struct IndexDef {
-    std::string name;  // empty for the primary index
+    std::string name;                 // empty for the primary index
     std::vector<std::string> fields;  // as declared; orderings choose an index by these
     // The column that orders the rows with equal keys: the row number, which every index of
     // this engine ends with, so that a position in any index is a (key, number) pair.

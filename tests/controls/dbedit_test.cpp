@@ -94,8 +94,10 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("kept");
-        QTest::newRow("letters") << "Абрикосовый" << "Абрикосовы";
-        QTest::newRow("characters beyond 16 bits count once") << "Гвозди🔩🔩🔩🔩🔩" << "Гвозди🔩🔩🔩🔩";
+        QTest::newRow("letters") << "Абрикосовый"
+                                 << "Абрикосовы";
+        QTest::newRow("characters beyond 16 bits count once") << "Гвозди🔩🔩🔩🔩🔩"
+                                                              << "Гвозди🔩🔩🔩🔩";
     }
 
     void nameTakesTenCharacters()
@@ -116,9 +118,12 @@ private slots:
         QTest::addColumn<int>("box");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("edited");
-        QTest::newRow("quantity") << 1 << "2.5" << "2.5";
-        QTest::newRow("price") << 2 << "$10.00" << "10.00";
-        QTest::newRow("total never edits") << 3 << "$25.00" << "$25.00";
+        QTest::newRow("quantity") << 1 << "2.5"
+                                  << "2.5";
+        QTest::newRow("price") << 2 << "$10.00"
+                               << "10.00";
+        QTest::newRow("total never edits") << 3 << "$25.00"
+                                           << "$25.00";
     }
 
     void textShownByFocus()
@@ -152,14 +157,12 @@ private slots:
     {
         QTest::addColumn<std::function<void(GoodsForm&)>>("leave");
         QTest::newRow("tab away") << std::function<void(GoodsForm&)>([](GoodsForm&) { press(Qt::Key_Tab); });
-        QTest::newRow("focus elsewhere")
-            << std::function<void(GoodsForm&)>([](GoodsForm& form) { enter(form.plainBox); });
-        QTest::newRow("post") << std::function<void(GoodsForm&)>([](GoodsForm& form) {
-            QTest::mouseClick(form.navigator->button(DBNavigator::nbPost), Qt::LeftButton);
-        });
-        QTest::newRow("next record") << std::function<void(GoodsForm&)>([](GoodsForm& form) {
-            QTest::mouseClick(form.navigator->button(DBNavigator::nbNext), Qt::LeftButton);
-        });
+        QTest::newRow("focus elsewhere") << std::function<void(GoodsForm&)>(
+            [](GoodsForm& form) { enter(form.plainBox); });
+        QTest::newRow("post") << std::function<void(GoodsForm&)>(
+            [](GoodsForm& form) { QTest::mouseClick(form.navigator->button(DBNavigator::nbPost), Qt::LeftButton); });
+        QTest::newRow("next record") << std::function<void(GoodsForm&)>(
+            [](GoodsForm& form) { QTest::mouseClick(form.navigator->button(DBNavigator::nbNext), Qt::LeftButton); });
     }
 
     void badNumberKeepsFocus()

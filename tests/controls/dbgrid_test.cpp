@@ -8,8 +8,8 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
-#include <QToolButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <functional>
 
@@ -39,8 +39,8 @@ std::vector<testsupport::Product> manyProducts(int count)
 
 // Drags the scroll bar's thumb with the mouse so that its middle lands at each of `fractions` of
 // the track in turn, calling `moved` after each step while the button is still down.
-void dragThumb(QScrollBar* bar, std::initializer_list<double> fractions,
-               const std::function<void()>& moved = [] {})
+void dragThumb(
+    QScrollBar* bar, std::initializer_list<double> fractions, const std::function<void()>& moved = [] {})
 {
     QStyleOptionSlider option;
     option.initFrom(bar);
@@ -75,7 +75,8 @@ private slots:
     {
         GoodsForm form;
         const QFontMetrics metrics = form.grid->fontMetrics();
-        const Qt::Alignment cells[] = {Qt::AlignHCenter, Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight, Qt::AlignRight};
+        const Qt::Alignment cells[] = {Qt::AlignHCenter, Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight,
+                                       Qt::AlignRight};
         QCOMPARE(form.grid->columnCount(), 5);
         QCOMPARE(form.grid->header()->sectionSize(kNumber), 50);
         for (int i = 0; i < form.grid->columnCount(); ++i) {
@@ -105,15 +106,16 @@ private slots:
         const int toLast = (Qt::CTRL | Qt::Key_End).toCombined();
         QTest::newRow("down moves on") << QList<int>{down} << "Груши" << State::Browse << 3;
         QTest::newRow("down on the last row appends") << QList<int>{toLast, down} << "" << State::Insert << 4;
-        QTest::newRow("down on an untouched append stays") << QList<int>{toLast, down, down} << "" << State::Insert << 4;
+        QTest::newRow("down on an untouched append stays")
+            << QList<int>{toLast, down, down} << "" << State::Insert << 4;
         QTest::newRow("up drops an untouched append") << QList<int>{toLast, down, up} << "Сливы" << State::Browse << 3;
         QTest::newRow("insert goes in front") << QList<int>{down, int(Qt::Key_Insert)} << "" << State::Insert << 4;
         QTest::newRow("down drops an untouched insert")
             << QList<int>{down, int(Qt::Key_Insert), down} << "Груши" << State::Browse << 3;
         QTest::newRow("up from an insert moves on up")
             << QList<int>{down, int(Qt::Key_Insert), up} << "Яблоки" << State::Browse << 3;
-        QTest::newRow("esc drops an insert") << QList<int>{int(Qt::Key_Insert), int(Qt::Key_Escape)} << "Яблоки"
-                                             << State::Browse << 3;
+        QTest::newRow("esc drops an insert")
+            << QList<int>{int(Qt::Key_Insert), int(Qt::Key_Escape)} << "Яблоки" << State::Browse << 3;
         QTest::newRow("page down") << QList<int>{int(Qt::Key_PageDown)} << "Сливы" << State::Browse << 3;
         QTest::newRow("ctrl+home") << QList<int>{toLast, (Qt::CTRL | Qt::Key_Home).toCombined()} << "Яблоки"
                                    << State::Browse << 3;
@@ -321,8 +323,8 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<State>("state");
         QTest::newRow("blank new record") << QList<int>{int(Qt::Key_Insert)} << "" << State::Insert;
-        QTest::newRow("half-typed new record") << QList<int>{int(Qt::Key_Insert), int(Qt::Key_Tab)} << "Скобы"
-                                               << State::Insert;
+        QTest::newRow("half-typed new record")
+            << QList<int>{int(Qt::Key_Insert), int(Qt::Key_Tab)} << "Скобы" << State::Insert;
         QTest::newRow("edited record") << QList<int>{int(Qt::Key_Tab)} << "Айва" << State::Edit;
     }
 
@@ -337,9 +339,10 @@ private slots:
         pressAll(keys);
         typeText(typed);
         const int rows = form.table.windowCount();
-        const QString error
-            = errorOf([&] { QTest::mouseClick(form.grid->viewport(), Qt::LeftButton, Qt::NoModifier,
-                                              form.grid->cellRect(form.table.activeRow(), kCena).center()); });
+        const QString error = errorOf([&] {
+            QTest::mouseClick(form.grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              form.grid->cellRect(form.table.activeRow(), kCena).center());
+        });
         QCOMPARE(error, QString());
         QCOMPARE(form.table.state(), state);
         QCOMPARE(form.table.windowCount(), rows);

@@ -13,8 +13,8 @@ QString enabledButtons(const DBNavigator& navigator)
 {
     QString marks;
     for (int i = 0; i < DBNavigator::kButtonCount; ++i) {
-        marks += navigator.button(static_cast<DBNavigator::Button>(i))->isEnabled() ? QLatin1Char('1')
-                                                                                     : QLatin1Char('0');
+        marks +=
+            navigator.button(static_cast<DBNavigator::Button>(i))->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
     }
     return marks;
 }
@@ -28,8 +28,8 @@ private slots:
     void buttonsInOrderWithTips()
     {
         GoodsForm form;
-        const char* const tips[] = {"First record", "Prior record", "Next record", "Last record", "Insert record",
-                                    "Delete record", "Edit record", "Post edit", "Cancel edit", "Refresh data"};
+        const char* const tips[] = {"First record",  "Prior record", "Next record", "Last record", "Insert record",
+                                    "Delete record", "Edit record",  "Post edit",   "Cancel edit", "Refresh data"};
         QCOMPARE(form.navigator->size(), QSize(240, 25));
         for (int i = 0; i < DBNavigator::kButtonCount; ++i) {
             const QToolButton* button = form.navigator->button(static_cast<DBNavigator::Button>(i));
@@ -89,8 +89,10 @@ private slots:
         QTest::addColumn<QMessageBox::StandardButton>("answer");
         QTest::addColumn<QString>("currentAfter");
         QTest::addColumn<QString>("firstAfter");
-        QTest::newRow("cancel keeps the record") << QMessageBox::Cancel << "Яблоки" << "Яблоки";
-        QTest::newRow("ok deletes it") << QMessageBox::Ok << "Груши" << "Груши";
+        QTest::newRow("cancel keeps the record") << QMessageBox::Cancel << "Яблоки"
+                                                 << "Яблоки";
+        QTest::newRow("ok deletes it") << QMessageBox::Ok << "Груши"
+                                       << "Груши";
     }
 
     void deleteAsksFirst()

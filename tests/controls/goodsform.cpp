@@ -37,8 +37,8 @@ GoodsForm::GoodsForm(const std::vector<testsupport::Product>& products) : fields
     navigator->move(16, 184);
     plainBox = new QLineEdit(&window);
     plainBox->setGeometry(568, 136, 25, 21);
-    for (controls::DataAware* control : std::initializer_list<controls::DataAware*>{grid, nameBox, kolBox, cenaBox,
-                                                                                  totalBox, navigator}) {
+    for (controls::DataAware* control :
+         std::initializer_list<controls::DataAware*>{grid, nameBox, kolBox, cenaBox, totalBox, navigator}) {
         dynamic_cast<QObject*>(control)->setProperty("dataSource", QStringLiteral("DataSource1"));
     }
     controls::bindDataSources(&window, {{QStringLiteral("DataSource1"), &source}});

@@ -76,7 +76,8 @@ std::string reportsUntilKilled(pid_t child, int channel, std::chrono::millisecon
     char buffer[4096];
     const auto until = std::chrono::steady_clock::now() + deadline;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
         pollfd readable{channel, POLLIN, 0};
         if (left.count() <= 0 || poll(&readable, 1, static_cast<int>(left.count())) <= 0) {
             break;
@@ -145,7 +146,8 @@ TEST(CrashLoop, everyAcknowledgedSaveSurvivesAKillAtAnyMoment)
         take(reportsUntilKilled(child, channel[0], std::chrono::milliseconds(moment(random))), acknowledged);
         close(channel[0]);
 
-        ASSERT_NO_THROW(testsupport::testSession().check(fixture.location(), stock::kTableName)) << "after kill " << run;
+        ASSERT_NO_THROW(testsupport::testSession().check(fixture.location(), stock::kTableName))
+            << "after kill " << run;
         auto stored = fixture.openStored();
         std::map<std::int64_t, std::string> names;
         double quantity = 0;

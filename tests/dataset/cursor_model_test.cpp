@@ -35,10 +35,20 @@ struct Keys {
 
 const Keys& keysOf(Ordering ordering)
 {
-    static const Keys number{"Number", QStringLiteral("7"), QStringLiteral("1000"), QStringLiteral("4"),
-                             QStringLiteral("15"), QStringLiteral("10"), QStringLiteral("30")};
-    static const Keys name{"Name", QStringLiteral("ГВ"), QStringLiteral("ЯЯЯ"), QStringLiteral("б"),
-                           QStringLiteral("ж"), QStringLiteral("Е"), QStringLiteral("шурупы")};
+    static const Keys number{"Number",
+                             QStringLiteral("7"),
+                             QStringLiteral("1000"),
+                             QStringLiteral("4"),
+                             QStringLiteral("15"),
+                             QStringLiteral("10"),
+                             QStringLiteral("30")};
+    static const Keys name{"Name",
+                           QStringLiteral("ГВ"),
+                           QStringLiteral("ЯЯЯ"),
+                           QStringLiteral("б"),
+                           QStringLiteral("ж"),
+                           QStringLiteral("Е"),
+                           QStringLiteral("шурупы")};
     static const Keys price{"Cena", 7.0, 1e9, 5.0, 12.5, 10.0, 100.0};
     switch (ordering) {
     case Ordering::Number:
@@ -70,7 +80,8 @@ public:
         if (m_shown.empty()) {
             return;
         }
-        const auto at = std::find_if(m_shown.begin(), m_shown.end(), [&](const Good& good) { return compareKey(good, key) >= 0; });
+        const auto at =
+            std::find_if(m_shown.begin(), m_shown.end(), [&](const Good& good) { return compareKey(good, key) >= 0; });
         m_at = at == m_shown.end() ? static_cast<int>(m_shown.size()) - 1 : static_cast<int>(at - m_shown.begin());
     }
     void setRange(const QVariant& low, const QVariant& high)
@@ -143,9 +154,11 @@ private:
     }
     void keepCurrent()
     {
-        const std::optional<int> current = m_shown.empty() ? std::nullopt : std::optional<int>(m_shown[static_cast<std::size_t>(m_at)].number);
+        const std::optional<int> current =
+            m_shown.empty() ? std::nullopt : std::optional<int>(m_shown[static_cast<std::size_t>(m_at)].number);
         rebuild();
-        const auto at = std::find_if(m_shown.begin(), m_shown.end(), [&](const Good& good) { return current && good.number == *current; });
+        const auto at = std::find_if(m_shown.begin(), m_shown.end(),
+                                     [&](const Good& good) { return current && good.number == *current; });
         m_at = at == m_shown.end() ? 0 : static_cast<int>(at - m_shown.begin());
     }
 
@@ -182,35 +195,62 @@ std::vector<Step> script(Ordering ordering)
 {
     const Ordering other = ordering == Ordering::Name ? Ordering::Cena : Ordering::Name;
     const auto reorder = [](Ordering to) {
-        return Step{orderingName(to), to, [to](dataset::Table& t, const Keys&) { t.setIndexFieldNames(QString::fromLatin1(orderingName(to))); },
-                    [to](CursorModel& m, const Keys&) { m.order(to); }};
+        return Step{
+            orderingName(to), to,
+            [to](dataset::Table& t, const Keys&) { t.setIndexFieldNames(QString::fromLatin1(orderingName(to))); },
+            [to](CursorModel& m, const Keys&) { m.order(to); }};
     };
     const auto move = [](const char* name, int distance) {
         return Step{name, std::nullopt, [distance](dataset::Table& t, const Keys&) { t.moveBy(distance); },
                     [distance](CursorModel& m, const Keys&) { m.moveBy(distance); }};
     };
-    const Step first{"first", std::nullopt, [](dataset::Table& t, const Keys&) { t.first(); }, [](CursorModel& m, const Keys&) { m.first(); }};
-    const Step last{"last", std::nullopt, [](dataset::Table& t, const Keys&) { t.last(); }, [](CursorModel& m, const Keys&) { m.last(); }};
+    const Step first{"first", std::nullopt, [](dataset::Table& t, const Keys&) { t.first(); },
+                     [](CursorModel& m, const Keys&) { m.first(); }};
+    const Step last{"last", std::nullopt, [](dataset::Table& t, const Keys&) { t.last(); },
+                    [](CursorModel& m, const Keys&) { m.last(); }};
     const Step find{"find", std::nullopt, [](dataset::Table& t, const Keys& k) { t.findNearest({k.find}); },
                     [](CursorModel& m, const Keys& k) { m.findNearest(k.find); }};
-    const Step findBeyond{"find beyond", std::nullopt, [](dataset::Table& t, const Keys& k) { t.findNearest({k.findBeyond}); },
+    const Step findBeyond{"find beyond", std::nullopt,
+                          [](dataset::Table& t, const Keys& k) { t.findNearest({k.findBeyond}); },
                           [](CursorModel& m, const Keys& k) { m.findNearest(k.findBeyond); }};
     const Step range{"range", std::nullopt, [](dataset::Table& t, const Keys& k) { t.setRange({k.low}, {k.high}); },
                      [](CursorModel& m, const Keys& k) { m.setRange(k.low, k.high); }};
-    const Step otherRange{"other range", std::nullopt, [](dataset::Table& t, const Keys& k) { t.setRange({k.otherLow}, {k.otherHigh}); },
+    const Step otherRange{"other range", std::nullopt,
+                          [](dataset::Table& t, const Keys& k) { t.setRange({k.otherLow}, {k.otherHigh}); },
                           [](CursorModel& m, const Keys& k) { m.setRange(k.otherLow, k.otherHigh); }};
     const Step cancel{"cancel range", std::nullopt, [](dataset::Table& t, const Keys&) { t.cancelRange(); },
                       [](CursorModel& m, const Keys&) { m.cancelRange(); }};
-    return {first,         move("next", 1), move("next", 1),  move("page", 5), move("prior", -1), last,
-            move("prior", -1), move("page up", -8), find,     move("next", 1), findBeyond,        range,
-            move("next", 1), range,         otherRange,       last,            cancel,            move("prior", -1),
-            cancel,          reorder(other), move("next", 1), find,            reorder(ordering), first,
-            move("far", 100), move("far back", -100)};
+    return {first,
+            move("next", 1),
+            move("next", 1),
+            move("page", 5),
+            move("prior", -1),
+            last,
+            move("prior", -1),
+            move("page up", -8),
+            find,
+            move("next", 1),
+            findBeyond,
+            range,
+            move("next", 1),
+            range,
+            otherRange,
+            last,
+            cancel,
+            move("prior", -1),
+            cancel,
+            reorder(other),
+            move("next", 1),
+            find,
+            reorder(ordering),
+            first,
+            move("far", 100),
+            move("far back", -100)};
 }
 
 std::vector<Good> manyGoods()
 {
-    const char* const names[] = {"Гвозди", "гвозди", "болты", "Винты", "ёрш",    "Ежи",   "гайки",  "ШУРУПЫ", "Анкеры",
+    const char* const names[] = {"Гвозди", "гвозди", "болты", "Винты", "ёрш",   "Ежи",    "гайки",  "ШУРУПЫ", "Анкеры",
                                  "скобы",  "Болты",  "еж",    "Ёлки",  "шайбы", "Дюбели", "Гвоздь", "абв",    "Шурупы"};
     std::vector<Good> goods;
     for (int i = 0; i < 18; ++i) {

@@ -40,7 +40,8 @@ struct Heard {
     std::vector<std::string> events;  // each must be heard, in this order
 };
 
-void noPreparation(GoodsTable&) {}
+void noPreparation(GoodsTable&)
+{}
 
 void editKol(GoodsTable& goods)
 {
@@ -54,16 +55,22 @@ const std::vector<Heard> kHeard = {
     {"last", noPreparation, [](GoodsTable& g) { g.table().last(); }, {"dataSetChanged"}},
     {"refresh", noPreparation, [](GoodsTable& g) { g.table().refresh(); }, {"dataSetChanged"}},
     {"edit", noPreparation, [](GoodsTable& g) { g.table().edit(); }, {"editingChanged", "recordChanged *"}},
-    {"set value", [](GoodsTable& g) { g.table().edit(); }, [](GoodsTable& g) { g.fields().kol->setValue(5.0); },
+    {"set value",
+     [](GoodsTable& g) { g.table().edit(); },
+     [](GoodsTable& g) { g.fields().kol->setValue(5.0); },
      {"recordChanged Kol"}},
     {"post", editKol, [](GoodsTable& g) { g.table().post(); }, {"updateData", "editingChanged", "dataSetChanged"}},
     {"cancel", editKol, [](GoodsTable& g) { g.table().cancel(); }, {"editingChanged", "dataSetChanged"}},
-    {"move posts", editKol, [](GoodsTable& g) { g.table().next(); },
+    {"move posts",
+     editKol,
+     [](GoodsTable& g) { g.table().next(); },
      {"updateData", "editingChanged", "dataSetChanged", "scrolled 1"}},
     {"insert", noPreparation, [](GoodsTable& g) { g.table().insert(); }, {"editingChanged", "dataSetChanged"}},
     {"append", noPreparation, [](GoodsTable& g) { g.table().append(); }, {"editingChanged", "dataSetChanged"}},
     {"delete", noPreparation, [](GoodsTable& g) { g.table().deleteRecord(); }, {"dataSetChanged"}},
-    {"order", noPreparation, [](GoodsTable& g) { g.table().setIndexFieldNames(QStringLiteral("Name")); },
+    {"order",
+     noPreparation,
+     [](GoodsTable& g) { g.table().setIndexFieldNames(QStringLiteral("Name")); },
      {"dataSetChanged"}},
     {"find", noPreparation, [](GoodsTable& g) { g.table().findNearest({QStringLiteral("4")}); }, {"dataSetChanged"}},
     {"range", noPreparation, [](GoodsTable& g) { g.table().setRange({2}, {4}); }, {"dataSetChanged"}},

@@ -27,7 +27,10 @@ using testsupport::GoodsTable;
 using Operation = FaultyVfs::Operation;
 
 const std::vector<testsupport::Product> kGoods = {
-    {"Гвозди", 2.5, 10}, {"Болты", 4, 3}, {"Винты", 1, 7.5}, {"Гайки", 10, 2},
+    {"Гвозди", 2.5, 10},
+    {"Болты", 4, 3},
+    {"Винты", 1, 7.5},
+    {"Гайки", 10, 2},
 };
 
 const char* const kNothingSaved = "nothing was saved";
@@ -142,7 +145,8 @@ TEST_F(DiskFaults, everySaveFailsCleanlyOrSucceedsWhollyAtEveryFault)
                 const std::string message = failureOf([&] { save.save(goods); });
                 m_vfs->reset();
                 ++injected;
-                const bool savedButNotReread = message.find("but the table could not be read again") != std::string::npos;
+                const bool savedButNotReread =
+                    message.find("but the table could not be read again") != std::string::npos;
                 if (message.empty() || savedButNotReread) {
                     EXPECT_EQ(stored(fixture), saved) << "a save that did not fail is whole";
                     EXPECT_EQ(goods.table().state(), State::Browse);
@@ -230,7 +234,8 @@ void crashRightAfterAFailedSave(const testsupport::GoodsFixture& fixture, Operat
         EXPECT_TRUE(present) << "a save that succeeded (the save has fewer such operations) is in the file";
     } else {
         EXPECT_NE(message.find(expectedPhrase), std::string::npos) << message;
-        EXPECT_TRUE(!present || message.find(kMaybeSaved) != std::string::npos) << "a save said to have failed came back";
+        EXPECT_TRUE(!present || message.find(kMaybeSaved) != std::string::npos)
+            << "a save said to have failed came back";
     }
     EXPECT_NO_THROW(testsupport::testSession().check(fixture.location(), stock::kTableName));
     std::printf("%s %d: %s; after a crash the edit is %s\n", operation == Operation::Sync ? "sync" : "write", nth,

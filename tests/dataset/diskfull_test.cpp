@@ -26,10 +26,8 @@ void fillUp(const std::string& path)
     ASSERT_NE(file, nullptr);
     std::setvbuf(file, nullptr, _IONBF, 0);
     const std::string block(4096, '\0');
-    while (std::fwrite(block.data(), 1, block.size(), file) == block.size()) {
-    }
-    while (std::fwrite(block.data(), 1, 1, file) == 1) {
-    }
+    while (std::fwrite(block.data(), 1, block.size(), file) == block.size()) {}
+    while (std::fwrite(block.data(), 1, 1, file) == 1) {}
     std::fclose(file);
 }
 

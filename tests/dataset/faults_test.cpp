@@ -86,7 +86,8 @@ std::string render(GoodsTable& goods, const testsupport::GoodsFixture& fixture)
     static const char* const kStates[] = {"Inactive", "Browse", "Edit", "Insert"};
     std::string text = std::string(kStates[static_cast<int>(goods.table().state())]) + " " + goods.current() + " [";
     for (int row = 0; row < goods.table().windowCount(); ++row) {
-        text += (row == 0 ? "" : " ") + goods.fields().number->displayTextOf(goods.table().valueAt(row, 0)).toStdString();
+        text +=
+            (row == 0 ? "" : " ") + goods.fields().number->displayTextOf(goods.table().valueAt(row, 0)).toStdString();
     }
     text += "] |";
     for (const std::string& good : fixture.storedGoods()) {

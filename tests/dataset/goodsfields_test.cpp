@@ -128,7 +128,8 @@ TEST_F(GoodsFieldsTest, malformedNumberIsRefusedAndTheValueKept)
                 field->setText(QString::fromUtf8(text));
                 ADD_FAILURE() << "accepted";
             } catch (const dataset::ConvertError& error) {
-                EXPECT_EQ(std::string(error.what()), std::string("'") + text + "' is not a valid floating point value for field '"
+                EXPECT_EQ(std::string(error.what()), std::string("'") + text
+                                                         + "' is not a valid floating point value for field '"
                                                          + field->fieldName().toStdString() + "'");
             }
             EXPECT_EQ(field->value(), before);
@@ -152,9 +153,11 @@ TEST_F(GoodsFieldsTest, openRefusesAFileWhoseColumnsDoNotFitTheFields)
     const std::vector<BadColumns> cases = {
         {"no Kol", {number, name, cena}, "Table1: Field 'Kol' not found"},
         {"Qty for Kol", {number, name, {"Qty", ColumnType::Float, 0, true}, cena}, "Table1: Field 'Kol' not found"},
-        {"Kol as text", {number, name, {"Kol", ColumnType::String, 8, true}, cena},
+        {"Kol as text",
+         {number, name, {"Kol", ColumnType::String, 8, true}, cena},
          "Table1: Type mismatch for field 'Kol', expecting: Float actual: String"},
-        {"Cena as float", {number, name, kol, {"Cena", ColumnType::Float, 0, true}},
+        {"Cena as float",
+         {number, name, kol, {"Cena", ColumnType::Float, 0, true}},
          "Table1: Type mismatch for field 'Cena', expecting: Currency actual: Float"},
     };
     for (const BadColumns& bad : cases) {

@@ -27,18 +27,15 @@ engine::IndexDef index(const char* name, std::vector<std::string> fields, bool d
 TEST(IndexChoice, exactListFirstThenALeadingOneNeverDescendingOrExpression)
 {
     const std::vector<engine::IndexDef> indexes = {
-        index("", {"Number"}),
-        index("D", {"Name"}, true),
-        index("NC", {"Name", "Cena"}),
-        index("X", {"Cena"}, false, true),
-        index("N", {"Name"}),
-        index("CN", {"Cena", "Name"}),
+        index("", {"Number"}),         index("D", {"Name"}, true),
+        index("NC", {"Name", "Cena"}), index("X", {"Cena"}, false, true),
+        index("N", {"Name"}),          index("CN", {"Cena", "Name"}),
         index("N2", {"Name"}),
     };
     const std::vector<std::pair<const char*, const char*>> cases = {
-        {"Name", "N"},        {"name", "N"},       {"NAME;CENA", "NC"}, {"Cena", "CN"},
-        {"Number", ""},       {"Cena;Name", "CN"}, {"Nam", nullptr},    {"Kol", nullptr},
-        {"Name;Cena;Kol", nullptr},
+        {"Name", "N"},    {"name", "N"},    {"NAME;CENA", "NC"},
+        {"Cena", "CN"},   {"Number", ""},   {"Cena;Name", "CN"},
+        {"Nam", nullptr}, {"Kol", nullptr}, {"Name;Cena;Kol", nullptr},
     };
     for (const auto& [fieldList, chosen] : cases) {
         SCOPED_TRACE(fieldList);
@@ -87,7 +84,8 @@ TEST_F(OrderingKeys, aRangeIsPutInForceOnceAndDroppedWithTheIndex)
     Ordering ordering;
     ordering.use(m_primary, *m_number, 0);
     const engine::KeyRange open = ordering.rangeFor(QString(), QStringLiteral("9"));
-    EXPECT_EQ(open.low, engine::Value(std::numeric_limits<std::int64_t>::min())) << "a blank bound leaves its side open";
+    EXPECT_EQ(open.low, engine::Value(std::numeric_limits<std::int64_t>::min()))
+        << "a blank bound leaves its side open";
     EXPECT_EQ(open.high, engine::Value(std::int64_t{9}));
     EXPECT_TRUE(ordering.setRange(open));
     EXPECT_FALSE(ordering.setRange(ordering.rangeFor(QString(), QStringLiteral("9")))) << "the same range again";

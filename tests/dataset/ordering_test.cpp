@@ -15,14 +15,14 @@ using testsupport::GoodsTable;
 
 // Articles 3, 5, 9 and up: the gaps are deleted products.
 const std::vector<testsupport::Product> kGoods = {
-    {"x", 1, 1},      {"x", 1, 1},      {"Гвозди", 1, 5},     {"x", 1, 1},     {"болты", 2, 5},
-    {"x", 1, 1},      {"x", 1, 1},      {"x", 1, 1},          {"Винты", 3, 12.5}, {"гайки", 4, 7},
-    {"Ёрш", 1, 20},   {"Болты", 2, 5},  {"Саморезы12", 1, 30}, {"Шайбы", 1, 40},
+    {"x", 1, 1},    {"x", 1, 1},     {"Гвозди", 1, 5},      {"x", 1, 1},        {"болты", 2, 5},
+    {"x", 1, 1},    {"x", 1, 1},     {"x", 1, 1},           {"Винты", 3, 12.5}, {"гайки", 4, 7},
+    {"Ёрш", 1, 20}, {"Болты", 2, 5}, {"Саморезы12", 1, 30}, {"Шайбы", 1, 40},
 };
-const std::vector<std::string> kByName = {"5:болты", "12:Болты", "9:Винты", "10:гайки", "3:Гвозди",
-                                          "11:Ёрш", "13:Саморезы12", "14:Шайбы"};
-const std::vector<std::string> kByPrice = {"3:Гвозди", "5:болты", "12:Болты", "10:гайки", "9:Винты",
-                                           "11:Ёрш", "13:Саморезы12", "14:Шайбы"};
+const std::vector<std::string> kByName = {"5:болты",  "12:Болты", "9:Винты",       "10:гайки",
+                                          "3:Гвозди", "11:Ёрш",   "13:Саморезы12", "14:Шайбы"};
+const std::vector<std::string> kByPrice = {"3:Гвозди", "5:болты", "12:Болты",      "10:гайки",
+                                           "9:Винты",  "11:Ёрш",  "13:Саморезы12", "14:Шайбы"};
 
 class OrderingTest : public ::testing::Test {
 protected:
@@ -78,21 +78,31 @@ TEST_F(OrderingTest, findNearestLandsOnTheFirstKeyAtOrAfterTheGivenOneAndSaysHow
     const SeekResult greater = SeekResult::NextGreater;
     const SeekResult last = SeekResult::Last;
     const Find cases[] = {
-        {"Number", QStringLiteral("7"), "9:Винты", greater},    {"Number", QStringLiteral("5"), "5:болты", exact},
-        {"Number", QStringLiteral("100"), "14:Шайбы", last},    {"Number", QStringLiteral(""), "3:Гвозди", greater},
-        {"Number", QStringLiteral(" +4"), "5:болты", greater},  {"Number", QStringLiteral("$9"), "9:Винты", exact},
-        {"Number", QStringLiteral("0x0A"), "10:гайки", exact},  {"Number", QStringLiteral("-5"), "3:Гвозди", greater},
-        {"Name", QStringLiteral("ВИН"), "9:Винты", greater},    {"Name", QStringLiteral("гв"), "3:Гвозди", greater},
-        {"Name", QStringLiteral("Г"), "10:гайки", greater},     {"Name", QStringLiteral("БОЛТЫ"), "5:болты", exact},
-        {"Name", QStringLiteral("е"), "11:Ёрш", greater},       {"Name", QStringLiteral(""), "5:болты", greater},
-        {"Name", QStringLiteral("САМОРЕЗЫ12X"), "13:Саморезы12", exact}, {"Name", QStringLiteral("яя"), "14:Шайбы", last},
-        {"Cena", 5.0, "3:Гвозди", exact},                       {"Cena", 6.0, "10:гайки", greater},
-        {"Cena", 12.5, "9:Винты", exact},                       {"Cena", 100.0, "14:Шайбы", last},
+        {"Number", QStringLiteral("7"), "9:Винты", greater},
+        {"Number", QStringLiteral("5"), "5:болты", exact},
+        {"Number", QStringLiteral("100"), "14:Шайбы", last},
+        {"Number", QStringLiteral(""), "3:Гвозди", greater},
+        {"Number", QStringLiteral(" +4"), "5:болты", greater},
+        {"Number", QStringLiteral("$9"), "9:Винты", exact},
+        {"Number", QStringLiteral("0x0A"), "10:гайки", exact},
+        {"Number", QStringLiteral("-5"), "3:Гвозди", greater},
+        {"Name", QStringLiteral("ВИН"), "9:Винты", greater},
+        {"Name", QStringLiteral("гв"), "3:Гвозди", greater},
+        {"Name", QStringLiteral("Г"), "10:гайки", greater},
+        {"Name", QStringLiteral("БОЛТЫ"), "5:болты", exact},
+        {"Name", QStringLiteral("е"), "11:Ёрш", greater},
+        {"Name", QStringLiteral(""), "5:болты", greater},
+        {"Name", QStringLiteral("САМОРЕЗЫ12X"), "13:Саморезы12", exact},
+        {"Name", QStringLiteral("яя"), "14:Шайбы", last},
+        {"Cena", 5.0, "3:Гвозди", exact},
+        {"Cena", 6.0, "10:гайки", greater},
+        {"Cena", 12.5, "9:Винты", exact},
+        {"Cena", 100.0, "14:Шайбы", last},
     };
     for (int windowSize : {1, 7}) {
         for (const Find& find : cases) {
-            SCOPED_TRACE(testing::Message() << find.ordering << " '" << find.key.toString().toStdString() << "' window "
-                                            << windowSize);
+            SCOPED_TRACE(testing::Message()
+                         << find.ordering << " '" << find.key.toString().toStdString() << "' window " << windowSize);
             GoodsTable& goods = openAt(14, find.ordering, windowSize);
             EXPECT_EQ(goods.table().findNearest({find.key}), find.result);
             EXPECT_EQ(goods.current(), find.lands);
@@ -126,7 +136,8 @@ TEST_F(OrderingTest, malformedArticleTextIsRefusedWithoutMoving)
             goods.table().findNearest({QString::fromUtf8(text)});
             ADD_FAILURE() << "accepted";
         } catch (const dataset::ConvertError& error) {
-            EXPECT_EQ(std::string(error.what()), std::string("'") + text + "' is not a valid integer value for field 'Number'");
+            EXPECT_EQ(std::string(error.what()),
+                      std::string("'") + text + "' is not a valid integer value for field 'Number'");
         }
         EXPECT_EQ(goods.current(), "9:Винты");
         EXPECT_TRUE(goods.link().events().empty());
@@ -136,9 +147,8 @@ TEST_F(OrderingTest, malformedArticleTextIsRefusedWithoutMoving)
 TEST_F(OrderingTest, eachOrderingListsTheGoodsByItsIndex)
 {
     std::vector<std::string> byNumber = kByName;
-    std::sort(byNumber.begin(), byNumber.end(), [](const std::string& a, const std::string& b) {
-        return std::stoi(a) < std::stoi(b);
-    });
+    std::sort(byNumber.begin(), byNumber.end(),
+              [](const std::string& a, const std::string& b) { return std::stoi(a) < std::stoi(b); });
     GoodsTable& goods = openAt(3, "Number");
     EXPECT_EQ(walk(goods), byNumber);
     goods.table().setIndexFieldNames(QStringLiteral("name"));
@@ -201,7 +211,10 @@ TEST_F(OrderingTest, rangeShowsTheKeysBetweenItsBoundsBothIncluded)
 {
     const Range cases[] = {
         {"Number", QStringLiteral("5"), QStringLiteral("10"), {"5:болты", "9:Винты", "10:гайки"}},
-        {"Name", QStringLiteral("БОЛТЫ"), QStringLiteral("гвозди"), {"5:болты", "12:Болты", "9:Винты", "10:гайки", "3:Гвозди"}},
+        {"Name",
+         QStringLiteral("БОЛТЫ"),
+         QStringLiteral("гвозди"),
+         {"5:болты", "12:Болты", "9:Винты", "10:гайки", "3:Гвозди"}},
         {"Name", QStringLiteral("в"), QStringLiteral("Гвозд"), {"9:Винты", "10:гайки"}},
         {"Name", QStringLiteral("ж"), QStringLiteral("з"), {}},
         {"Cena", 5.0, 12.5, {"3:Гвозди", "5:болты", "12:Болты", "10:гайки", "9:Винты"}},

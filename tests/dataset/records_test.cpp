@@ -64,7 +64,8 @@ TEST_F(RecordsTest, totalIsQuantityTimesPriceForEveryRecordRead)
     ASSERT_EQ(goods.table().windowCount(), 5);
     for (int row = 0; row < goods.table().windowCount(); ++row) {
         const Table& table = goods.table();
-        EXPECT_DOUBLE_EQ(table.valueAt(row, 4).toDouble(), table.valueAt(row, 2).toDouble() * table.valueAt(row, 3).toDouble())
+        EXPECT_DOUBLE_EQ(table.valueAt(row, 4).toDouble(),
+                         table.valueAt(row, 2).toDouble() * table.valueAt(row, 3).toDouble())
             << "row " << row;
     }
     EXPECT_EQ(goods.fields().vsego->displayText(), QStringLiteral("25,00 ₽"));
@@ -168,11 +169,8 @@ struct Blanks {
 TEST_F(RecordsTest, postNamesTheFirstBlankRequiredFieldAndFocusesIt)
 {
     const Blanks cases[] = {
-        {"", "", "", "Name"},
-        {"", "1", "2", "Name"},
-        {"Скобы", "", "", "Kol"},
-        {"Скобы", "", "2", "Kol"},
-        {"Скобы", "1", "", "Cena"},
+        {"", "", "", "Name"},      {"", "1", "2", "Name"},     {"Скобы", "", "", "Kol"},
+        {"Скобы", "", "2", "Kol"}, {"Скобы", "1", "", "Cena"},
     };
     for (const Blanks& blanks : cases) {
         SCOPED_TRACE(std::string(blanks.name) + "|" + blanks.kol + "|" + blanks.cena);
@@ -182,7 +180,8 @@ TEST_F(RecordsTest, postNamesTheFirstBlankRequiredFieldAndFocusesIt)
         fields.name->setText(QString::fromUtf8(blanks.name));
         fields.kol->setText(QString::fromUtf8(blanks.kol));
         fields.cena->setText(QString::fromUtf8(blanks.cena));
-        EXPECT_EQ(errorOf([&] { goods.table().post(); }), std::string("Field '") + blanks.missing + "' must have a value");
+        EXPECT_EQ(errorOf([&] { goods.table().post(); }),
+                  std::string("Field '") + blanks.missing + "' must have a value");
         ASSERT_NE(goods.link().focusedField(), nullptr);
         EXPECT_EQ(goods.link().focusedField()->fieldName().toStdString(), blanks.missing);
         EXPECT_EQ(goods.table().state(), State::Insert);

@@ -31,7 +31,8 @@ public:
             number = from->position.number + (forward ? 1 : -1) * (from->inclusive ? 0 : 1);
         }
         std::vector<Record> records;
-        for (; number >= 1 && number <= m_count && static_cast<int>(records.size()) < limit; number += forward ? 1 : -1) {
+        for (; number >= 1 && number <= m_count && static_cast<int>(records.size()) < limit;
+             number += forward ? 1 : -1) {
             records.push_back(Record{{}, number, {}});
         }
         m_read += static_cast<int>(records.size());
@@ -78,22 +79,69 @@ TEST(RecordWindow, eachLoadAndMoveHoldsTheRightRecordsAndReadsFew)
         {"last", 10, [](RecordWindow& w) { w.loadLast(kSize); }, "8 9 (10)>", 4},
         {"first of a short table", 2, [](RecordWindow& w) { w.loadFirst(kSize); }, "|(1) 2>", 2},
         {"empty table", 0, [](RecordWindow& w) { w.loadFirst(kSize); }, "|>", 0},
-        {"around the middle", 10, [](RecordWindow& w) { w.loadAround({{}, 5}, 1, kSize); }, "4 (5) 6", 5},
-        {"around the first fills from below", 10, [](RecordWindow& w) { w.loadAround({{}, 1}, 2, kSize); }, "|(1) 2 3", 5},
-        {"around a place beyond the last", 10, [](RecordWindow& w) { w.loadAround({{}, 99}, 1, kSize); }, "8 9 (10)>", 4},
-        {"next within the window", 10, [](RecordWindow& w) { w.loadFirst(kSize); w.moveBy(1, kSize); }, "|1 (2) 3", 4},
-        {"next past the window slides", 10, [](RecordWindow& w) { w.loadFirst(kSize); w.moveBy(3, kSize); }, "2 3 (4)", 6},
+        {"around the middle", 10,
+         [](RecordWindow& w) {
+             w.loadAround({{}, 5}, 1, kSize);
+         },
+         "4 (5) 6", 5},
+        {"around the first fills from below", 10,
+         [](RecordWindow& w) {
+             w.loadAround({{}, 1}, 2, kSize);
+         },
+         "|(1) 2 3", 5},
+        {"around a place beyond the last", 10,
+         [](RecordWindow& w) {
+             w.loadAround({{}, 99}, 1, kSize);
+         },
+         "8 9 (10)>", 4},
+        {"next within the window", 10,
+         [](RecordWindow& w) {
+             w.loadFirst(kSize);
+             w.moveBy(1, kSize);
+         },
+         "|1 (2) 3", 4},
+        {"next past the window slides", 10,
+         [](RecordWindow& w) {
+             w.loadFirst(kSize);
+             w.moveBy(3, kSize);
+         },
+         "2 3 (4)", 6},
         {"far back stops at the first", 10,
-         [](RecordWindow& w) { w.loadLast(kSize); w.moveBy(-20, kSize); }, "|(1) 2 3", 11},
+         [](RecordWindow& w) {
+             w.loadLast(kSize);
+             w.moveBy(-20, kSize);
+         },
+         "|(1) 2 3", 11},
         {"new record in front", 10,
-         [](RecordWindow& w) { w.loadFirst(kSize); w.moveBy(1, kSize); w.insertNew(1, Record{}, kSize); }, "|1 (new) 2", 4},
+         [](RecordWindow& w) {
+             w.loadFirst(kSize);
+             w.moveBy(1, kSize);
+             w.insertNew(1, Record{}, kSize);
+         },
+         "|1 (new) 2", 4},
         {"new record after the last", 10,
-         [](RecordWindow& w) { w.loadFirst(kSize); w.appendNew(Record{}, kSize); }, "9 10 (new)>", 7},
+         [](RecordWindow& w) {
+             w.loadFirst(kSize);
+             w.appendNew(Record{}, kSize);
+         },
+         "9 10 (new)>", 7},
         {"removing the current leaves its next", 10,
-         [](RecordWindow& w) { w.loadFirst(kSize); w.removeCurrent(); }, "|(2) 3", 4},
+         [](RecordWindow& w) {
+             w.loadFirst(kSize);
+             w.removeCurrent();
+         },
+         "|(2) 3", 4},
         {"removing the last leaves its previous", 10,
-         [](RecordWindow& w) { w.loadLast(kSize); w.removeCurrent(); }, "8 (9)>", 4},
-        {"one record alone", 10, [](RecordWindow& w) { w.showOnly(Record{{}, 7, {}}); }, "(7)", 0},
+         [](RecordWindow& w) {
+             w.loadLast(kSize);
+             w.removeCurrent();
+         },
+         "8 (9)>", 4},
+        {"one record alone", 10,
+         [](RecordWindow& w) {
+             w.showOnly(Record{{}, 7, {}});
+         },
+         "(7)", 0},
     };
     for (const Step& test : cases) {
         SCOPED_TRACE(test.name);
@@ -110,7 +158,10 @@ TEST(RecordWindow, aFailedReadLeavesTheWindowAsItWas)
     const std::vector<std::pair<const char*, std::function<void(RecordWindow&)>>> loads = {
         {"first", [](RecordWindow& w) { w.loadFirst(kSize); }},
         {"last", [](RecordWindow& w) { w.loadLast(kSize); }},
-        {"around", [](RecordWindow& w) { w.loadAround({{}, 7}, 1, kSize); }},
+        {"around",
+         [](RecordWindow& w) {
+             w.loadAround({{}, 7}, 1, kSize);
+         }},
         {"slide", [](RecordWindow& w) { w.moveBy(2, kSize); }},
         {"append", [](RecordWindow& w) { w.appendNew(Record{}, kSize); }},
     };

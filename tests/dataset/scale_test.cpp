@@ -24,13 +24,15 @@ constexpr int kLarge = 100000;
 
 std::vector<testsupport::Product> manyProducts(int count)
 {
-    const char* const names[] = {"Гвозди", "болты", "Винты", "гайки", "Дюбели", "шурупы", "Анкеры", "ёрш", "Скобы", "шайбы"};
+    const char* const names[] = {"Гвозди", "болты",  "Винты", "гайки", "Дюбели",
+                                 "шурупы", "Анкеры", "ёрш",   "Скобы", "шайбы"};
     std::vector<testsupport::Product> products;
     products.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         const std::string suffix = QByteArray::number(i / 10 % 10000).toStdString();
-        products.push_back({QString::fromUtf8(names[i % 10]).append(QString::fromStdString(suffix)).left(10).toStdString(),
-                            static_cast<double>(i % 97), 1.0 + (i % 500) * 1.5});
+        products.push_back(
+            {QString::fromUtf8(names[i % 10]).append(QString::fromStdString(suffix)).left(10).toStdString(),
+             static_cast<double>(i % 97), 1.0 + (i % 500) * 1.5});
     }
     return products;
 }

@@ -37,9 +37,8 @@ public:
 private:
     bool run(const char* command, const QStringList& options = {})
     {
-        const QStringList arguments = QStringList{QStringLiteral(PG_TEST_CLUSTER), QString::fromLatin1(command),
-                                                  m_state.path()}
-                                      + options;
+        const QStringList arguments =
+            QStringList{QStringLiteral(PG_TEST_CLUSTER), QString::fromLatin1(command), m_state.path()} + options;
         return QProcess::execute(QStringLiteral("bash"), arguments) == 0;
     }
 

@@ -22,7 +22,10 @@ using dataset::State;
 using testsupport::GoodsTable;
 
 const std::vector<testsupport::Product> kGoods = {
-    {"Гвозди", 2.5, 10}, {"Болты", 4, 3}, {"Винты", 1, 7.5}, {"Гайки", 10, 2},
+    {"Гвозди", 2.5, 10},
+    {"Болты", 4, 3},
+    {"Винты", 1, 7.5},
+    {"Гайки", 10, 2},
 };
 
 std::string firstLine(const std::string& text)
@@ -78,7 +81,10 @@ protected:
             std::string text = std::to_string(row.number) + ":" + std::get<std::string>(row.values[1]);
             for (std::size_t column = 2; column < row.values.size(); ++column) {
                 const auto* number = std::get_if<double>(&row.values[column]);
-                text += ":" + (number != nullptr ? QByteArray::number(*number, 'g', QLocale::FloatingPointShortest).toStdString() : std::string("null"));
+                text += ":"
+                        + (number != nullptr
+                               ? QByteArray::number(*number, 'g', QLocale::FloatingPointShortest).toStdString()
+                               : std::string("null"));
             }
             rows.push_back(text);
         }
@@ -98,10 +104,10 @@ std::string outcomeOf(const Action& action, GoodsTable& goods)
     return "saved";
 }
 
-const char* const kChanged
-    = "Record was changed by another program since it was shown. Cancel the edit to see the new values, then edit again";
-const char* const kChangedBeforeDelete
-    = "Record was changed by another program since it was shown. Refresh to see the new values before deleting it";
+const char* const kChanged =
+    "Record was changed by another program since it was shown. Cancel the edit to see the new values, then edit again";
+const char* const kChangedBeforeDelete =
+    "Record was changed by another program since it was shown. Refresh to see the new values before deleting it";
 const char* const kDeleted = "Record was deleted by another program";
 
 struct ConflictCase {
@@ -131,18 +137,54 @@ TEST_P(ConflictTest, secondSaveOfARecordChangedOrDeletedSinceItWasShownIsRefused
 INSTANTIATE_TEST_SUITE_P(
     TwoClerks, ConflictTest,
     ::testing::Values(
-        ConflictCase{"EditEdit", 3, setPrice(8), 3, setPrice(9), kChanged, State::Edit,
+        ConflictCase{"EditEdit",
+                     3,
+                     setPrice(8),
+                     3,
+                     setPrice(9),
+                     kChanged,
+                     State::Edit,
                      {"1:Гвозди:2.5:10:null", "2:Болты:4:3:null", "3:Винты:1:8:null", "4:Гайки:10:2:null"}},
-        ConflictCase{"EditDelete", 3, setPrice(8), 3, kDelete, kChangedBeforeDelete, State::Browse,
+        ConflictCase{"EditDelete",
+                     3,
+                     setPrice(8),
+                     3,
+                     kDelete,
+                     kChangedBeforeDelete,
+                     State::Browse,
                      {"1:Гвозди:2.5:10:null", "2:Болты:4:3:null", "3:Винты:1:8:null", "4:Гайки:10:2:null"}},
-        ConflictCase{"DeleteEdit", 3, kDelete, 3, setPrice(9), kDeleted, State::Edit,
+        ConflictCase{"DeleteEdit",
+                     3,
+                     kDelete,
+                     3,
+                     setPrice(9),
+                     kDeleted,
+                     State::Edit,
                      {"1:Гвозди:2.5:10:null", "2:Болты:4:3:null", "4:Гайки:10:2:null"}},
-        ConflictCase{"DeleteDelete", 3, kDelete, 3, kDelete, kDeleted, State::Browse,
+        ConflictCase{"DeleteDelete",
+                     3,
+                     kDelete,
+                     3,
+                     kDelete,
+                     kDeleted,
+                     State::Browse,
                      {"1:Гвозди:2.5:10:null", "2:Болты:4:3:null", "4:Гайки:10:2:null"}},
-        ConflictCase{"InsertInsert", 3, insertProduct("Скобы"), 3, insertProduct("Шайбы"), "saved", State::Browse,
+        ConflictCase{"InsertInsert",
+                     3,
+                     insertProduct("Скобы"),
+                     3,
+                     insertProduct("Шайбы"),
+                     "saved",
+                     State::Browse,
                      {"1:Гвозди:2.5:10:null", "2:Болты:4:3:null", "3:Винты:1:7.5:null", "4:Гайки:10:2:null",
                       "5:Скобы:1:1:null", "6:Шайбы:1:1:null"}},
-        ConflictCase{"EditsOfDifferentRecords", 3, setPrice(8), 4, setPrice(9), "saved", State::Browse,
+        ConflictCase{"EditsOfDifferentRecords",
+                     3,
+                     setPrice(8),
+                     4,
+                     setPrice(9),
+                     "saved",
+                     State::Browse,
                      {"1:Гвозди:2.5:10:null", "2:Болты:4:3:null", "3:Винты:1:8:null", "4:Гайки:10:9:null"}}),
     [](const ::testing::TestParamInfo<ConflictCase>& info) { return std::string(info.param.name); });
 

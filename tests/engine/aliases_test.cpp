@@ -41,9 +41,9 @@ TEST(Aliases, whatWouldNotReadBackTheSameIsRefused)
     QTemporaryDir directory;
     AliasRegistry registry(directory.filePath(QStringLiteral("aliases.ini")).toStdString());
     const std::vector<std::pair<std::string, std::string>> refused = {
-        {"", "/tmp"},           {"  ", "/tmp"},         {" DBDEMOS", "/tmp"},  {"DBDEMOS ", "/tmp"},
-        {"A=B", "/tmp"},        {"[Aliases]", "/tmp"},  {";comment", "/tmp"}, {"#comment", "/tmp"},
-        {"DBDEMOS", ""},        {"DBDEMOS", " /tmp"},   {"DBDEMOS", "/tmp/ "}, {"DBDEMOS", "/tmp\n[Other]"},
+        {"", "/tmp"},          {"  ", "/tmp"},        {" DBDEMOS", "/tmp"},  {"DBDEMOS ", "/tmp"},
+        {"A=B", "/tmp"},       {"[Aliases]", "/tmp"}, {";comment", "/tmp"},  {"#comment", "/tmp"},
+        {"DBDEMOS", ""},       {"DBDEMOS", " /tmp"},  {"DBDEMOS", "/tmp/ "}, {"DBDEMOS", "/tmp\n[Other]"},
         {"DB\tDEMOS", "/tmp"},
     };
     for (const auto& [name, location] : refused) {

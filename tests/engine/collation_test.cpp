@@ -50,12 +50,15 @@ const OrderCase kOrderCases[] = {
     {" ", "0", -1},
     {"9", "a", -1},
     {"a-b", "ab", -1},
-    {"_", "A", -1},  // letters compare in lower case, so '_' is below them
+    {"_", "A", -1},         // letters compare in lower case, so '_' is below them
     {"a\xFF", "a\x80", 1},  // stray bytes by byte value
     {"\x80", "я", 1},
     {"Е", "\xD0", -1},  // a lead byte without its continuation is a stray byte
-    {"\xF0\x9F\x93\xA6", "\xF0\x9F\x93" "A", -1},  // a character against its bytes cut short
-    {"\xE0\x80\xAF", "/", 1},  // an overlong '/' is not '/'
+    {"\xF0\x9F\x93\xA6",
+     "\xF0\x9F\x93"
+     "A",
+     -1},                                 // a character against its bytes cut short
+    {"\xE0\x80\xAF", "/", 1},             // an overlong '/' is not '/'
     {"\xED\xA0\x80", "\xEF\xBF\xBF", 1},  // an encoded surrogate is stray bytes
     {"\xF0\x9F\x93\xA6", "я", 1},
 };
@@ -82,8 +85,8 @@ TEST(CollationTest, ServerReplacementsGiveTheByteOrderKey)
         const QString text = QString::fromUcs4(&character, 1);
         const qsizetype place = from.indexOf(text);
         const QString translated = place < 0 ? text : to.mid(place, 1);
-        EXPECT_EQ(translated.toStdString(), engine::byteOrderKey(text.toStdString())) << "U+" << std::hex
-                                                                                        << static_cast<int>(character);
+        EXPECT_EQ(translated.toStdString(), engine::byteOrderKey(text.toStdString()))
+            << "U+" << std::hex << static_cast<int>(character);
     }
 }
 
@@ -146,9 +149,8 @@ protected:
 
     std::string firstAtOrAfter(const std::string& key)
     {
-        const std::vector<std::string> found =
-            names("SELECT Name FROM Goods WHERE Name >= ? COLLATE RUNOCASE ORDER BY Name COLLATE RUNOCASE LIMIT 1",
-                  {key});
+        const std::vector<std::string> found = names(
+            "SELECT Name FROM Goods WHERE Name >= ? COLLATE RUNOCASE ORDER BY Name COLLATE RUNOCASE LIMIT 1", {key});
         return found.empty() ? std::string() : found.front();
     }
 
@@ -157,7 +159,7 @@ protected:
 
 TEST_F(CollationDatabaseTest, IndexKeepsAlphabeticalOrder)
 {
-    const std::vector<std::string> expected = {"Zebra", "Апельсин", "арбуз", "елка", "ель",
+    const std::vector<std::string> expected = {"Zebra", "Апельсин", "арбуз", "елка",  "ель",
                                                "Ёж",    "Ёлка",     "Жук",   "яблоко"};
     EXPECT_EQ(names("SELECT Name FROM Goods ORDER BY Name COLLATE RUNOCASE"), expected);
     EXPECT_EQ(names("SELECT Name FROM Goods INDEXED BY ByName WHERE Name >= '' COLLATE RUNOCASE"), expected);
@@ -170,8 +172,8 @@ TEST_F(CollationDatabaseTest, SeekLandsOnFirstNameAtOrAfterKey)
         const char* key;
         const char* found;
     } seeks[] = {
-        {"", "Zebra"},  {"ЕЛЬ", "ель"}, {"ез", "елка"},  {"ё", "Ёж"},
-        {"ЁЖИК", "Ёлка"}, {"е", "елка"}, {"ж", "Жук"}, {"ЯБЛОКО!", ""},
+        {"", "Zebra"},    {"ЕЛЬ", "ель"}, {"ез", "елка"}, {"ё", "Ёж"},
+        {"ЁЖИК", "Ёлка"}, {"е", "елка"},  {"ж", "Жук"},   {"ЯБЛОКО!", ""},
     };
     for (const auto& seek : seeks) {
         EXPECT_EQ(firstAtOrAfter(seek.key), seek.found) << seek.key;
@@ -183,11 +185,40 @@ TEST_F(CollationDatabaseTest, SeekLandsOnFirstNameAtOrAfterKey)
 std::vector<std::string> sortedSample()
 {
     std::vector<std::string> texts = {
-        "",           "\0z"s,         "a\0z"s,           "a\x01" "a",       "\x01z",    "\x02" "a",
-        " ",          "007",          "1z",              "2a",              "Zebra",    "zebra b",
-        "a\x7Fz",     "a\xC3\xA9z",    "A\xC3\xAA" "a",    "арбуз",           "Ель",      "елка",
-        "ЕЛЬНИК",     "Ёж",           "ёлка",            "Жук",             "Болт М10", "Болт М8",
-        "болты",      "яблоко",       "я\xD1\x93z",       "Я\xD1\x94" "a",    "\x80",     "\xFF",
+        "",
+        "\0z"s,
+        "a\0z"s,
+        "a\x01"
+        "a",
+        "\x01z",
+        "\x02"
+        "a",
+        " ",
+        "007",
+        "1z",
+        "2a",
+        "Zebra",
+        "zebra b",
+        "a\x7Fz",
+        "a\xC3\xA9z",
+        "A\xC3\xAA"
+        "a",
+        "арбуз",
+        "Ель",
+        "елка",
+        "ЕЛЬНИК",
+        "Ёж",
+        "ёлка",
+        "Жук",
+        "Болт М10",
+        "Болт М8",
+        "болты",
+        "яблоко",
+        "я\xD1\x93z",
+        "Я\xD1\x94"
+        "a",
+        "\x80",
+        "\xFF",
     };
     std::sort(texts.begin(), texts.end(),
               [](const std::string& a, const std::string& b) { return compareCaseInsensitive(a, b) < 0; });
@@ -206,9 +237,8 @@ TEST(CollationFractionTest, GrowsWithCollationOrder)
 
 // Characters with fraction digits of their own, in collation order.
 const std::vector<std::string> kAlphabet = {
-    " ", "0", "9", "a", "z", "а", "б", "в", "г", "д", "е", "ё", "ж", "з", "и", "й", "к",
-    "л", "м", "н", "о", "п", "р", "с", "т", "у", "ф", "х", "ц", "ч", "ш", "щ", "ъ", "ы",
-    "ь", "э", "ю", "я",
+    " ", "0", "9", "a", "z", "а", "б", "в", "г", "д", "е", "ё", "ж", "з", "и", "й", "к", "л", "м",
+    "н", "о", "п", "р", "с", "т", "у", "ф", "х", "ц", "ч", "ш", "щ", "ъ", "ы", "ь", "э", "ю", "я",
 };
 
 TEST(CollationFractionTest, SeparatesEveryLetterAndDigit)

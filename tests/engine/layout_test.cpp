@@ -43,8 +43,7 @@ public:
     std::vector<std::string> rows(const std::string& sql)
     {
         sqlite3_stmt* statement = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(m_db, sql.c_str(), -1, &statement, nullptr), SQLITE_OK)
-            << sqlite3_errmsg(m_db);
+        EXPECT_EQ(sqlite3_prepare_v2(m_db, sql.c_str(), -1, &statement, nullptr), SQLITE_OK) << sqlite3_errmsg(m_db);
         std::vector<std::string> rows;
         while (statement != nullptr && sqlite3_step(statement) == SQLITE_ROW) {
             std::string row;
@@ -161,9 +160,10 @@ TEST(TableLayout, openWhileAnUpgradeRunsSaysWhatToDo)
         ADD_FAILURE() << "opened while another program upgraded it";
     } catch (const engine::EngineError& error) {
         EXPECT_EQ(error.code(), engine::kTableLocked);
-        EXPECT_EQ(std::string(error.what()).rfind("Table is being restored from a backup or upgraded to a new layout: "
-                                                  "open it again in a minute\n",
-                                                  0),
+        EXPECT_EQ(std::string(error.what())
+                      .rfind("Table is being restored from a backup or upgraded to a new layout: "
+                             "open it again in a minute\n",
+                             0),
                   0u)
             << error.what();
     }

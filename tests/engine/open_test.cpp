@@ -2,10 +2,10 @@
 // leaves the file exactly as it was; a file that cannot be written opens read-only.
 #include "testsupport.h"
 
+#include <engine/aliases.h>
 #include <engine/engineerror.h>
 #include <engine/session.h>
 #include <engine/sqlitedriver.h>
-#include <engine/aliases.h>
 #include <stock/goodsschema.h>
 
 #include <gtest/gtest.h>
@@ -143,8 +143,9 @@ TEST(OpenTable, pathsWithOddCharactersOpen)
          {"/" + fixture.dataDir(), fixture.dataDir() + "/#1 ?x %41", fixture.dataDir() + "/склад"}) {
         SCOPED_TRACE(directory);
         const auto table = engine::SqliteDriver().open({engine::Location::kSqlite, directory}, stock::kTableName);
-        EXPECT_EQ(table->read(table->indexes().front(), std::nullopt, engine::Direction::Forward, std::nullopt, 5).size(),
-                  1u);
+        EXPECT_EQ(
+            table->read(table->indexes().front(), std::nullopt, engine::Direction::Forward, std::nullopt, 5).size(),
+            1u);
     }
 }
 
@@ -163,7 +164,8 @@ int openAsUnprivileged(const std::string& directory)
             if (!table->isReadOnly()) {
                 _exit(11);
             }
-            if (table->read(table->indexes().back(), std::nullopt, engine::Direction::Forward, std::nullopt, 10).size() != 2) {
+            if (table->read(table->indexes().back(), std::nullopt, engine::Direction::Forward, std::nullopt, 10).size()
+                != 2) {
                 _exit(12);
             }
             try {

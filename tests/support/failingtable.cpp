@@ -31,7 +31,8 @@ std::int64_t FailingTable::insert(const engine::ColumnValues& values)
     return m_table->insert(values);
 }
 
-void FailingTable::update(std::int64_t number, const engine::ColumnValues& expected, const engine::ColumnValues& changes)
+void FailingTable::update(std::int64_t number, const engine::ColumnValues& expected,
+                          const engine::ColumnValues& changes)
 {
     count();
     m_table->update(number, expected, changes);

@@ -26,7 +26,8 @@ public:
                                   engine::Direction direction, const std::optional<engine::ReadFrom>& from,
                                   int limit) override;
     std::int64_t insert(const engine::ColumnValues& values) override;
-    void update(std::int64_t number, const engine::ColumnValues& expected, const engine::ColumnValues& changes) override;
+    void update(std::int64_t number, const engine::ColumnValues& expected,
+                const engine::ColumnValues& changes) override;
     void remove(std::int64_t number, const engine::ColumnValues& expected) override;
     void insertAll(const engine::RowSource& rows, engine::Numbering numbering) override;
     bool changedElsewhere() override;

@@ -94,8 +94,8 @@ TableLocation::TableLocation(const char* driver) : m_location{driver, m_dir.path
         m_schema = uniqueSchemaName();
         onTestServer("CREATE SCHEMA " + m_schema);
         const std::string uri = testServerUri();
-        m_location.address = uri + (uri.find('?') == std::string::npos ? "?" : "&")
-                             + "options=-c%20search_path%3D" + m_schema;
+        m_location.address =
+            uri + (uri.find('?') == std::string::npos ? "?" : "&") + "options=-c%20search_path%3D" + m_schema;
     }
 }
 
@@ -216,12 +216,14 @@ bool RecordingLink::focusControl(dataset::Field* field)
 }
 
 GoodsTable::GoodsTable(int windowSize, std::optional<engine::Location> location)
-    : m_fields(stock::defineGoodsTable(m_table)), m_source(&m_table), m_link(windowSize)
+    : m_fields(stock::defineGoodsTable(m_table)),
+      m_source(&m_table),
+      m_link(windowSize)
 {
     m_table.setOnCalcFields([](dataset::Table& table) {
         table.field(stock::kVsegoField)
-            ->setValue(stock::multiplied(table.field(stock::kKolField)->value(),
-                                         table.field(stock::kCenaField)->value()));
+            ->setValue(
+                stock::multiplied(table.field(stock::kKolField)->value(), table.field(stock::kCenaField)->value()));
     });
     m_table.setOpener([this, location](const std::string& alias, const std::string& tableName) {
         auto stored = location ? testSession().open(*location, tableName) : testSession().openTable(alias, tableName);

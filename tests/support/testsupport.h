@@ -20,7 +20,7 @@
 namespace engine {
 class Session;
 class StoredTable;
-}
+}  // namespace engine
 
 namespace testsupport {
 

@@ -209,8 +209,8 @@ TEST(SkladAdmin, backupsTakenWhileAnotherProgramSavesAreSound)
         EXPECT_EQ(check.exitCode, 0) << check.err;
         auto table = testsupport::testSession().open({engine::Location::kSqlite, fs::path(backup).parent_path()},
                                                      fs::path(backup).filename());
-        const auto rows = table->read(table->indexes().front(), std::nullopt, engine::Direction::Forward, std::nullopt,
-                                      10000000);
+        const auto rows =
+            table->read(table->indexes().front(), std::nullopt, engine::Direction::Forward, std::nullopt, 10000000);
         EXPECT_GE(rows.size(), previous) << "each backup holds at least what the one before held";
         previous = rows.size();
     }
@@ -228,7 +228,8 @@ TEST(SkladAdmin, aRestoreWaitsUntilNoProgramHasTheTableOpen)
         auto open = fixture.openStored();
         const Outcome refused = admin({"restore", backup, fixture.dataDir()});
         EXPECT_EQ(refused.exitCode, 1);
-        EXPECT_EQ(refused.err, "sklad-admin: " + fixture.tablePath() + ": Table is open in a running program: close it first\n");
+        EXPECT_EQ(refused.err,
+                  "sklad-admin: " + fixture.tablePath() + ": Table is open in a running program: close it first\n");
         EXPECT_EQ(fixture.storedGoods().size(), 2u);
     }
     const Outcome restored = admin({"restore", backup, fixture.dataDir()});
@@ -271,7 +272,8 @@ TEST(SkladAdmin, goodsCopiedToTheServerAndBackKeepEveryBitAndNumber)
 
     const Outcome there = admin({"copy", file.directory(), server.location().text()});
     EXPECT_EQ(there.exitCode, 0) << there.err;
-    EXPECT_EQ(there.out, "Copied 4 products from " + file.directory() + "/Sklad.DB to " + server.location().text() + "\n");
+    EXPECT_EQ(there.out,
+              "Copied 4 products from " + file.directory() + "/Sklad.DB to " + server.location().text() + "\n");
     EXPECT_EQ(admin({"check", server.location().text()}).exitCode, 0);
     const Outcome home = admin({"copy", server.location().text(), back.directory()});
     EXPECT_EQ(home.exitCode, 0) << home.err;

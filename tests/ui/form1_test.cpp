@@ -5,8 +5,8 @@
 #include <controls/dbnavigator.h>
 #include <controls/lockwaitdialog.h>
 #include <dataset/errors.h>
-#include <engine/engineerror.h>
 #include <dataset/regionalsettings.h>
+#include <engine/engineerror.h>
 #include <ui/unit1.h>
 
 #include "ui_unit1.h"
@@ -14,8 +14,8 @@
 #include <QApplication>
 #include <QCursor>
 #include <QMessageBox>
-#include <QToolButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 
 #include <sqlite3.h>
@@ -57,13 +57,13 @@ private slots:
 
         m_fixture = std::make_unique<testsupport::GoodsFixture>();
         m_fixture->createTable({
-            {"Гвозди", 10, 95},       // 1
-            {"Шурупы", 5, 180.5},     // 2
-            {"Болты", 3, 15},         // 3
-            {"гайки", 7, 12},         // 4
-            {"Цемент", 100, 20},      // 5
-            {"Ёрш", 1, 450},          // 6
-            {"Краска", 2, 10},        // 7
+            {"Гвозди", 10, 95},    // 1
+            {"Шурупы", 5, 180.5},  // 2
+            {"Болты", 3, 15},      // 3
+            {"гайки", 7, 12},      // 4
+            {"Цемент", 100, 20},   // 5
+            {"Ёрш", 1, 450},       // 6
+            {"Краска", 2, 10},     // 7
         });
         m_form = std::make_unique<TForm1>();
     }
@@ -97,12 +97,13 @@ private slots:
         QTest::newRow("nothing changed") << "none" << false << none << false << true << "1:Гвозди";
         QTest::newRow("edit started, nothing typed") << "edit" << false << none << false << true << "1:Гвозди";
         QTest::newRow("untouched new record") << "insert" << true << none << false << true << "1:Гвозди";
-        QTest::newRow("changed field, yes saves") << "field" << false << QMessageBox::Yes << true << true << "1:Изменено";
+        QTest::newRow("changed field, yes saves")
+            << "field" << false << QMessageBox::Yes << true << true << "1:Изменено";
         QTest::newRow("changed field, no drops") << "field" << false << QMessageBox::No << true << true << "1:Гвозди";
-        QTest::newRow("changed field, cancel stays") << "field" << false << QMessageBox::Cancel << true << false
-                                                     << "1:Гвозди";
-        QTest::newRow("text typed in a box, yes saves") << "typed" << false << QMessageBox::Yes << true << true
-                                                        << "1:Вбито";
+        QTest::newRow("changed field, cancel stays")
+            << "field" << false << QMessageBox::Cancel << true << false << "1:Гвозди";
+        QTest::newRow("text typed in a box, yes saves")
+            << "typed" << false << QMessageBox::Yes << true << true << "1:Вбито";
         QTest::newRow("Выход asks too") << "field" << true << QMessageBox::Yes << true << true << "1:Изменено";
     }
 
@@ -260,11 +261,16 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("exact") << "3" << "3:Болты";
-        QTest::newRow("between lands on the next") << "0" << "1:Гвозди";
-        QTest::newRow("beyond the last") << "12" << "7:Краска";
-        QTest::newRow("hexadecimal") << "$5" << "5:Цемент";
-        QTest::newRow("empty is a blank key") << "" << "1:Гвозди";
+        QTest::newRow("exact") << "3"
+                               << "3:Болты";
+        QTest::newRow("between lands on the next") << "0"
+                                                   << "1:Гвозди";
+        QTest::newRow("beyond the last") << "12"
+                                         << "7:Краска";
+        QTest::newRow("hexadecimal") << "$5"
+                                     << "5:Цемент";
+        QTest::newRow("empty is a blank key") << ""
+                                              << "1:Гвозди";
     }
 
     void findByArticle()
@@ -327,7 +333,7 @@ private slots:
         ui().Edit4->setText(QStringLiteral("20"));
         m_form->Button3Click();
         QStringList shown;
-        for (table().first(); ; table().next()) {
+        for (table().first();; table().next()) {
             shown << current();
             if (table().isLast()) {
                 break;
@@ -343,11 +349,16 @@ private slots:
     {
         QTest::addColumn<QString>("start");
         QTest::addColumn<QString>("end");
-        QTest::newRow("empty start") << "" << "20";
-        QTest::newRow("empty end") << "10" << "";
-        QTest::newRow("point as decimal mark") << "10.5" << "20";
-        QTest::newRow("too large") << "1000000000000000" << "20";
-        QTest::newRow("letters") << "ten" << "20";
+        QTest::newRow("empty start") << ""
+                                     << "20";
+        QTest::newRow("empty end") << "10"
+                                   << "";
+        QTest::newRow("point as decimal mark") << "10.5"
+                                               << "20";
+        QTest::newRow("too large") << "1000000000000000"
+                                   << "20";
+        QTest::newRow("letters") << "ten"
+                                 << "20";
     }
 
     void rangeByPricesAsksToFillTheFields()
@@ -400,12 +411,18 @@ private slots:
     {
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("find by article") << "Button1" << "4:гайки";
-        QTest::newRow("find by name") << "Button2" << "2:Шурупы";
-        QTest::newRow("show range") << "Button3" << "7:Краска";
-        QTest::newRow("whole table") << "Button4" << "3:Болты";
-        QTest::newRow("sort by name") << "N2" << "3:Болты";
-        QTest::newRow("sort by price") << "N3" << "3:Болты";
+        QTest::newRow("find by article") << "Button1"
+                                         << "4:гайки";
+        QTest::newRow("find by name") << "Button2"
+                                      << "2:Шурупы";
+        QTest::newRow("show range") << "Button3"
+                                    << "7:Краска";
+        QTest::newRow("whole table") << "Button4"
+                                     << "3:Болты";
+        QTest::newRow("sort by name") << "N2"
+                                      << "3:Болты";
+        QTest::newRow("sort by price") << "N3"
+                                       << "3:Болты";
     }
 
     void commandsDiscardAnUntouchedNewRecord()
