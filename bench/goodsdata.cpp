@@ -1,12 +1,13 @@
 #include "goodsdata.h"
 
 #include <engine/engineerror.h>
-#include <engine/pgconnection.h>
+#include <engine/pg/pgconnection.h>
 #include <engine/session.h>
-#include <engine/sqlitecollation.h>
-#include <engine/sqlitedriver.h>
-#include <engine/sqlitestatement.h>
-#include <engine/sqlitetable.h>
+#include <engine/sql/sqltable.h>
+#include <engine/sqlite/sqlitecollation.h>
+#include <engine/sqlite/sqliteconnection.h>
+#include <engine/sqlite/sqlitedriver.h>
+#include <engine/sqlite/sqlitelayout.h>
 #include <stock/goodsschema.h>
 
 #include <sqlite3.h>
@@ -152,7 +153,7 @@ std::string ensureGoodsTable(const std::string& dataDirectory, std::int64_t coun
     driver.create(location, stock::kTableName, stock::goodsColumns(), stock::goodsIndexes());
     {
         auto table = driver.open(location, stock::kTableName);
-        engine::execute(dynamic_cast<engine::SqliteTable&>(*table).connection(), kFillCache, {});
+        dynamic_cast<engine::sql::SqlTable&>(*table).connection().execute(kFillCache);
         GoodsGenerator generator(static_cast<std::uint64_t>(count));
         fill(*table, count, generator, halfAlike);
     }
@@ -210,12 +211,12 @@ std::string ensureServerCopy(const std::string& serverUri, const Goods& goods)
     const std::string schema = std::string(goods.halfAlike ? "alike_" : "") + "goods_" + decimal(goods.count);
     const std::string uri =
         serverUri + (serverUri.find('?') == std::string::npos ? "?" : "&") + "options=-c%20search_path%3D" + schema;
-    const engine::Location location = engine::Location::parse(uri);
+    const engine::Location location = engine::standardSession().locationOf(uri);
     if (holdsGoods(location, goods.count)) {
         return uri;
     }
     engine::PgConnection server(serverUri, {"Server: " + serverUri});
-    server.execute("DROP SCHEMA IF EXISTS " + schema + " CASCADE; CREATE SCHEMA " + schema);
+    server.runScript("DROP SCHEMA IF EXISTS " + schema + " CASCADE; CREATE SCHEMA " + schema);
     std::cerr << "Copying " << goods.path << " to the server (" << goods.count << " records, once)\n";
     const int status =
         QProcess::execute(QStringLiteral(SKLAD_ADMIN),
@@ -223,7 +224,7 @@ std::string ensureServerCopy(const std::string& serverUri, const Goods& goods)
     if (status != 0) {
         throw std::runtime_error("sklad-admin copy failed");
     }
-    server.execute("ANALYZE " + schema + ".\"Sklad.DB\"");
+    server.runScript("ANALYZE " + schema + ".\"Sklad.DB\"");
     return uri;
 }
 

@@ -12,6 +12,7 @@
 
 #include <engine/aliases.h>
 #include <engine/location.h>
+#include <engine/session.h>
 #include <stock/goodsschema.h>
 
 #include <algorithm>
@@ -79,7 +80,7 @@ bench::Goods prepareTable(const std::string& dataDirectory, std::int64_t count, 
     table.label = bench::RatioReporter::sizeLabel(count) + (halfAlike ? " half alike" : "");
     const std::string directory = bench::ensureGoodsTable(dataDirectory, count, halfAlike);
     table.alias = std::string(halfAlike ? "ALIKE" : "GOODS") + bench::RatioReporter::sizeLabel(count);
-    engine::AliasRegistry().define(table.alias, engine::Location::parse(directory));
+    engine::AliasRegistry().define(table.alias, engine::standardSession().locationOf(directory));
     table.path = (std::filesystem::path(directory) / stock::kTableName).string();
     return table;
 }
@@ -122,7 +123,7 @@ void moveToServer(std::vector<bench::Goods>& goods)
     }
     for (bench::Goods& table : goods) {
         table.serverUri = bench::ensureServerCopy(server, table);
-        engine::AliasRegistry().define(table.alias, engine::Location::parse(table.serverUri));
+        engine::AliasRegistry().define(table.alias, engine::standardSession().locationOf(table.serverUri));
     }
 }
 

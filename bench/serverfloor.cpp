@@ -3,10 +3,10 @@
 // format and decoded straight into rows. What it leaves out is everything the dataset adds.
 #include "floor.h"
 
-#include <engine/collation.h>
 #include <engine/location.h>
-#include <engine/pgtable.h>
+#include <engine/pg/pgconnection.h>
 #include <engine/session.h>
+#include <engine/sql/sqltable.h>
 #include <stock/goodsschema.h>
 
 #include <libpq-fe.h>
@@ -14,6 +14,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <optional>
 #include <stdexcept>
 
 namespace bench {
@@ -24,10 +25,10 @@ constexpr Oid kInt8 = 20;
 constexpr Oid kText = 25;
 constexpr Oid kFloat8 = 701;
 
-// One parameter in the binary format.
+// One parameter in the binary format; SQL NULL when it has no bytes.
 struct Parameter {
     Oid type;
-    std::string bytes;
+    std::optional<std::string> bytes;
 };
 
 template <class Integer>
@@ -66,6 +67,23 @@ Parameter text(const std::string& value)
     return {kText, value};
 }
 
+// The engine's value of a parameter of `type`, as the driver binds it.
+Parameter parameterOf(engine::sql::SqlType type, const engine::Value& value)
+{
+    if (engine::isBlank(value)) {
+        return {kInt8, std::nullopt};
+    }
+    switch (type) {
+    case engine::sql::SqlType::Integer:
+        return integer(engine::asInteger(value));
+    case engine::sql::SqlType::Real:
+        return real(std::get<double>(value));
+    case engine::sql::SqlType::Text:
+        return text(engine::asText(value));
+    }
+    return text(engine::asText(value));
+}
+
 double realAt(const PGresult* result, int row, int column)
 {
     if (PQgetisnull(result, row, column) != 0) {
@@ -89,8 +107,8 @@ public:
         std::vector<int> formats;
         std::vector<Oid> types;
         for (const Parameter& parameter : parameters) {
-            values.push_back(parameter.bytes.data());
-            lengths.push_back(static_cast<int>(parameter.bytes.size()));
+            values.push_back(parameter.bytes ? parameter.bytes->data() : nullptr);
+            lengths.push_back(parameter.bytes ? static_cast<int>(parameter.bytes->size()) : 0);
             formats.push_back(1);
             types.push_back(parameter.type);
         }
@@ -150,7 +168,7 @@ private:
 
 class ServerCursor : public FloorCursor {
 public:
-    ServerCursor(Statements& statements, const engine::PgTable& table, Order order, bool ranged)
+    ServerCursor(Statements& statements, engine::sql::SqlTable& table, Order order, bool ranged)
         : m_statements(statements),
           m_table(table),
           m_order(order),
@@ -173,7 +191,7 @@ public:
     {
         FloorRow row;
         row.name = name;
-        row.number = std::numeric_limits<std::int64_t>::min();
+        row.number = engine::kLowestNumber;
         return read(engine::Direction::Forward, &row, true, limit);
     }
 
@@ -181,33 +199,39 @@ private:
     // The goods' indexes: by number, by price ("C"), by name ("N").
     static std::size_t indexOf(Order order) { return order == Order::Number ? 0 : order == Order::Cena ? 1 : 2; }
 
-    Parameter key(const FloorRow& row) const
+    engine::Value key(const FloorRow& row) const
     {
-        return m_order == Order::Name ? text(engine::byteOrderKey(row.name)) : real(row.cena);
+        return m_order == Order::Name ? engine::Value(row.name) : engine::Value(row.cena);
     }
 
+    std::optional<engine::KeyRange> keyRange() const
+    {
+        if (!m_ranged || !range()) {
+            return std::nullopt;
+        }
+        if (m_order == Order::Name) {
+            return engine::KeyRange{range()->lowName, range()->highName};
+        }
+        return engine::KeyRange{range()->lowCena, range()->highCena};
+    }
+
+    // The statement the driver runs for the read, and its arguments as the driver binds them.
     std::vector<FloorRow> read(engine::Direction direction, const FloorRow* from, bool inclusive, int limit)
     {
-        std::vector<Parameter> parameters;
+        std::optional<engine::ReadFrom> position;
         if (from != nullptr) {
-            if (m_order != Order::Number) {
-                parameters.push_back(key(*from));
-            }
-            parameters.push_back(integer(from->number));
+            position = engine::ReadFrom{{key(*from), from->number}, inclusive};
         }
-        if (m_ranged && range()) {
-            parameters.push_back(m_order == Order::Name ? text(engine::byteOrderKey(range()->lowName))
-                                                        : real(range()->lowCena));
-            parameters.push_back(m_order == Order::Name ? text(engine::byteOrderKey(range()->highName))
-                                                        : real(range()->highCena));
+        const auto [statement, arguments] = m_table.firstStatementOf(m_index, keyRange(), direction, position, limit);
+        std::vector<Parameter> parameters;
+        for (std::size_t i = 0; i < arguments.size(); ++i) {
+            parameters.push_back(parameterOf(statement.parameters.at(i), arguments[i]));
         }
-        parameters.push_back(integer(limit));
-        const std::string sql = m_table.readSql(m_index, m_ranged, direction, from != nullptr, inclusive);
-        return m_statements.rows(sql, parameters);
+        return m_statements.rows(statement.sql, parameters);
     }
 
     Statements& m_statements;
-    const engine::PgTable& m_table;
+    engine::sql::SqlTable& m_table;
     Order m_order;
     bool m_ranged;
     const engine::IndexDef& m_index;
@@ -241,9 +265,9 @@ private:
 class ServerFloor : public Floor {
 public:
     explicit ServerFloor(const std::string& uri)
-        : m_stored(engine::standardSession().open(engine::Location::parse(uri), stock::kTableName)),
-          m_table(dynamic_cast<engine::PgTable&>(*m_stored)),
-          m_statements(m_table.connection().handle())
+        : m_stored(engine::standardSession().open(engine::standardSession().locationOf(uri), stock::kTableName)),
+          m_table(dynamic_cast<engine::sql::SqlTable&>(*m_stored)),
+          m_statements(dynamic_cast<engine::PgConnection&>(m_table.connection()).handle())
     {}
 
     std::unique_ptr<FloorCursor> cursor(Order order, bool ranged) override
@@ -265,7 +289,7 @@ public:
 
 private:
     std::unique_ptr<engine::StoredTable> m_stored;
-    engine::PgTable& m_table;
+    engine::sql::SqlTable& m_table;
     Statements m_statements;
 };
 

@@ -3,8 +3,9 @@
 #include "ratioreporter.h"
 
 #include <engine/location.h>
-#include <engine/pgtable.h>
+#include <engine/pg/pgconnection.h>
 #include <engine/session.h>
+#include <engine/sql/sqltable.h>
 #include <stock/goodsschema.h>
 
 #include <iostream>
@@ -34,7 +35,7 @@ engine::KeyRange rangeOf(const engine::IndexDef& index, std::int64_t count)
     return {100.0, 1000.0};
 }
 
-void readEveryWay(engine::PgTable& table, std::int64_t count)
+void readEveryWay(engine::sql::SqlTable& table, std::int64_t count)
 {
     for (const engine::IndexDef& index : table.indexes()) {
         for (const bool ranged : {false, true}) {
@@ -60,14 +61,15 @@ bool walksAnIndex(const std::string& plan)
 
 bool reportServerPlans(const Goods& goods)
 {
-    auto stored = engine::standardSession().open(engine::Location::parse(goods.serverUri), stock::kTableName);
-    auto& table = dynamic_cast<engine::PgTable&>(*stored);
+    engine::Session& session = engine::standardSession();
+    auto stored = session.open(session.locationOf(goods.serverUri), stock::kTableName);
+    auto& table = dynamic_cast<engine::sql::SqlTable&>(*stored);
     readEveryWay(table, goods.count);
     int reads = 0;
     std::vector<std::string> offending;
     for (const std::string& sql : table.preparedReads()) {
         ++reads;
-        const std::string plan = table.planOf(sql);
+        const std::string plan = dynamic_cast<engine::PgConnection&>(table.connection()).planOf(sql);
         if (!walksAnIndex(plan)) {
             offending.push_back(sql + "\n" + plan);
         }

@@ -2,7 +2,7 @@
 // writable table (WAL file, busy timeout, the case-insensitive collation, durable commits).
 #include "floor.h"
 
-#include <engine/sqlitecollation.h>
+#include <engine/sqlite/sqlitecollation.h>
 
 #include <sqlite3.h>
 

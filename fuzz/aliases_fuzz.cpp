@@ -1,9 +1,10 @@
 // The alias file: any bytes in it are read without harm, and any alias is either refused or
-// stored so that it reads back exactly as given.
+// stored so that it reads back exactly as the engine read its address.
 #include "fuzzinput.h"
 
 #include <engine/aliases.h>
 #include <engine/engineerror.h>
+#include <engine/session.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -33,13 +34,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ofstream(path, std::ios::binary | std::ios::trunc) << input.bytes();
     engine::AliasRegistry registry(path);
     for (const auto& [name, location] : registry.aliases()) {
-        require(registry.locationOf(name).text() == location);
+        require(registry.addressOf(name) == location);
     }
     const std::string name = input.bytes();
     const std::string location = input.bytes();
     try {
         registry.define(name, engine::Location::parse(location));
-        require(registry.locationOf(name).text() == location);
+        require(registry.addressOf(name) == location);
     } catch (const engine::EngineError& error) {
         require(error.code() == engine::kInvalidAlias);
     }

@@ -90,36 +90,6 @@ Arguments parse(const std::vector<std::string>& words)
     return arguments;
 }
 
-// A table as the user names it.
-struct TableAt {
-    engine::Location location;
-    std::string tableName;
-    std::string shown;  // how failures name it
-};
-
-TableAt tableAt(const std::string& name)
-{
-    for (const auto& [alias, location] : engine::AliasRegistry().aliases()) {
-        if (strcasecmp(alias.c_str(), name.c_str()) == 0) {
-            const engine::Location at = engine::Location::parse(location);
-            const std::string shown = at.driver == engine::Location::kSqlite
-                                          ? (fs::path(at.address) / stock::kTableName).string()
-                                          : at.text();
-            return {at, stock::kTableName, shown};
-        }
-    }
-    const engine::Location server = engine::Location::parse(name);
-    if (server.driver == engine::Location::kPostgresql) {
-        return {server, stock::kTableName, server.text()};
-    }
-    const fs::path path = fs::absolute(name).lexically_normal();
-    std::error_code error;
-    if (fs::is_regular_file(path, error)) {
-        return {{engine::Location::kSqlite, path.parent_path().string()}, path.filename().string(), path.string()};
-    }
-    return {{engine::Location::kSqlite, path.string()}, stock::kTableName, (path / stock::kTableName).string()};
-}
-
 // The error's first line, with the storage's detail when it gives one; the other context lines
 // name what the failure line names already.
 std::string oneLine(const std::exception& error)
@@ -143,6 +113,38 @@ void about(const std::string& subject, Work work)
     } catch (const std::exception& error) {
         throw Failure{subject, oneLine(error)};
     }
+}
+
+// A table as the user names it.
+struct TableAt {
+    engine::Location location;
+    std::string tableName;
+    std::string shown;  // how failures name it
+};
+
+TableAt tableAt(const std::string& name)
+{
+    for (const auto& [alias, location] : engine::AliasRegistry().aliases()) {
+        if (strcasecmp(alias.c_str(), name.c_str()) == 0) {
+            engine::Location at;
+            about(name, [&] { at = engine::standardSession().locationOf(location); });
+            const std::string shown = at.driver == engine::Location::kSqlite
+                                          ? (fs::path(at.address) / stock::kTableName).string()
+                                          : at.address;
+            return {at, stock::kTableName, shown};
+        }
+    }
+    engine::Location server;
+    about(name, [&] { server = engine::standardSession().locationOf(name); });
+    if (server.driver == engine::Location::kPostgresql) {
+        return {server, stock::kTableName, server.address};
+    }
+    const fs::path path = fs::absolute(name).lexically_normal();
+    std::error_code error;
+    if (fs::is_regular_file(path, error)) {
+        return {{engine::Location::kSqlite, path.parent_path().string()}, path.filename().string(), path.string()};
+    }
+    return {{engine::Location::kSqlite, path.string()}, stock::kTableName, (path / stock::kTableName).string()};
 }
 
 void expectOperands(const Arguments& arguments, std::size_t count)
@@ -175,12 +177,13 @@ void runAlias(const Arguments& arguments)
         return;
     }
     expectOperands(arguments, 2);
-    engine::Location location = engine::Location::parse(arguments.operands[1]);
+    engine::Location location;
+    about(registry.filePath(), [&] { location = engine::standardSession().locationOf(arguments.operands[1]); });
     if (location.driver == engine::Location::kSqlite) {
         location.address = fs::absolute(location.address).lexically_normal().string();
     }
     about(registry.filePath(), [&] { registry.define(arguments.operands[0], location); });
-    std::cout << arguments.operands[0] << '=' << location.text() << '\n';
+    std::cout << arguments.operands[0] << '=' << location.address << '\n';
 }
 
 void runCreate(const Arguments& arguments, bool withDemoGoods)

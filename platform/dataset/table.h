@@ -175,7 +175,9 @@ public:
     void post();
     // cancel, in Edit or Insert (else nothing): the changes dropped, a new record removed and
     // the one it stood before current again; the records re-read as in refresh; Browse;
-    // editingChanged, dataSetChanged.
+    // editingChanged, dataSetChanged. Never fails for want of the table: when it cannot be read,
+    // the record shows as it was read until refreshIfChangedElsewhere reads it again. A save
+    // that failed and may have taken effect is given up (StoredTable::abandonFailedSave).
     void cancel();
     // deleteRecord: in Insert, cancel. Otherwise the record as read (an edit is dropped) is
     // deleted, provided it is still stored as read; the next record current in the same row
@@ -292,6 +294,8 @@ private:
     void updateRecord();
     void checkRequiredFields();
     void writeRecord();
+    void reloadAfterCancel(const Record& original);
+    void showAsRead(const Record& original, bool inserting);
     template <class Change>
     void reorder(Change change);
 

@@ -146,6 +146,9 @@ void Table::writeRecord()
     }
 }
 
+// The edit is dropped before anything is read, so that a table that cannot be read now (the
+// server away) still leaves the record as it was read, in Browse; the window is read again once
+// the table answers (the look for others' changes then says so).
 void Table::cancel()
 {
     checkActive();
@@ -153,18 +156,40 @@ void Table::cancel()
         return;
     }
     const InvariantGuard guard(*this);
-    // The window is read again around the record as stored: for a new record, the one it
-    // stood before (the window may have dropped it), else the last record of the table.
-    const Record& original = m_buffer.original();
+    const Record original = m_buffer.original();
+    const bool inserting = m_state == State::Insert;
+    m_buffer.clear(fieldCount());
+    m_state = State::Browse;
+    m_store->abandonFailedSave();
+    try {
+        reloadAfterCancel(original);
+    } catch (const engine::EngineError&) {
+        showAsRead(original, inserting);
+    }
+    notifyEditingChanged();
+    notifyDataSetChanged();
+}
+
+// The window read again around the record as stored: for a new record, the one it stood before
+// (the window may have dropped it), else the last record of the table.
+void Table::reloadAfterCancel(const Record& original)
+{
     if (original.number) {
         m_window.loadAround(freshPositionOf(original), m_window.activeRow(), wantedWindowSize());
     } else {
         m_window.loadLast(wantedWindowSize());
     }
-    m_buffer.clear(fieldCount());
-    m_state = State::Browse;
-    notifyEditingChanged();
-    notifyDataSetChanged();
+}
+
+void Table::showAsRead(const Record& original, bool inserting)
+{
+    if (!inserting) {
+        m_window.current() = original;
+    } else if (m_window.count() > 1) {
+        m_window.removeCurrent();
+    } else {
+        m_window.clear();
+    }
 }
 
 void Table::deleteRecord()

@@ -163,11 +163,11 @@ std::map<std::string, std::string> AliasRegistry::aliases() const
     return result;
 }
 
-Location AliasRegistry::locationOf(const std::string& alias) const
+std::string AliasRegistry::addressOf(const std::string& alias) const
 {
-    for (const auto& [name, location] : aliases()) {
+    for (const auto& [name, address] : aliases()) {
         if (sameAlias(name, alias)) {
-            return Location::parse(location);
+            return address;
         }
     }
     throw EngineError(kAliasNotFound, "Unknown database alias: " + alias,
@@ -177,10 +177,7 @@ Location AliasRegistry::locationOf(const std::string& alias) const
 // Every other line of the file (comments, other sections) stays as it was.
 void AliasRegistry::define(const std::string& alias, const Location& location)
 {
-    if (location.holdsPassword()) {
-        throw EngineError(kInvalidAlias, kPasswordInAddressText, {"Alias: " + alias});
-    }
-    const std::string text = location.text();
+    const std::string& text = location.address;
     if (const std::string refusal = refusalOf(alias, text); !refusal.empty()) {
         throw EngineError(kInvalidAlias, "Invalid alias definition: " + refusal,
                           {"Alias: " + alias, "Location: " + text});

@@ -21,8 +21,8 @@ public:
     const std::string& filePath() const { return m_filePath; }
 
     std::map<std::string, std::string> aliases() const;
-    // Where the alias points. Throws EngineError when the alias is not defined.
-    Location locationOf(const std::string& alias) const;
+    // The address the alias names, as written. Throws EngineError when the alias is not defined.
+    std::string addressOf(const std::string& alias) const;
     // Defines or replaces an alias, creating the file and its folder if needed. Refuses (with
     // kInvalidAlias) a name or location that would not read back the same: empty, beginning or
     // ending with a space, holding a control character, or a name holding '=', '[' or ']' or

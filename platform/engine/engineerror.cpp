@@ -32,6 +32,13 @@ EngineError::EngineError(int code, const std::string& text, const std::vector<st
       m_code(code)
 {}
 
+EngineError retold(const EngineError& failure, int code, const std::string& text)
+{
+    const std::string message = failure.what();
+    const auto context = message.find('\n');
+    return EngineError(code, text + (context == std::string::npos ? std::string() : message.substr(context)));
+}
+
 EngineInitError::EngineInitError(int code)
     : std::runtime_error("An error occurred while attempting to initialize the database engine (error $" + hex4(code)
                          + ")")

@@ -51,6 +51,9 @@ private:
     int m_code;
 };
 
+// The same failure told in other words, as `code`: its context lines stay.
+EngineError retold(const EngineError& failure, int code, const std::string& text);
+
 // An operation stopped on purpose, the user having been told already; error reports show
 // nothing for it.
 class SilentAbort : public std::runtime_error {

@@ -31,7 +31,21 @@ LockWaiter* setLockWaiter(LockWaiter* waiter)
     return previous;
 }
 
+bool hasLockWaiter()
+{
+    return state().waiter != nullptr;
+}
+
 bool waitForLockStep(int attempt)
+{
+    if (!keepWaitingForLock(attempt)) {
+        return false;
+    }
+    std::this_thread::sleep_for(kLockWaitStep);
+    return true;
+}
+
+bool keepWaitingForLock(int attempt)
 {
     WaitState& wait = state();
     if (attempt == 0 || !wait.waiting) {
@@ -40,12 +54,8 @@ bool waitForLockStep(int attempt)
     }
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - wait.since);
     const bool goOn = wait.waiter != nullptr ? wait.waiter->keepWaiting(waited) : waited < kDefaultLockWait;
-    if (!goOn) {
-        wait.declined = wait.waiter != nullptr;
-        return false;
-    }
-    std::this_thread::sleep_for(kLockWaitStep);
-    return true;
+    wait.declined = !goOn && wait.waiter != nullptr;
+    return goOn;
 }
 
 LockWaitScope::LockWaitScope()

@@ -24,9 +24,13 @@ inline constexpr std::chrono::milliseconds kLockWaitStep{20};
 // Installs `waiter` (not owned; null for the default) and returns the one it replaces.
 LockWaiter* setLockWaiter(LockWaiter* waiter);
 
-// One step of waiting for a lock, for a storage's busy callback: `attempt` counts the steps
-// already taken for this lock (0 for the first). Sleeps one step and returns true to try again,
-// or returns false to give up.
+// Whether a waiter is installed.
+bool hasLockWaiter();
+// Whether to go on waiting for a lock, `attempt` counting the steps already taken for it (0 for
+// the first): asks the installed waiter, or gives up after kDefaultLockWait without one.
+bool keepWaitingForLock(int attempt);
+// One step of waiting for a lock, for a storage's busy callback: sleeps one step and returns
+// true to try again when keepWaitingForLock says so, else returns false to give up.
 bool waitForLockStep(int attempt);
 
 // Spans a call into the storage: when the call waited for a lock, the waiter hears that the

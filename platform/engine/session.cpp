@@ -10,7 +10,7 @@ Session::Session(std::vector<std::unique_ptr<TableDriver>> drivers) : m_drivers(
 
 std::unique_ptr<StoredTable> Session::openTable(const std::string& alias, const std::string& tableName)
 {
-    return open(AliasRegistry().locationOf(alias), tableName);
+    return open(locationOf(AliasRegistry().addressOf(alias)), tableName);
 }
 
 std::unique_ptr<StoredTable> Session::open(const Location& location, const std::string& tableName)
@@ -44,14 +44,24 @@ void Session::restore(const std::string& source, const Location& location, const
     driverFor(location).restore(source, location, tableName);
 }
 
+Location Session::locationOf(const std::string& text) const
+{
+    for (const auto& driver : m_drivers) {
+        if (std::optional<Location> location = driver->locate(text)) {
+            return *location;
+        }
+    }
+    throw EngineError(kTableNotFound, "No driver for the location", {"Location: " + text});
+}
+
 TableDriver& Session::driverFor(const Location& location)
 {
     for (const auto& driver : m_drivers) {
-        if (driver->serves(location)) {
+        if (location.driver == driver->name()) {
             return *driver;
         }
     }
-    throw EngineError(kTableNotFound, "No driver for the location", {"Location: " + location.text()});
+    throw EngineError(kTableNotFound, "No driver for the location", {"Location: " + location.address});
 }
 
 }  // namespace engine

@@ -12,6 +12,8 @@ namespace engine {
 
 // The running engine: the drivers it was given, and the aliases that lead to their locations.
 // Each open re-reads the alias file, so an alias changed meanwhile takes effect at the next open.
+// The drivers are asked in the order given which of them an address belongs to: the table
+// files' driver, which takes any plain path, comes last.
 class Session {
 public:
     explicit Session(std::vector<std::unique_ptr<TableDriver>> drivers);
@@ -28,6 +30,9 @@ public:
     void backup(const Location& location, const std::string& tableName, const std::string& target);
     void restore(const std::string& source, const Location& location, const std::string& tableName);
 
+    // The location a text names (an alias's address): the first driver that reads it as one of
+    // its own. Throws EngineError when none does, or when the driver refuses the address.
+    Location locationOf(const std::string& text) const;
     // The driver that serves `location`. Throws EngineError when none does.
     TableDriver& driverFor(const Location& location);
 

@@ -106,7 +106,10 @@ public:
     }
 
     // Each write is one durable transaction and touches only the columns it is given: a column
-    // that no caller knows of keeps its stored value.
+    // that no caller knows of keeps its stored value. A write that fails says whether it certainly
+    // did not take effect or may have; after the latter, the writer's next write is taken for a
+    // second try of it (another insert, a change or deletion of the same row as read) and stores
+    // the row once, on top of the first try when that took effect.
     //
     // Stores a new row; the columns not given take their defaults, the AutoInc column is assigned.
     // Returns the new row's number.
@@ -120,6 +123,11 @@ public:
     // Inserts every row `rows` gives in one transaction: all of them or, when anything fails,
     // none.
     virtual void insertAll(const RowSource& rows, Numbering numbering) = 0;
+    // The writer has given up the save that last failed (the clerk cancelled the edit): the table
+    // keeps whatever it holds now. A driver that could not yet tell whether that save took effect
+    // settles it as far as it can, so that what a read shows next is what the table keeps; a
+    // later save is no longer taken for a second try of it. Never throws.
+    virtual void abandonFailedSave() {}
 
     // Whether another connection has committed a change to the table since the last call (or
     // since the open). Cheap: it reads no rows. A driver that a server tells of changes may learn

@@ -35,6 +35,12 @@ struct IndexDef {
     std::string fieldList() const;
 };
 
+// A table's columns and its indexes, the primary index first.
+struct TableDefinition {
+    std::vector<ColumnDef> columns;
+    std::vector<IndexDef> indexes;
+};
+
 const char* columnTypeName(ColumnType type);
 
 // The table's AutoInc column, the row number. Throws EngineError kNotATable when it has none.

@@ -5,6 +5,7 @@
 #include "tabledef.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,15 @@ namespace engine {
 // A location names its driver; the session hands each location to the driver that serves it.
 class TableDriver {
 public:
+    // `name`: the driver's name, as its locations carry it.
+    explicit TableDriver(const char* name) : m_name(name) {}
     virtual ~TableDriver() = default;
 
-    virtual bool serves(const Location& location) const = 0;
+    const char* name() const { return m_name; }
+    // The location `text` names when it is an address of this driver's kind; nothing otherwise.
+    // Throws EngineError kInvalidAlias for an address of its kind that must not be kept (one
+    // holding a password).
+    virtual std::optional<Location> locate(const std::string& text) const = 0;
     // Opens the table for reading and writing, shared with other programs; read-only when it
     // cannot be written. Throws EngineError.
     virtual std::unique_ptr<StoredTable> open(const Location& location, const std::string& tableName) = 0;
@@ -33,6 +40,9 @@ public:
     virtual void backup(const Location& location, const std::string& tableName, const std::string& target);
     // Puts the copy in `source` in place of the table. Refused while a program has the table open.
     virtual void restore(const std::string& source, const Location& location, const std::string& tableName);
+
+private:
+    const char* m_name;
 };
 
 }  // namespace engine

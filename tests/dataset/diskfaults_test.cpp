@@ -2,7 +2,7 @@
 // a save fails (or the disk is full) for every N the save performs. Each time the save either
 // fails with a clear message, the edit kept and the record exactly as before, or succeeds
 // wholly; a save that may have reached the disk says so. A retry after the fault succeeds and
-// the file stays sound. A crash right after a failed save shows what the message promised.
+// the file stays sound. A crash right after a failed save and a cancel shows the old values.
 #include "faultyvfs.h"
 #include "testsupport.h"
 
@@ -194,11 +194,19 @@ pid_t otherProgramOn(const testsupport::GoodsFixture&)
     return got == 1 ? child : -1;
 }
 
-// A child saves with the `nth` `operation` failing, cancels the edit and is killed at once,
-// together with the other program on the file: a crash of everything. The file, recovered
-// afterwards, holds the edit only if the message said it might.
-void crashRightAfterAFailedSave(const testsupport::GoodsFixture& fixture, Operation operation, int nth, int code,
-                                const std::string& expectedPhrase)
+struct CrashCase {
+    const char* name;
+    Operation operation;
+    int code;
+    FaultyVfs::Persistence persistence;
+    const char* phrase;  // what a failed save says
+};
+
+// A child saves with the `nth` operation of the case failing, cancels the edit and is killed at
+// once, together with the other program on the file: a crash of everything. The file, recovered
+// afterwards, holds the edit only when the save succeeded: a cancelled change stays cancelled,
+// even when the disk still fails while the clerk cancels.
+void crashRightAfterAFailedSave(const testsupport::GoodsFixture& fixture, const CrashCase& crash, int nth)
 {
     const pid_t other = otherProgramOn(fixture);
     ASSERT_GT(other, 0);
@@ -212,7 +220,7 @@ void crashRightAfterAFailedSave(const testsupport::GoodsFixture& fixture, Operat
         goods.table().findNearest({3});
         goods.table().edit();
         goods.fields().kol->setValue(9.0);
-        FaultyVfs::install().failAt(operation, nth, code);
+        FaultyVfs::install().failAt(crash.operation, nth, crash.code, crash.persistence);
         const std::string message = failureOf([&] { goods.table().post(); });
         goods.table().cancel();
         const ssize_t written = write(report[1], message.c_str(), message.size());
@@ -233,29 +241,33 @@ void crashRightAfterAFailedSave(const testsupport::GoodsFixture& fixture, Operat
     if (message.empty()) {
         EXPECT_TRUE(present) << "a save that succeeded (the save has fewer such operations) is in the file";
     } else {
-        EXPECT_NE(message.find(expectedPhrase), std::string::npos) << message;
-        EXPECT_TRUE(!present || message.find(kMaybeSaved) != std::string::npos)
-            << "a save said to have failed came back";
+        EXPECT_NE(message.find(crash.phrase), std::string::npos) << message;
+        EXPECT_FALSE(present) << "a change cancelled after a failed save came back";
     }
     EXPECT_NO_THROW(testsupport::testSession().check(fixture.location(), stock::kTableName));
-    std::printf("%s %d: %s; after a crash the edit is %s\n", operation == Operation::Sync ? "sync" : "write", nth,
+    std::printf("%s %d: %s; after a crash the edit is %s\n", crash.name, nth,
                 message.empty() ? "saved" : message.substr(0, message.find('\n')).c_str(),
                 present ? "in the file" : "not in the file");
 }
 
-TEST_F(DiskFaults, aFailedSaveNeverReappearsAfterACrashUnlessItSaidItMight)
+// A sync that fails once is made good when the save is settled: the log is closed with a commit
+// that reaches the disk, and the save said to be lost is lost. A disk that goes on failing leaves
+// the save in doubt, and the cancel that follows still keeps it from coming back.
+TEST_F(DiskFaults, aCancelledChangeStaysCancelledAfterACrash)
 {
-    const std::vector<std::tuple<const char*, Operation, int, const char*>> cases = {
-        {"sync", Operation::Sync, SQLITE_IOERR_FSYNC, kMaybeSaved},
-        {"write", Operation::Write, SQLITE_IOERR_WRITE, kNothingSaved},
-        {"disk full", Operation::Write, SQLITE_FULL, kNothingSaved},
+    using Persistence = FaultyVfs::Persistence;
+    const std::vector<CrashCase> cases = {
+        {"sync", Operation::Sync, SQLITE_IOERR_FSYNC, Persistence::Once, kNothingSaved},
+        {"every sync", Operation::Sync, SQLITE_IOERR_FSYNC, Persistence::Lasting, kMaybeSaved},
+        {"write", Operation::Write, SQLITE_IOERR_WRITE, Persistence::Once, kNothingSaved},
+        {"disk full", Operation::Write, SQLITE_FULL, Persistence::Once, kNothingSaved},
     };
-    for (const auto& [name, operation, code, phrase] : cases) {
+    for (const CrashCase& crash : cases) {
         for (int nth = 1; nth <= 3; ++nth) {
-            SCOPED_TRACE(std::string(name) + " " + std::to_string(nth));
+            SCOPED_TRACE(std::string(crash.name) + " " + std::to_string(nth));
             testsupport::GoodsFixture fixture;
             fixture.createTable(kGoods);
-            crashRightAfterAFailedSave(fixture, operation, nth, code, phrase);
+            crashRightAfterAFailedSave(fixture, crash, nth);
         }
     }
 }

@@ -1,6 +1,7 @@
 // Every operation of the table against a storage that fails at each of the calls it makes:
 // the failure is reported, the invariants hold, and the table is as it was before (or, when the
-// fault came after a write went through, the write stands); the next operation works.
+// fault came after a write went through, the write stands); the next operation works. A cancel
+// drops the edit whatever the storage answers: it shows the record as it was read.
 #include "failingtable.h"
 #include "testsupport.h"
 
@@ -23,11 +24,18 @@ const std::vector<testsupport::Product> kGoods = {
     {"Гвозди", 2.5, 10}, {"Болты", 4, 3}, {"Винты", 1, 7.5}, {"Гайки", 10, 2}, {"Шурупы", 3, 1.25}, {"Анкеры", 5, 4},
 };
 
+// What a failure of one of its calls leaves.
+enum class AfterFault {
+    Unchanged,    // the table as before, the failure reported
+    WriteStands,  // as Unchanged for the first call; after it, the write it made stands
+    EditDropped,  // no failure reported: Browse, the record as it was read current
+};
+
 struct Operation {
     const char* name;
     std::function<void(GoodsTable&)> prepare;
     std::function<void(GoodsTable&)> run;
-    bool writes;  // its first call to the storage writes
+    AfterFault afterFault = AfterFault::Unchanged;
 };
 
 std::function<void(GoodsTable&)> ordered(const char* fieldList, std::function<void(GoodsTable&)> then = {})
@@ -57,27 +65,26 @@ void insertProduct(GoodsTable& goods)
 const auto kNothing = [](GoodsTable&) {};
 
 const std::vector<Operation> kOperations = {
-    {"first", kNothing, [](GoodsTable& g) { g.table().first(); }, false},
-    {"last", kNothing, [](GoodsTable& g) { g.table().last(); }, false},
-    {"page down", kNothing, [](GoodsTable& g) { g.table().moveBy(3); }, false},
-    {"page up", kNothing, [](GoodsTable& g) { g.table().moveBy(-3); }, false},
-    {"refresh", kNothing, [](GoodsTable& g) { g.table().refresh(); }, false},
-    {"refresh by name", ordered("Name"), [](GoodsTable& g) { g.table().refresh(); }, false},
-    {"find", kNothing, [](GoodsTable& g) { g.table().findNearest({QStringLiteral("5")}); }, false},
-    {"order by name", kNothing, [](GoodsTable& g) { g.table().setIndexFieldNames(QStringLiteral("Name")); }, false},
-    {"range", ordered("Cena"), [](GoodsTable& g) { g.table().setRange({2.0}, {7.5}); }, false},
+    {"first", kNothing, [](GoodsTable& g) { g.table().first(); }},
+    {"last", kNothing, [](GoodsTable& g) { g.table().last(); }},
+    {"page down", kNothing, [](GoodsTable& g) { g.table().moveBy(3); }},
+    {"page up", kNothing, [](GoodsTable& g) { g.table().moveBy(-3); }},
+    {"refresh", kNothing, [](GoodsTable& g) { g.table().refresh(); }},
+    {"refresh by name", ordered("Name"), [](GoodsTable& g) { g.table().refresh(); }},
+    {"find", kNothing, [](GoodsTable& g) { g.table().findNearest({QStringLiteral("5")}); }},
+    {"order by name", kNothing, [](GoodsTable& g) { g.table().setIndexFieldNames(QStringLiteral("Name")); }},
+    {"range", ordered("Cena"), [](GoodsTable& g) { g.table().setRange({2.0}, {7.5}); }},
     {"cancel range", ordered("Cena", [](GoodsTable& g) { g.table().setRange({2.0}, {7.5}); }),
-     [](GoodsTable& g) { g.table().cancelRange(); }, false},
-    {"scroll to the middle", kNothing, [](GoodsTable& g) { g.table().moveToFraction(0.5); }, false},
-    {"append", kNothing, [](GoodsTable& g) { g.table().append(); }, false},
-    {"cancel edit", ordered("Name", editKol), [](GoodsTable& g) { g.table().cancel(); }, false},
-    {"cancel insert", insertProduct, [](GoodsTable& g) { g.table().cancel(); }, false},
-    {"post edit", editKol, [](GoodsTable& g) { g.table().post(); }, true},
-    {"post insert", insertProduct, [](GoodsTable& g) { g.table().post(); }, true},
-    {"move posts", editKol, [](GoodsTable& g) { g.table().next(); }, true},
-    {"delete", kNothing, [](GoodsTable& g) { g.table().deleteRecord(); }, true},
-    {"look for others' changes", [](GoodsTable&) {}, [](GoodsTable& g) { g.table().refreshIfChangedElsewhere(); },
-     false},
+     [](GoodsTable& g) { g.table().cancelRange(); }},
+    {"scroll to the middle", kNothing, [](GoodsTable& g) { g.table().moveToFraction(0.5); }},
+    {"append", kNothing, [](GoodsTable& g) { g.table().append(); }},
+    {"cancel edit", ordered("Name", editKol), [](GoodsTable& g) { g.table().cancel(); }, AfterFault::EditDropped},
+    {"cancel insert", insertProduct, [](GoodsTable& g) { g.table().cancel(); }, AfterFault::EditDropped},
+    {"post edit", editKol, [](GoodsTable& g) { g.table().post(); }, AfterFault::WriteStands},
+    {"post insert", insertProduct, [](GoodsTable& g) { g.table().post(); }, AfterFault::WriteStands},
+    {"move posts", editKol, [](GoodsTable& g) { g.table().next(); }, AfterFault::WriteStands},
+    {"delete", kNothing, [](GoodsTable& g) { g.table().deleteRecord(); }, AfterFault::WriteStands},
+    {"look for others' changes", [](GoodsTable&) {}, [](GoodsTable& g) { g.table().refreshIfChangedElsewhere(); }},
 };
 
 // The table and what is stored, in one line: "Edit 3:Винты [2 3 4] | 1 2 3 4 5 6".
@@ -147,13 +154,20 @@ TEST(Faults, everyOperationSurvivesAFailureAtEachOfItsCalls)
             const std::string before = render(*failing.goods, failing.fixture);
             failing.storage->failAtCall(call);
             const std::string failure = failureOf([&] { operation.run(*failing.goods); });
-            EXPECT_NE(failure.find(FailingTable::kFaultText), std::string::npos) << failure;
             EXPECT_TRUE(failing.goods->table().checkInvariants());
             const std::string after = render(*failing.goods, failing.fixture);
-            if (operation.writes && call > 1) {
-                EXPECT_EQ(after.substr(after.find('|')), succeeded.substr(succeeded.find('|'))) << "the write stands";
+            const auto stored = [](const std::string& rendered) { return rendered.substr(rendered.find('|')); };
+            if (operation.afterFault == AfterFault::EditDropped) {
+                EXPECT_EQ(failure, "(no failure)");
+                EXPECT_EQ(failing.goods->table().state(), State::Browse);
+                EXPECT_EQ(failing.goods->current(), clean.goods->current());
+                EXPECT_EQ(stored(after), stored(before));
+            } else if (operation.afterFault == AfterFault::WriteStands && call > 1) {
+                EXPECT_NE(failure.find(FailingTable::kFaultText), std::string::npos) << failure;
+                EXPECT_EQ(stored(after), stored(succeeded)) << "the write stands";
                 EXPECT_EQ(failing.goods->table().state(), State::Browse);
             } else {
+                EXPECT_NE(failure.find(FailingTable::kFaultText), std::string::npos) << failure;
                 EXPECT_EQ(after, before);
             }
             failing.storage->failAtCall(0);

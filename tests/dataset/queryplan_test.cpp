@@ -2,8 +2,9 @@
 // no full scan, no temporary sort. Checked with the query plans of SQLite and of the server.
 #include "testsupport.h"
 
-#include <engine/pgtable.h>
-#include <engine/sqlitetable.h>
+#include <engine/pg/pgconnection.h>
+#include <engine/sql/sqltable.h>
+#include <engine/sqlite/sqliteconnection.h>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -86,6 +87,11 @@ sqlite3_stmt* prepareExplain(sqlite3* db, const std::string& sql, const std::str
     return explain;
 }
 
+sqlite3* sqliteOf(engine::sql::SqlTable& store)
+{
+    return dynamic_cast<engine::SqliteConnection&>(store.connection()).handle();
+}
+
 std::vector<std::string> planOf(sqlite3* db, const std::string& sql, const std::string& column)
 {
     sqlite3_stmt* explain = prepareExplain(db, sql, column);
@@ -97,7 +103,7 @@ std::vector<std::string> planOf(sqlite3* db, const std::string& sql, const std::
     return lines;
 }
 
-std::string indexNameOf(const engine::SqliteTable& store, const std::string& column)
+std::string indexNameOf(const engine::sql::SqlTable& store, const std::string& column)
 {
     for (const engine::IndexDef& index : store.indexes()) {
         if (index.fieldList() == column) {
@@ -108,7 +114,7 @@ std::string indexNameOf(const engine::SqliteTable& store, const std::string& col
 }
 
 // A read with a WHERE clause must seek; one without may walk its index from an end.
-void expectIndexed(const engine::SqliteTable& store, const std::string& sql)
+void expectIndexed(engine::sql::SqlTable& store, const std::string& sql)
 {
     SCOPED_TRACE(sql);
     const std::string column = orderColumn(sql);
@@ -116,7 +122,7 @@ void expectIndexed(const engine::SqliteTable& store, const std::string& sql)
     const bool seeks = sql.find(" WHERE ") != std::string::npos;
     // A read in a secondary index's order is served from the index alone.
     const std::string access = index.empty() ? "INTEGER PRIMARY KEY" : "USING COVERING INDEX " + index;
-    const std::vector<std::string> plan = planOf(store.connection(), sql, column);
+    const std::vector<std::string> plan = planOf(sqliteOf(store), sql, column);
     ASSERT_FALSE(plan.empty());
     std::string joined;
     for (const std::string& line : plan) {
@@ -168,7 +174,7 @@ TEST(QueryPlan, everyPreparedReadSeeksTheOrderingsIndex)
     fixture.createTable(products(40));
     GoodsTable goods(7);
     exerciseAll(goods);
-    const auto& store = dynamic_cast<const engine::SqliteTable&>(*goods.store());
+    auto& store = dynamic_cast<engine::sql::SqlTable&>(*goods.store());
     std::set<std::string> columns;
     for (const std::string& sql : store.preparedReads()) {
         columns.insert(orderColumn(sql));
@@ -208,7 +214,7 @@ TEST(QueryPlan, searchForAKeyIsOneSeek)
     fixture.createTable(products(40));
     GoodsTable goods(7);
     goods.table().open();
-    const auto& store = dynamic_cast<const engine::SqliteTable&>(*goods.store());
+    auto& store = dynamic_cast<engine::sql::SqlTable&>(*goods.store());
     const std::string lowestNumber = std::to_string(engine::kLowestNumber);
     const std::vector<std::pair<Ordering, std::string>> searches = {
         {kOrderings[1], "11:Винты10"},  // "в" is no name: the first name after it
@@ -218,7 +224,7 @@ TEST(QueryPlan, searchForAKeyIsOneSeek)
     for (const auto& [ordering, landing] : searches) {
         SCOPED_TRACE(ordering.findKey.toString().toStdString());
         goods.table().setIndexFieldNames(QString::fromLatin1(ordering.fieldList));
-        const StatementTrace trace(store.connection());
+        const StatementTrace trace(sqliteOf(store));
         goods.table().findNearest({ordering.findKey});
         EXPECT_EQ(goods.current(), landing);
         ASSERT_FALSE(trace.statements().empty());
@@ -239,18 +245,19 @@ TEST(QueryPlan, everyReadOnTheServerWalksTheOrderingsIndex)
     fixture.createTable(products(20000));
     GoodsTable goods(7);
     exerciseAll(goods);
-    auto& store = dynamic_cast<engine::PgTable&>(*goods.store());
-    store.connection().execute("ANALYZE");
+    auto& store = dynamic_cast<engine::sql::SqlTable&>(*goods.store());
+    auto& connection = dynamic_cast<engine::PgConnection&>(store.connection());
+    connection.runScript("ANALYZE");
     const std::map<std::string, std::string> indexOf = {
         {"Number", "Sklad.DB_pkey"}, {"Name", "Sklad.DB.N"}, {"Cena", "Sklad.DB.C"}};
     std::set<std::string> columns;
     for (const char* planning : {"auto", "force_generic_plan"}) {
-        store.connection().execute(std::string("SET plan_cache_mode = ") + planning);
+        connection.runScript(std::string("SET plan_cache_mode = ") + planning);
         for (const std::string& sql : store.preparedReads()) {
             SCOPED_TRACE(sql + " (" + planning + ")");
             const std::string column = sql.find("sklad_fold") != std::string::npos ? "Name" : orderColumn(sql);
             columns.insert(column);
-            const std::string plan = store.planOf(sql);
+            const std::string plan = connection.planOf(sql);
             EXPECT_EQ(plan.find("Seq Scan"), std::string::npos) << plan;
             EXPECT_EQ(plan.find("Sort"), std::string::npos) << plan;
             EXPECT_NE(plan.find("Index Scan"), std::string::npos) << plan;

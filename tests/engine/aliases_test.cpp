@@ -1,6 +1,10 @@
 // The alias file: what an alias is stored as reads back the same, and what could not is refused.
+// The addresses are read as the session's drivers read them.
+#include "testsupport.h"
+
 #include <engine/aliases.h>
 #include <engine/engineerror.h>
+#include <engine/session.h>
 
 #include <gtest/gtest.h>
 
@@ -8,11 +12,17 @@
 
 #include <fstream>
 #include <iterator>
+#include <tuple>
 
 namespace {
 
 using engine::AliasRegistry;
 using engine::Location;
+
+Location locationOf(const std::string& text)
+{
+    return testsupport::testSession().locationOf(text);
+}
 
 TEST(Aliases, whatIsDefinedReadsBackTheSame)
 {
@@ -29,11 +39,11 @@ TEST(Aliases, whatIsDefinedReadsBackTheSame)
     };
     for (const auto& [name, location] : accepted) {
         SCOPED_TRACE(name);
-        registry.define(name, Location::parse(location));
-        EXPECT_EQ(registry.locationOf(name).text(), location);
+        registry.define(name, locationOf(location));
+        EXPECT_EQ(registry.addressOf(name), location);
     }
-    EXPECT_EQ(registry.locationOf("SHOP").driver, Location::kPostgresql);
-    EXPECT_EQ(registry.locationOf("dbdemos").text(), "/home/clerk/sklad") << "names ignore letter case";
+    EXPECT_EQ(locationOf(registry.addressOf("SHOP")).driver, Location::kPostgresql);
+    EXPECT_EQ(registry.addressOf("dbdemos"), "/home/clerk/sklad") << "names ignore letter case";
 }
 
 TEST(Aliases, whatWouldNotReadBackTheSameIsRefused)
@@ -49,7 +59,7 @@ TEST(Aliases, whatWouldNotReadBackTheSameIsRefused)
     for (const auto& [name, location] : refused) {
         SCOPED_TRACE("'" + name + "' -> '" + location + "'");
         try {
-            registry.define(name, Location::parse(location));
+            registry.define(name, locationOf(location));
             ADD_FAILURE() << "accepted";
         } catch (const engine::EngineError& error) {
             EXPECT_EQ(error.code(), engine::kInvalidAlias);
@@ -59,24 +69,43 @@ TEST(Aliases, whatWouldNotReadBackTheSameIsRefused)
     EXPECT_TRUE(registry.aliases().empty()) << "nothing was written";
 }
 
+// A server address is told from a folder in either of libpq's forms, its scheme in any letter
+// case; libpq itself reads only a lower-case scheme.
+TEST(Aliases, serverAddressesAreToldFromFoldersInEitherForm)
+{
+    const std::vector<std::tuple<std::string, const char*, std::string>> cases = {
+        {"POSTGRESQL://clerk@db/stock", Location::kPostgresql, "postgresql://clerk@db/stock"},
+        {"Postgres://db/stock", Location::kPostgresql, "postgres://db/stock"},
+        {"host=db dbname=stock", Location::kPostgresql, "host=db dbname=stock"},
+        {" dbname = stock", Location::kPostgresql, " dbname = stock"},
+        {"/srv/postgresql://x", Location::kSqlite, "/srv/postgresql://x"},
+        {"/data/a=b", Location::kSqlite, "/data/a=b"},
+        {"склад=1", Location::kSqlite, "склад=1"},
+    };
+    for (const auto& [text, driver, address] : cases) {
+        SCOPED_TRACE(text);
+        const Location location = locationOf(text);
+        EXPECT_EQ(location.driver, driver);
+        EXPECT_EQ(location.address, address);
+    }
+}
+
 // A password in the alias file could be read by anyone who can read the file; the refusal does
 // not repeat it either.
 TEST(Aliases, serverAddressWithAPasswordIsRefused)
 {
-    QTemporaryDir directory;
-    AliasRegistry registry(directory.filePath(QStringLiteral("aliases.ini")).toStdString());
     for (const char* address : {"postgresql://clerk:s3cret@db/stock", "postgresql://db/stock?password=s3cret",
-                                "postgres://clerk:s3cret@db:5432/stock?sslmode=require"}) {
+                                "postgres://clerk:s3cret@db:5432/stock?sslmode=require",
+                                "POSTGRESQL://clerk:s3cret@db/stock", "host=db password=s3cret dbname=stock"}) {
         SCOPED_TRACE(address);
         try {
-            registry.define("SHOP", Location::parse(address));
+            locationOf(address);
             ADD_FAILURE() << "accepted";
         } catch (const engine::EngineError& error) {
             EXPECT_EQ(error.code(), engine::kInvalidAlias);
             EXPECT_EQ(std::string(error.what()).find("s3cret"), std::string::npos) << error.what();
         }
     }
-    EXPECT_TRUE(registry.aliases().empty()) << "nothing was written";
 }
 
 TEST(Aliases, rewritingKeepsEveryOtherLineAndTheLastDefinitionCounts)
@@ -86,10 +115,10 @@ TEST(Aliases, rewritingKeepsEveryOtherLineAndTheLastDefinitionCounts)
     std::ofstream(path) << "; Sklad's aliases\n[Other]\nkey=value\n\n[Aliases]\n# the shop\nDBDEMOS=/old\n"
                            "dbdemos = /older \nSHOP=/shop\n\n[Later]\nx=1\n";
     AliasRegistry registry(path);
-    EXPECT_EQ(registry.locationOf("DBDEMOS").text(), "/older");
+    EXPECT_EQ(registry.addressOf("DBDEMOS"), "/older");
     EXPECT_EQ(registry.aliases().size(), 2u);
 
-    registry.define("DBDEMOS", Location::parse("/new"));
+    registry.define("DBDEMOS", locationOf("/new"));
     std::ifstream file(path);
     const std::string contents((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     EXPECT_EQ(contents, "; Sklad's aliases\n[Other]\nkey=value\n\n[Aliases]\n# the shop\nSHOP=/shop\n"

@@ -1,5 +1,5 @@
 #include "engine/collation.h"
-#include "engine/sqlitecollation.h"
+#include <engine/sqlite/sqlitecollation.h>
 
 #include <QString>
 #include <gtest/gtest.h>

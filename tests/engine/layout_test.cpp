@@ -5,10 +5,9 @@
 #include "testsupport.h"
 
 #include <engine/engineerror.h>
-#include <engine/sqlitecollation.h>
-#include <engine/sqlitedriver.h>
-#include <engine/sqlitetable.h>
-#include <engine/tablefilelock.h>
+#include <engine/sqlite/sqlitecollation.h>
+#include <engine/sqlite/sqlitedriver.h>
+#include <engine/sqlite/tablefilelock.h>
 #include <stock/goodsschema.h>
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include <engine/aliases.h>
 #include <engine/engineerror.h>
 #include <engine/session.h>
-#include <engine/sqlitedriver.h>
+#include <engine/sqlite/sqlitedriver.h>
 #include <stock/goodsschema.h>
 
 #include <gtest/gtest.h>
@@ -74,7 +74,7 @@ struct OpenFailure {
 
 const std::vector<OpenFailure> kFailures = {
     {"alias not defined",
-     [](GoodsFixture&) { engine::AliasRegistry().define("OTHER", engine::Location::parse("/tmp")); },
+     [](GoodsFixture&) { engine::AliasRegistry().define("OTHER", testsupport::testSession().locationOf("/tmp")); },
      "Unknown database alias: NOALIAS", "Alias: NOALIAS", engine::kAliasNotFound},
     {"directory missing", [](GoodsFixture& f) { fs::remove_all(f.dataDir()); }, "Directory does not exist",
      "Table: Sklad.DB", engine::kDirectoryNotFound},

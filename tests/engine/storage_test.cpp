@@ -3,8 +3,8 @@
 #include "testsupport.h"
 
 #include <engine/engineerror.h>
-#include <engine/pgtable.h>
 #include <engine/session.h>
+#include <engine/sql/sqltable.h>
 #include <engine/storedtable.h>
 #include <stock/goodsschema.h>
 
@@ -153,7 +153,7 @@ TEST(StoredGoods, serverTableTheLoginMayOnlyReadOpensReadOnly)
     GoodsFixture fixture;
     fixture.createTable({{"Гвозди", 1, 2}});
     auto owner = fixture.openStored();
-    auto& connection = dynamic_cast<engine::PgTable&>(*owner).connection();
+    auto& connection = dynamic_cast<engine::sql::SqlTable&>(*owner).connection();
     const std::string reader = "reader_" + std::to_string(::getpid());
     connection.execute("CREATE ROLE " + reader + " LOGIN");
     connection.execute("GRANT USAGE ON SCHEMA " + fixture.schema() + " TO " + reader);

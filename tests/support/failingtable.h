@@ -30,6 +30,7 @@ public:
                 const engine::ColumnValues& changes) override;
     void remove(std::int64_t number, const engine::ColumnValues& expected) override;
     void insertAll(const engine::RowSource& rows, engine::Numbering numbering) override;
+    void abandonFailedSave() override { m_table->abandonFailedSave(); }
     bool changedElsewhere() override;
     std::uint64_t rowsRead() const override { return m_table->rowsRead(); }
 

@@ -190,12 +190,13 @@ FaultyVfs& FaultyVfs::install()
     return vfs;
 }
 
-void FaultyVfs::failAt(Operation operation, int nth, int code)
+void FaultyVfs::failAt(Operation operation, int nth, int code, Persistence persistence)
 {
     reset();
     m_failing = operation;
     m_failingAt = nth;
     m_code = code;
+    m_persistence = persistence;
 }
 
 void FaultyVfs::reset()
@@ -214,7 +215,8 @@ int FaultyVfs::count(Operation operation) const
 int FaultyVfs::next(Operation operation)
 {
     const int reached = ++m_counts[static_cast<int>(operation)];
-    return operation == m_failing && reached == m_failingAt ? m_code : SQLITE_OK;
+    const bool failing = m_persistence == Persistence::Lasting ? reached >= m_failingAt : reached == m_failingAt;
+    return operation == m_failing && m_failingAt > 0 && failing ? m_code : SQLITE_OK;
 }
 
 }  // namespace testsupport

@@ -12,8 +12,10 @@ public:
     // Registers the shim as the process's default VFS (the first time) and returns it.
     static FaultyVfs& install();
 
-    // Counts afresh; the `nth` (from 1) `operation` from now fails with `code`.
-    void failAt(Operation operation, int nth, int code);
+    // Counts afresh; the `nth` (from 1) `operation` from now fails with `code`, and with
+    // `Persistence::Lasting` every later one of its kind too, until reset, as a disk that broke.
+    enum class Persistence { Once, Lasting };
+    void failAt(Operation operation, int nth, int code, Persistence persistence = Persistence::Once);
     // Counts afresh, failing nothing.
     void reset();
     int count(Operation operation) const;
@@ -28,6 +30,7 @@ private:
     int m_counts[static_cast<int>(Operation::Count)] = {};
     Operation m_failing = Operation::Write;
     int m_failingAt = 0;
+    Persistence m_persistence = Persistence::Once;
     int m_code = 0;
 };
 

@@ -1,11 +1,11 @@
 #include "testsupport.h"
 
 #include <engine/aliases.h>
-#include <engine/memorydriver.h>
-#include <engine/pgconnection.h>
-#include <engine/pgdriver.h>
+#include <engine/memory/memorydriver.h>
+#include <engine/pg/pgconnection.h>
+#include <engine/pg/pgdriver.h>
 #include <engine/session.h>
-#include <engine/sqlitedriver.h>
+#include <engine/sqlite/sqlitedriver.h>
 #include <stock/goodsschema.h>
 
 #include <QElapsedTimer>
@@ -25,9 +25,9 @@ engine::Session& testSession()
 {
     static engine::Session session = [] {
         std::vector<std::unique_ptr<engine::TableDriver>> drivers;
-        drivers.push_back(std::make_unique<engine::SqliteDriver>());
         drivers.push_back(std::make_unique<engine::PgDriver>());
         drivers.push_back(std::make_unique<engine::MemoryDriver>());
+        drivers.push_back(std::make_unique<engine::SqliteDriver>());
         return engine::Session(std::move(drivers));
     }();
     return session;
@@ -51,7 +51,7 @@ std::string uniqueSchemaName()
 // Runs administrative SQL on the test server, outside any schema of the tests.
 void onTestServer(const std::string& sql)
 {
-    engine::PgConnection(testServerUri(), {"Server: " + testServerUri()}).execute(sql);
+    engine::PgConnection(testServerUri(), {"Server: " + testServerUri()}).runScript(sql);
 }
 
 }  // namespace
@@ -87,6 +87,9 @@ std::string testServerUri()
 // server is made the connections' only schema through the URI.
 TableLocation::TableLocation(const char* driver) : m_location{driver, m_dir.path().toStdString()}
 {
+    if (m_location.driver == engine::Location::kMemory) {
+        m_location.address = "memory:" + m_location.address;
+    }
     if (m_location.driver == engine::Location::kPostgresql) {
         if (testServerUri().empty()) {
             throw std::runtime_error("No test server: start one with scripts/pg-test-cluster.sh");

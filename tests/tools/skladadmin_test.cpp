@@ -270,12 +270,12 @@ TEST(SkladAdmin, goodsCopiedToTheServerAndBackKeepEveryBitAndNumber)
     testsupport::TableLocation server(engine::Location::kPostgresql);
     testsupport::TableLocation back(engine::Location::kSqlite);
 
-    const Outcome there = admin({"copy", file.directory(), server.location().text()});
+    const Outcome there = admin({"copy", file.directory(), server.location().address});
     EXPECT_EQ(there.exitCode, 0) << there.err;
     EXPECT_EQ(there.out,
-              "Copied 4 products from " + file.directory() + "/Sklad.DB to " + server.location().text() + "\n");
-    EXPECT_EQ(admin({"check", server.location().text()}).exitCode, 0);
-    const Outcome home = admin({"copy", server.location().text(), back.directory()});
+              "Copied 4 products from " + file.directory() + "/Sklad.DB to " + server.location().address + "\n");
+    EXPECT_EQ(admin({"check", server.location().address}).exitCode, 0);
+    const Outcome home = admin({"copy", server.location().address, back.directory()});
     EXPECT_EQ(home.exitCode, 0) << home.err;
     EXPECT_EQ(storedBits(server.location()), storedBits(file.location()));
     EXPECT_EQ(storedBits(back.location()), storedBits(file.location()));
@@ -283,9 +283,9 @@ TEST(SkladAdmin, goodsCopiedToTheServerAndBackKeepEveryBitAndNumber)
     EXPECT_EQ(onServer->insert({{1, std::string("новый")}, {2, 1.0}, {3, 1.0}}), 6)
         << "numbering goes on after the highest number copied";
 
-    const Outcome again = admin({"copy", file.directory(), server.location().text()});
+    const Outcome again = admin({"copy", file.directory(), server.location().address});
     EXPECT_EQ(again.exitCode, 1);
-    EXPECT_EQ(again.err, "sklad-admin: " + server.location().text() + ": The table to copy into is not empty\n");
+    EXPECT_EQ(again.err, "sklad-admin: " + server.location().address + ": The table to copy into is not empty\n");
 }
 
 TEST(SkladAdmin, aCopyThatFailsLeavesNoTable)
@@ -294,7 +294,7 @@ TEST(SkladAdmin, aCopyThatFailsLeavesNoTable)
     // Not UTF-8: a table file takes it, the server refuses it.
     testsupport::createGoodsTable(file.location(), {{"Гвозди", 1, 2}, {"bad\xFF", 1, 2}});
     testsupport::TableLocation server(engine::Location::kPostgresql);
-    const Outcome copy = admin({"copy", file.directory(), server.location().text()});
+    const Outcome copy = admin({"copy", file.directory(), server.location().address});
     EXPECT_EQ(copy.exitCode, 1);
     EXPECT_EQ(lines(copy.err), 1u) << copy.err;
     try {

@@ -1,0 +1,130 @@
+#include "memorydriver.h"
+
+#include "memorystore.h"
+#include <engine/engineerror.h>
+
+namespace engine {
+
+namespace {
+
+std::string keyOf(const Location& location, const std::string& tableName)
+{
+    return location.address + '\n' + tableName;
+}
+
+// One connection to a memory table: counts what it reads and tells its own writes from others'.
+class MemoryTable : public StoredTable {
+public:
+    explicit MemoryTable(std::shared_ptr<MemoryStore> store) : m_store(std::move(store)), m_seen(m_store->version()) {}
+
+    const std::vector<ColumnDef>& columns() const override { return m_store->columns(); }
+    const std::vector<IndexDef>& indexes() const override { return m_store->indexes(); }
+    bool isReadOnly() const override { return false; }
+
+    std::vector<Row> read(const IndexDef& index, const std::optional<KeyRange>& range, Direction direction,
+                          const std::optional<ReadFrom>& from, int limit) override
+    {
+        std::vector<Row> rows = m_store->read(index, range, direction, from, limit);
+        m_rowsRead += rows.size();
+        return rows;
+    }
+    std::int64_t insert(const ColumnValues& values) override
+    {
+        const std::int64_t number = m_store->insert(values);
+        ++m_ownWrites;
+        return number;
+    }
+    void update(std::int64_t number, const ColumnValues& expected, const ColumnValues& changes) override
+    {
+        m_store->update(number, expected, changes);
+        ++m_ownWrites;
+    }
+    void remove(std::int64_t number, const ColumnValues& expected) override
+    {
+        m_store->remove(number, expected);
+        ++m_ownWrites;
+    }
+    void insertAll(const RowSource& rows, Numbering numbering) override
+    {
+        std::vector<ColumnValues> all;
+        for (std::vector<Value> values; rows(values);) {
+            ColumnValues& columns = all.emplace_back();
+            for (std::size_t i = 0; i < values.size(); ++i) {
+                columns.push_back({static_cast<int>(i), values[i]});
+            }
+        }
+        m_store->insertAll(all, numbering);
+        m_ownWrites += static_cast<std::int64_t>(all.size());
+    }
+    bool changedElsewhere() override
+    {
+        const bool changed = m_store->version() - m_seen > m_ownWrites;
+        m_seen = m_store->version();
+        m_ownWrites = 0;
+        return changed;
+    }
+    std::uint64_t rowsRead() const override { return m_rowsRead; }
+
+private:
+    std::shared_ptr<MemoryStore> m_store;
+    std::int64_t m_seen;
+    std::int64_t m_ownWrites = 0;
+    std::uint64_t m_rowsRead = 0;
+};
+
+}  // namespace
+
+MemoryDriver::MemoryDriver() : TableDriver(Location::kMemory)
+{}
+MemoryDriver::~MemoryDriver() = default;
+
+std::optional<Location> MemoryDriver::locate(const std::string& text) const
+{
+    if (text.rfind("memory:", 0) != 0) {
+        return std::nullopt;
+    }
+    return Location{Location::kMemory, text};
+}
+
+std::shared_ptr<MemoryStore> MemoryDriver::find(const Location& location, const std::string& tableName) const
+{
+    const auto found = m_tables.find(keyOf(location, tableName));
+    if (found == m_tables.end()) {
+        throw EngineError(kTableNotFound, "Table does not exist",
+                          {"Location: " + location.address, "Table: " + tableName});
+    }
+    return found->second;
+}
+
+std::unique_ptr<StoredTable> MemoryDriver::open(const Location& location, const std::string& tableName)
+{
+    return std::make_unique<MemoryTable>(find(location, tableName));
+}
+
+void MemoryDriver::create(const Location& location, const std::string& tableName, const std::vector<ColumnDef>& columns,
+                          const std::vector<IndexDef>& indexes)
+{
+    const std::vector<std::string> context = {"Location: " + location.address, "Table: " + tableName};
+    auto& table = m_tables[keyOf(location, tableName)];
+    if (table) {
+        throw EngineError(kWriteFailed, "A table of that name already exists", context);
+    }
+    table = std::make_shared<MemoryStore>(columns, indexes, context);
+}
+
+void MemoryDriver::check(const Location& location, const std::string& tableName)
+{
+    const auto store = find(location, tableName);
+    const std::vector<std::string> faults = store->faults();
+    if (!faults.empty()) {
+        throw EngineError(kTableDamaged, "Table is damaged", faults);
+    }
+}
+
+void MemoryDriver::drop(const Location& location, const std::string& tableName)
+{
+    find(location, tableName);
+    m_tables.erase(keyOf(location, tableName));
+}
+
+}  // namespace engine

@@ -1,0 +1,288 @@
+#include "memorystore.h"
+
+#include <engine/engineerror.h>
+#include <engine/utf8.h>
+
+#include <algorithm>
+
+namespace engine {
+
+namespace {
+
+// Two stored values are the same when both are blank, both numbers of equal value or both the
+// same bytes of text: what SQL's IS compares.
+bool sameValue(const Value& a, const Value& b)
+{
+    if (isBlank(a) || isBlank(b)) {
+        return isBlank(a) && isBlank(b);
+    }
+    if (std::holds_alternative<std::string>(a) || std::holds_alternative<std::string>(b)) {
+        return a == b;
+    }
+    return compareKeys(IndexDef{}, a, b) == 0;
+}
+
+}  // namespace
+
+MemoryStore::MemoryStore(std::vector<ColumnDef> columns, const std::vector<IndexDef>& indexes,
+                         std::vector<std::string> context)
+    : m_columns(std::move(columns)),
+      m_context(std::move(context))
+{
+    for (std::size_t i = 0; i < m_columns.size(); ++i) {
+        if (m_columns[i].type == ColumnType::AutoInc) {
+            m_numberColumn = static_cast<int>(i);
+        }
+    }
+    if (m_numberColumn < 0) {
+        throw EngineError(kNotATable, "Table has no auto-increment column", m_context);
+    }
+    for (IndexDef index : indexes) {
+        index.tieBreakField = m_columns[static_cast<std::size_t>(m_numberColumn)].name;
+        m_indexes.push_back(index);
+    }
+    m_sorted.reserve(m_indexes.size());
+    for (const IndexDef& index : m_indexes) {
+        m_sorted.emplace_back(Order(this, &index));
+    }
+}
+
+KeyPosition MemoryStore::Order::position(std::int64_t number) const
+{
+    if (m_index->primary) {
+        return {{}, number};
+    }
+    const auto& row = m_store->m_rows.at(number);
+    return {row[static_cast<std::size_t>(m_store->columnOf(m_index->fields.front()))], number};
+}
+
+int MemoryStore::Order::compare(const KeyPosition& a, const KeyPosition& b) const
+{
+    if (!m_index->primary) {
+        if (const int order = compareKeys(*m_index, a.key, b.key); order != 0) {
+            return order;
+        }
+    }
+    return a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
+}
+
+int MemoryStore::columnOf(const std::string& name) const
+{
+    for (std::size_t i = 0; i < m_columns.size(); ++i) {
+        if (m_columns[i].name == name) {
+            return static_cast<int>(i);
+        }
+    }
+    throw EngineError(kNotATable, "Index on an unknown column: " + name, m_context);
+}
+
+MemoryStore::Sorted& MemoryStore::sortedBy(const IndexDef& index)
+{
+    return m_sorted.at(static_cast<std::size_t>(&index - m_indexes.data()));
+}
+
+const MemoryStore::Sorted& MemoryStore::sortedBy(const IndexDef& index) const
+{
+    return m_sorted.at(static_cast<std::size_t>(&index - m_indexes.data()));
+}
+
+// A place in the index for a key bound; the primary index's key is the number itself.
+KeyPosition MemoryStore::boundOf(const IndexDef& index, const Value& key, std::int64_t number)
+{
+    if (!index.primary) {
+        return {key, number};
+    }
+    if (const auto* real = std::get_if<double>(&key)) {
+        return {{}, static_cast<std::int64_t>(*real)};
+    }
+    const auto* integer = std::get_if<std::int64_t>(&key);
+    return {{}, integer != nullptr ? *integer : number};
+}
+
+std::vector<Row> MemoryStore::read(const IndexDef& index, const std::optional<KeyRange>& range, Direction direction,
+                                   const std::optional<ReadFrom>& from, int limit) const
+{
+    const Sorted& sorted = sortedBy(index);
+    const auto comes = [&](Iterator a, Iterator b) {  // whether a comes before b
+        return a != sorted.end() && (b == sorted.end() || sorted.key_comp()(*a, *b));
+    };
+    // The rows to read lie in [begin, end), in the index's order.
+    Iterator begin = range ? sorted.lower_bound(boundOf(index, range->low, kLowestNumber)) : sorted.begin();
+    Iterator end = range ? sorted.upper_bound(boundOf(index, range->high, kHighestNumber)) : sorted.end();
+    if (from && direction == Direction::Forward) {
+        const Iterator start =
+            from->inclusive ? sorted.lower_bound(from->position) : sorted.upper_bound(from->position);
+        begin = comes(begin, start) ? start : begin;
+    } else if (from) {
+        const Iterator stop = from->inclusive ? sorted.upper_bound(from->position) : sorted.lower_bound(from->position);
+        end = comes(stop, end) ? stop : end;
+    }
+    std::vector<Row> rows;
+    if (!comes(begin, end)) {
+        return rows;
+    }
+    const auto take = [&](std::int64_t number) { rows.push_back({number, m_rows.at(number)}); };
+    if (direction == Direction::Forward) {
+        for (Iterator it = begin; it != end && static_cast<int>(rows.size()) < limit; ++it) {
+            take(*it);
+        }
+    } else {
+        for (Iterator it = end; it != begin && static_cast<int>(rows.size()) < limit;) {
+            take(*--it);
+        }
+    }
+    return rows;
+}
+
+void MemoryStore::assign(std::vector<Value>& row, const ColumnValues& values) const
+{
+    for (const ColumnValue& value : values) {
+        if (value.column == m_numberColumn) {
+            continue;
+        }
+        const ColumnType type = m_columns.at(static_cast<std::size_t>(value.column)).type;
+        const auto* integer = std::get_if<std::int64_t>(&value.value);
+        const bool real = type == ColumnType::Float || type == ColumnType::Currency;
+        row[static_cast<std::size_t>(value.column)] =
+            real && integer != nullptr ? Value(static_cast<double>(*integer)) : value.value;
+    }
+}
+
+// The checks a table file declares: required columns, and text no longer than its column.
+void MemoryStore::checkConstraints(const std::vector<Value>& row) const
+{
+    for (std::size_t i = 0; i < m_columns.size(); ++i) {
+        const ColumnDef& column = m_columns[i];
+        const auto* text = std::get_if<std::string>(&row[i]);
+        const bool missing = column.required && isBlank(row[i]);
+        const bool tooLong = column.type == ColumnType::String && text != nullptr
+                             && characterCount(*text) > static_cast<std::size_t>(column.size);
+        if (missing || tooLong) {
+            std::vector<std::string> lines = {"Detail: constraint failed: " + column.name};
+            lines.insert(lines.end(), m_context.begin(), m_context.end());
+            throw EngineError(kKeyViolation, "Key violation", lines);
+        }
+    }
+}
+
+void MemoryStore::unlist(std::int64_t number)
+{
+    for (Sorted& sorted : m_sorted) {
+        sorted.erase(number);
+    }
+}
+
+void MemoryStore::list(std::int64_t number)
+{
+    for (Sorted& sorted : m_sorted) {
+        sorted.insert(number);
+    }
+}
+
+std::int64_t MemoryStore::insert(const ColumnValues& values)
+{
+    std::vector<Value> row = checkedRow(values);
+    return store(std::move(row), ++m_lastNumber);
+}
+
+void MemoryStore::insertAll(const std::vector<ColumnValues>& rows, Numbering numbering)
+{
+    std::vector<std::pair<std::int64_t, std::vector<Value>>> checked;
+    std::set<std::int64_t> numbers;
+    std::int64_t last = m_lastNumber;
+    for (const ColumnValues& values : rows) {
+        std::int64_t number = numbering == Numbering::Keep ? givenNumber(values) : 0;
+        if (number == 0) {
+            number = ++last;
+        }
+        if (m_rows.count(number) != 0 || !numbers.insert(number).second) {
+            const std::string& column = m_columns[static_cast<std::size_t>(m_numberColumn)].name;
+            std::vector<std::string> lines = {"Detail: UNIQUE constraint failed: " + column};
+            lines.insert(lines.end(), m_context.begin(), m_context.end());
+            throw EngineError(kKeyViolation, "Key violation", lines);
+        }
+        last = std::max(last, number);
+        checked.emplace_back(number, checkedRow(values));
+    }
+    for (auto& [number, row] : checked) {
+        store(std::move(row), number);
+    }
+    m_lastNumber = last;
+}
+
+std::int64_t MemoryStore::givenNumber(const ColumnValues& values) const
+{
+    for (const ColumnValue& value : values) {
+        const auto* number = std::get_if<std::int64_t>(&value.value);
+        if (number != nullptr && value.column == m_numberColumn) {
+            return *number;
+        }
+    }
+    return 0;
+}
+
+// A new row with the given columns, the others blank, checked as the table file would check it.
+std::vector<Value> MemoryStore::checkedRow(const ColumnValues& values) const
+{
+    std::vector<Value> row(m_columns.size());
+    assign(row, values);
+    checkConstraints(row);
+    return row;
+}
+
+std::int64_t MemoryStore::store(std::vector<Value> row, std::int64_t number)
+{
+    row[static_cast<std::size_t>(m_numberColumn)] = number;
+    m_rows[number] = std::move(row);
+    list(number);
+    ++m_version;
+    return number;
+}
+
+// The row to write, provided it still holds what the writer read.
+std::vector<Value>& MemoryStore::rowFor(std::int64_t number, const ColumnValues& expected, const char* changedText)
+{
+    const auto found = m_rows.find(number);
+    if (found == m_rows.end()) {
+        throw EngineError(kRecordNotFound, kDeletedText, m_context);
+    }
+    for (const ColumnValue& value : expected) {
+        if (!sameValue(found->second.at(static_cast<std::size_t>(value.column)), value.value)) {
+            throw EngineError(kRecordChanged, changedText, m_context);
+        }
+    }
+    return found->second;
+}
+
+void MemoryStore::update(std::int64_t number, const ColumnValues& expected, const ColumnValues& changes)
+{
+    std::vector<Value>& row = rowFor(number, expected, kChangedBeforeSaveText);
+    std::vector<Value> changed = row;
+    assign(changed, changes);
+    checkConstraints(changed);
+    unlist(number);
+    row = std::move(changed);
+    list(number);
+    ++m_version;
+}
+
+void MemoryStore::remove(std::int64_t number, const ColumnValues& expected)
+{
+    rowFor(number, expected, kChangedBeforeDeleteText);
+    unlist(number);
+    m_rows.erase(number);
+    ++m_version;
+}
+
+std::vector<std::string> MemoryStore::faults() const
+{
+    std::vector<std::string> faults;
+    for (std::size_t i = 0; i < m_indexes.size(); ++i) {
+        if (m_sorted[i].size() != m_rows.size()) {
+            faults.push_back("Index \"" + m_indexes[i].name + "\" does not hold every row");
+        }
+    }
+    return faults;
+}
+
+}  // namespace engine

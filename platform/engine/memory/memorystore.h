@@ -1,0 +1,78 @@
+#pragma once
+
+#include <engine/storedtable.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+// One table held in memory: the rows by number and every index as a sorted set of row numbers,
+// ordered by (key, number) as the engine orders keys. Checks what a table file declares
+// (required columns, text no longer than its column) and refuses a write over a row that is no
+// longer as the writer read it. Shared by every connection to the table.
+class MemoryStore {
+public:
+    MemoryStore(std::vector<ColumnDef> columns, const std::vector<IndexDef>& indexes, std::vector<std::string> context);
+
+    const std::vector<ColumnDef>& columns() const { return m_columns; }
+    const std::vector<IndexDef>& indexes() const { return m_indexes; }
+    std::int64_t version() const { return m_version; }
+    const std::vector<std::string>& context() const { return m_context; }
+
+    std::vector<Row> read(const IndexDef& index, const std::optional<KeyRange>& range, Direction direction,
+                          const std::optional<ReadFrom>& from, int limit) const;
+    std::int64_t insert(const ColumnValues& values);
+    // Every row or, when one of them fails its checks, none.
+    void insertAll(const std::vector<ColumnValues>& rows, Numbering numbering);
+    void update(std::int64_t number, const ColumnValues& expected, const ColumnValues& changes);
+    void remove(std::int64_t number, const ColumnValues& expected);
+    std::vector<std::string> faults() const;
+
+private:
+    // Orders row numbers by one index: the key, then the number. Also compares a position.
+    class Order {
+    public:
+        using is_transparent = void;
+        Order(const MemoryStore* store, const IndexDef* index) : m_store(store), m_index(index) {}
+        bool operator()(std::int64_t a, std::int64_t b) const { return compare(position(a), position(b)) < 0; }
+        bool operator()(const KeyPosition& a, std::int64_t b) const { return compare(a, position(b)) < 0; }
+        bool operator()(std::int64_t a, const KeyPosition& b) const { return compare(position(a), b) < 0; }
+        KeyPosition position(std::int64_t number) const;
+        int compare(const KeyPosition& a, const KeyPosition& b) const;
+
+    private:
+        const MemoryStore* m_store;
+        const IndexDef* m_index;
+    };
+    using Sorted = std::set<std::int64_t, Order>;
+    using Iterator = Sorted::const_iterator;
+
+    static KeyPosition boundOf(const IndexDef& index, const Value& key, std::int64_t number);
+
+    Sorted& sortedBy(const IndexDef& index);
+    const Sorted& sortedBy(const IndexDef& index) const;
+    int columnOf(const std::string& name) const;
+    std::vector<Value>& rowFor(std::int64_t number, const ColumnValues& expected, const char* changedText);
+    void assign(std::vector<Value>& row, const ColumnValues& values) const;
+    void checkConstraints(const std::vector<Value>& row) const;
+    std::vector<Value> checkedRow(const ColumnValues& values) const;
+    std::int64_t store(std::vector<Value> row, std::int64_t number);
+    // The AutoInc value among `values`; 0 when they hold none.
+    std::int64_t givenNumber(const ColumnValues& values) const;
+    void unlist(std::int64_t number);
+    void list(std::int64_t number);
+
+    std::vector<ColumnDef> m_columns;
+    std::vector<IndexDef> m_indexes;
+    std::vector<std::string> m_context;
+    int m_numberColumn = -1;
+    std::map<std::int64_t, std::vector<Value>> m_rows;
+    std::vector<Sorted> m_sorted;  // parallel to m_indexes
+    std::int64_t m_lastNumber = 0;
+    std::int64_t m_version = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <engine/sql/sqldialect.h>
+
+#include <string>
+
+namespace engine {
+
+// How the SQL table speaks to a table on a PostgreSQL server: "$N" parameters, IS NOT DISTINCT
+// FROM for values that may be blank, a case-insensitive key as sklad_fold of the text compared
+// byte by byte (pgschema.h), a position passed as one (key, number) comparison, new numbers from
+// the number column's sequence.
+class PgDialect : public sql::SqlDialect {
+public:
+    PgDialect(const std::string& tableName, const std::string& numberColumn);
+
+    // From the number column's sequence.
+    sql::Statement newNumber() const override;
+    std::string numberedInsert(const std::string& into, const std::vector<std::string>& values) const override;
+    std::vector<std::string> afterNumbersKept(const ColumnDef& number) const override;
+    // A text key folded (sklad_fold) and compared byte by byte.
+    std::string keyTerm(const IndexDef& index, const ColumnDef& key) const override;
+    std::string keyArgument(const IndexDef& index, const ColumnDef& key, int slot) const override;
+    Value keyValue(const IndexDef& index, const ColumnDef& key, const Value& value) const override;
+    std::string parameter(int slot) const override;
+    std::string sameValue(const std::string& column, const std::string& parameter) const override;
+    std::string columnSql(const ColumnDef& column) const override;
+    sql::Statement secondaryIndexes() const override;
+    std::string dropIndex(const std::string& name) const override;
+    std::vector<std::string> beforeIndexBuild() const override;
+
+private:
+    std::string m_sequence;  // the number column's sequence, as SQL
+};
+
+}  // namespace engine

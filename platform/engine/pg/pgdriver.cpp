@@ -1,0 +1,122 @@
+#include "pgdriver.h"
+
+#include "pgaddress.h"
+#include "pgconnection.h"
+#include "pgdialect.h"
+#include "pgschema.h"
+
+#include <engine/engineerror.h>
+#include <engine/sql/sqltext.h>
+
+namespace engine {
+
+namespace {
+
+std::vector<std::string> contextOf(const Location& location, const std::string& tableName)
+{
+    return {"Server: " + location.address, "Table: " + tableName};
+}
+
+std::unique_ptr<PgConnection> connectTo(const Location& location, const std::string& tableName)
+{
+    if (holdsPassword(location.address)) {
+        throw EngineError(kInvalidAlias, kPasswordInAddressText, {"Table: " + tableName});
+    }
+    return std::make_unique<PgConnection>(location.address, contextOf(location, tableName));
+}
+
+// The table's OID, what its change notifications carry. Throws when there is no such table.
+std::int64_t requireTable(PgConnection& connection, const std::string& tableName)
+{
+    const Value oid = pgschema::tableOid(connection, tableName);
+    if (isBlank(oid)) {
+        throw EngineError(kTableNotFound, "Table does not exist", connection.context());
+    }
+    return asInteger(oid);
+}
+
+TableDefinition definitionOf(PgConnection& connection, const std::string& tableName)
+{
+    TableDefinition definition;
+    definition.columns = pgschema::readColumns(connection, tableName);
+    definition.indexes = pgschema::readIndexes(connection, tableName, definition.columns);
+    return definition;
+}
+
+bool mayOnlyRead(PgConnection& connection, std::int64_t oid)
+{
+    return asInteger(connection
+                         .run("SELECT NOT (has_table_privilege($1::oid, 'INSERT') AND has_table_privilege($1::oid,"
+                              " 'UPDATE') AND has_table_privilege($1::oid, 'DELETE')) OR pg_is_in_recovery()",
+                              {PgType::Int8}, {oid})
+                         .scalar())
+           != 0;
+}
+
+}  // namespace
+
+std::optional<Location> PgDriver::locate(const std::string& text) const
+{
+    const std::optional<std::string> address = serverAddress(text);
+    if (!address) {
+        return std::nullopt;
+    }
+    if (holdsPassword(*address)) {
+        throw EngineError(kInvalidAlias, kPasswordInAddressText);
+    }
+    return Location{Location::kPostgresql, *address};
+}
+
+sql::SqlDriver::Connected PgDriver::connect(const Location& location, const std::string& tableName)
+{
+    auto connection = connectTo(location, tableName);
+    const std::int64_t oid = requireTable(*connection, tableName);
+    Connected table;
+    table.definition = definitionOf(*connection, tableName);
+    table.readOnly = mayOnlyRead(*connection, oid);
+    // Every read walks an index. For a narrow range the planner may estimate that fetching the
+    // rows some other way and sorting them is cheaper; when the estimate is wrong that reads the
+    // whole range, so the other ways are ruled out for this connection.
+    connection->setUp("SET enable_seqscan = off; SET enable_bitmapscan = off; SET enable_sort = off;"
+                      " SET enable_incremental_sort = off");
+    connection->setUp("LISTEN " + sqlIdentifier(pgschema::kChangesChannel));
+    connection->listenFor(pgschema::kChangesChannel, std::to_string(oid));
+    table.dialect = std::make_unique<PgDialect>(tableName, numberColumnOf(table.definition.columns).name);
+    table.connection = std::move(connection);
+    return table;
+}
+
+void PgDriver::create(const Location& location, const std::string& tableName, const std::vector<ColumnDef>& columns,
+                      const std::vector<IndexDef>& indexes)
+{
+    const auto connection = connectTo(location, tableName);
+    if (!isBlank(pgschema::tableOid(*connection, tableName))) {
+        throw EngineError(kWriteFailed, "A table of that name already exists", connection->context());
+    }
+    connection->begin();
+    connection->runScript(pgschema::createSql(tableName, columns, indexes));
+    pgschema::describe(*connection, tableName, columns, indexes);
+    connection->commit();
+}
+
+void PgDriver::check(const Location& location, const std::string& tableName)
+{
+    const auto connection = connectTo(location, tableName);
+    requireTable(*connection, tableName);
+    const TableDefinition definition = definitionOf(*connection, tableName);
+    std::vector<std::string> faults = pgschema::faults(*connection, tableName, definition.columns, definition.indexes);
+    if (!faults.empty()) {
+        faults.insert(faults.end(), connection->context().begin(), connection->context().end());
+        throw EngineError(kTableDamaged, "Table is damaged", faults);
+    }
+}
+
+void PgDriver::drop(const Location& location, const std::string& tableName)
+{
+    const auto connection = connectTo(location, tableName);
+    connection->begin();
+    pgschema::drop(*connection, tableName);
+    connection->commit();
+}
+
+}  // namespace engine

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <engine/engineerror.h>
+#include <engine/value.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace engine::sql {
+
+// The kind of value a statement's parameter takes; a server binds each as that type.
+enum class SqlType { Integer, Real, Text };
+
+// SQL text with the types of its parameters, the first one first.
+struct Statement {
+    std::string sql;
+    std::vector<SqlType> parameters;
+};
+
+using SqlRow = std::vector<Value>;
+
+// What a write statement did: how many rows it changed, and the rows it gave back.
+struct WriteResult {
+    std::int64_t changed = 0;
+    std::vector<SqlRow> rows;
+};
+
+// A failure of the connection itself (the link to the server, the disk under the file) rather
+// than of the statement. Carries the failure's text and context.
+class ConnectionLost : public EngineError {
+public:
+    explicit ConnectionLost(const EngineError& failure) : EngineError(failure) {}
+};
+
+// A connection failure after a write was sent: it may or may not have taken effect.
+class CommitInDoubt : public ConnectionLost {
+public:
+    explicit CommitInDoubt(const EngineError& failure) : ConnectionLost(failure) {}
+};
+
+// Rows streamed into a table: the statement that inserts one row (its parameters the row's
+// values), and the table and columns it names, for a server that copies rows faster otherwise.
+struct RowLoad {
+    Statement insert;
+    std::string table;                 // as SQL
+    std::vector<std::string> columns;  // as SQL, in the order of the insert's parameters
+};
+
+// What one SQL table needs of the connection to its storage: statements with bound values,
+// writes each committed as one durable transaction, transactions of several statements for
+// large loads, the look for others' changes, and the connection's health. A server kind (a
+// file, a database server) supplies one; the SQL table owns it and uses it from one thread.
+//
+// A call fails with EngineError when the statement was refused (a constraint, a permission;
+// the connection is sound, nothing was written), and with ConnectionLost when the connection
+// failed: it is then made again before its next use, and a write that was sent already fails
+// with CommitInDoubt. While another program holds a lock a call needs, the call waits through
+// the engine's lock waiter (lockwait.h); a wait the waiter gives up fails the call.
+class SqlConnection {
+public:
+    // `context`: lines naming the table, for error messages.
+    explicit SqlConnection(std::vector<std::string> context) : m_context(std::move(context)) {}
+    virtual ~SqlConnection() = default;
+
+    // Runs a statement, prepared once per connection, with `arguments` bound in order; returns
+    // the rows it gives.
+    virtual std::vector<SqlRow> query(const Statement& statement, const std::vector<Value>& arguments) = 0;
+    // Runs a statement as a transaction of its own, durable once it returns.
+    virtual WriteResult write(const Statement& statement, const std::vector<Value>& arguments) = 0;
+    // Runs a statement within the transaction begun (or one that needs none: a schema's).
+    virtual void execute(const std::string& sql) = 0;
+    // Inserts every row `next` gives (it fills a row's values and returns false after the last),
+    // within the transaction begun.
+    virtual void load(const RowLoad& target, const std::function<bool(std::vector<Value>&)>& next) = 0;
+
+    // A transaction of several statements (a large load): begin takes the storage's write lock
+    // where it has one; commit makes the changes durable, and fails with CommitInDoubt when the
+    // connection fails meanwhile. rollback ends a transaction without its changes, and does
+    // nothing (never throws) when there is none or the connection is lost.
+    virtual void begin() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
+
+    // Whether another connection has committed a change to the table since the last call.
+    // Reads no rows; while the connection is down it answers false and takes a step towards
+    // connecting again, without waiting.
+    virtual bool changedElsewhere() = 0;
+
+    // After a connection failure: connects again, then fences off whatever the earlier
+    // connection had sent, so that nothing it sent can change the table any more (a server
+    // ends the session that ran it; a file makes what it holds durable and nothing more). Then
+    // a look at the table tells the outcome of a write in doubt. Throws EngineError when it
+    // cannot be done now.
+    virtual void reconnectAndFence() = 0;
+
+    // A connection failure that stopped a write, told the clerk's way: as certainly not saved,
+    // or as perhaps saved; the failure's context lines kept.
+    virtual EngineError failedSave(const ConnectionLost& failure, bool mayHaveTakenEffect) const = 0;
+
+    const std::vector<std::string>& context() const { return m_context; }
+    // The work the reads did, in the storage's own unit (SQLite's virtual machine steps, rows
+    // for a server that does not say); comparable between reads of one connection only.
+    std::uint64_t readWork() const { return m_readWork; }
+
+protected:
+    void countReadWork(std::uint64_t work) { m_readWork += work; }
+
+private:
+    std::vector<std::string> m_context;
+    std::uint64_t m_readWork = 0;
+};
+
+}  // namespace engine::sql

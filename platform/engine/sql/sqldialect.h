@@ -1,0 +1,78 @@
+#pragma once
+
+#include "sqlconnection.h"
+
+#include <engine/tabledef.h>
+#include <engine/value.h>
+
+#include <string>
+#include <vector>
+
+namespace engine::sql {
+
+// What a server kind does that changes how the SQL table goes about a read or a save.
+struct DialectTraits {
+    // A position in an index is passed in one comparison of (key, number) pairs, which the
+    // server seeks as one; otherwise in two reads (the rows of the key beyond the number, then
+    // the rows beyond the key), each one seek.
+    bool seeksKeyAndNumber = false;
+    // A number had for a new row is this writer's alone (a sequence hands each out once);
+    // otherwise it is only the next free one, and another writer may store a row under it first.
+    bool numbersAreOwned = false;
+};
+
+// How one server kind spells what the SQL table asks of it: where its parameters go, how an
+// index's key is compared and ordered, how a new row number is had, what its column types are.
+// Everything else of a table's SQL is the same for every server (sqlstatements.h). Made for one
+// table, whose name in SQL it is given.
+class SqlDialect {
+public:
+    SqlDialect(std::string table, DialectTraits traits) : m_table(std::move(table)), m_traits(traits) {}
+    virtual ~SqlDialect() = default;
+
+    const std::string& table() const { return m_table; }
+    bool seeksKeyAndNumber() const { return m_traits.seeksKeyAndNumber; }
+    bool numbersAreOwned() const { return m_traits.numbersAreOwned; }
+    // The text of parameter `slot` (from 1).
+    virtual std::string parameter(int slot) const = 0;
+    // "a = b" for two values that may both be blank (SQL NULL).
+    virtual std::string sameValue(const std::string& column, const std::string& parameter) const = 0;
+
+    // The expression an index orders its rows by (its first field as the index compares it), the
+    // key a read's conditions compare; the same for ORDER BY, unless orderTerm says otherwise.
+    virtual std::string keyTerm(const IndexDef& index, const ColumnDef& key) const = 0;
+    virtual std::string orderTerm(const IndexDef& index, const ColumnDef& key) const { return keyTerm(index, key); }
+    // A key parameter as the comparisons with keyTerm take it.
+    virtual std::string keyArgument(const IndexDef& index, const ColumnDef& key, int slot) const = 0;
+    // A key value in the form keyArgument compares it.
+    virtual Value keyValue(const IndexDef& index, const ColumnDef& key, const Value& value) const = 0;
+
+    // A number for a new row: it is known before the row is stored, so that a lost reply is
+    // settled by looking for it.
+    virtual Statement newNumber() const = 0;
+    // The insert of a row under a number had from newNumber, as sent, from its "INSERT INTO
+    // table (columns)" part and its values' parameters, the number's first. It stores nothing
+    // (changes no row) when the number was given to another row meanwhile.
+    virtual std::string numberedInsert(const std::string& into, const std::vector<std::string>& values) const = 0;
+    // The secondary indexes, each as its name and the SQL that makes it (as SQL text), for a
+    // large load to build them afresh; and whatever makes numbers kept by a load count as given.
+    virtual Statement secondaryIndexes() const = 0;
+    virtual std::string dropIndex(const std::string& name) const = 0;
+    virtual std::vector<std::string> beforeIndexBuild() const { return {}; }
+    virtual std::vector<std::string> afterNumbersKept(const ColumnDef& number) const = 0;
+
+    // A column's declaration in CREATE TABLE.
+    virtual std::string columnSql(const ColumnDef& column) const = 0;
+
+private:
+    std::string m_table;
+    DialectTraits m_traits;
+};
+
+// The type a column's values are bound as.
+SqlType sqlTypeOf(const ColumnDef& column);
+
+// CREATE TABLE for the columns, each declared as the dialect declares it.
+std::string createTableSql(const SqlDialect& dialect, const std::vector<ColumnDef>& columns);
+
+}  // namespace engine::sql

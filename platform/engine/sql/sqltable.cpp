@@ -1,0 +1,391 @@
+#include "sqltable.h"
+
+#include <engine/lockwait.h>
+
+#include <algorithm>
+
+namespace engine::sql {
+
+namespace {
+
+// Rows of one load beyond which the indexes are built afresh rather than row by row.
+constexpr std::int64_t kManyRows = 10000;
+// Numbers tried for one new row before giving up: each is taken only by another program
+// storing a row in the same moment.
+constexpr int kNumberAttempts = 8;
+
+// Whether a read from `from` takes every row of its key: a search for the key alone, which is
+// then one seek on the key.
+bool startsAtWholeKey(const ReadFrom& from, Direction direction)
+{
+    const std::int64_t before = direction == Direction::Forward ? kLowestNumber : kHighestNumber;
+    return from.inclusive && from.position.number == before;
+}
+
+Value scalarOf(const std::vector<SqlRow>& rows)
+{
+    return rows.empty() || rows.front().empty() ? Value() : rows.front().front();
+}
+
+// Runs a call into the storage. When the call waited for another program's lock and the waiter
+// (the clerk) chose not to wait on, its failure needs no report of its own.
+template <class Call>
+auto withLockWait(Call call)
+{
+    const LockWaitScope lockWait;
+    try {
+        return call();
+    } catch (const EngineError&) {
+        if (lockWait.waitWasDeclined()) {
+            throw SilentAbort();
+        }
+        throw;
+    }
+}
+
+}  // namespace
+
+SqlTable::SqlTable(std::unique_ptr<SqlConnection> connection, std::unique_ptr<SqlDialect> dialect,
+                   TableDefinition definition, bool readOnly)
+    : m_connection(std::move(connection)),
+      m_dialect(std::move(dialect)),
+      m_definition(std::move(definition)),
+      m_readOnly(readOnly),
+      m_statements(*m_dialect, m_definition.columns)
+{}
+
+SqlTable::~SqlTable() = default;
+
+std::vector<std::string> SqlTable::preparedReads() const
+{
+    std::vector<std::string> reads;
+    for (const auto& [shape, statement] : m_reads) {
+        reads.push_back(statement.sql);
+    }
+    return reads;
+}
+
+const Statement& SqlTable::readStatement(const IndexDef& index, const ReadShape& shape)
+{
+    auto found = m_reads.find(shape);
+    if (found == m_reads.end()) {
+        found = m_reads.emplace(shape, m_statements.read(index, shape)).first;
+    }
+    return found->second;
+}
+
+// A position among equal keys is passed in one comparison where the server seeks (key, number)
+// pairs as one; otherwise the rows of the same key beyond the number come first (SameKey), then
+// the rows beyond the key, each one seek, where a single comparison would seek the key alone and
+// step over every row that shares it.
+ReadShape SqlTable::shapeOf(const IndexDef& index, bool ranged, Direction direction, const ReadFrom* from) const
+{
+    ReadShape shape{index.name, ranged, direction, Seek::FromEnd, false};
+    if (from == nullptr) {
+        return shape;
+    }
+    shape.inclusive = from->inclusive;
+    if (index.primary) {
+        shape.seek = Seek::SameKey;
+    } else if (startsAtWholeKey(*from, direction)) {
+        shape.seek = Seek::BeyondKey;
+    } else {
+        shape.seek = m_dialect->seeksKeyAndNumber() ? Seek::KeyAndNumber : Seek::SameKey;
+    }
+    return shape;
+}
+
+std::vector<Row> SqlTable::read(const IndexDef& index, const std::optional<KeyRange>& range, Direction direction,
+                                const std::optional<ReadFrom>& from, int limit)
+{
+    const ReadFrom* position = from ? &*from : nullptr;
+    const ReadShape shape = shapeOf(index, range.has_value(), direction, position);
+    std::vector<Row> rows = readRows(index, shape, range, position, limit);
+    if (shape.seek == Seek::SameKey && !index.primary && static_cast<int>(rows.size()) < limit) {
+        const ReadShape beyond{index.name, range.has_value(), direction, Seek::BeyondKey, false};
+        std::vector<Row> more = readRows(index, beyond, range, position, limit - static_cast<int>(rows.size()));
+        rows.insert(rows.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    }
+    return rows;
+}
+
+std::pair<Statement, std::vector<Value>> SqlTable::firstStatementOf(const IndexDef& index,
+                                                                    const std::optional<KeyRange>& range,
+                                                                    Direction direction,
+                                                                    const std::optional<ReadFrom>& from, int limit)
+{
+    const ReadFrom* position = from ? &*from : nullptr;
+    return {readStatement(index, shapeOf(index, range.has_value(), direction, position)),
+            m_statements.readArguments(index, range, position, limit)};
+}
+
+std::vector<Row> SqlTable::readRows(const IndexDef& index, const ReadShape& shape, const std::optional<KeyRange>& range,
+                                    const ReadFrom* from, int limit)
+{
+    const Statement& statement = readStatement(index, shape);
+    std::vector<SqlRow> found = withLockWait(
+        [&] { return m_connection->query(statement, m_statements.readArguments(index, range, from, limit)); });
+    const auto number = static_cast<std::size_t>(m_statements.numberColumn());
+    std::vector<Row> rows(found.size());
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        rows[i].number = asInteger(found[i].at(number));
+        rows[i].values = std::move(found[i]);
+    }
+    m_rowsRead += rows.size();
+    return rows;
+}
+
+void SqlTable::checkWritable() const
+{
+    if (m_readOnly) {
+        throw EngineError(kTableReadOnly, "Table is read only", m_connection->context());
+    }
+}
+
+std::int64_t SqlTable::insert(const ColumnValues& values)
+{
+    Save save{Save::Kind::Insert, 0, {}, withoutColumn(values, m_statements.numberColumn())};
+    store(save);
+    return save.number;
+}
+
+void SqlTable::update(std::int64_t number, const ColumnValues& expected, const ColumnValues& changes)
+{
+    Save save{Save::Kind::Update, number, expected, withoutColumn(changes, m_statements.numberColumn())};
+    if (!save.changes.empty()) {
+        store(save);
+    }
+}
+
+void SqlTable::remove(std::int64_t number, const ColumnValues& expected)
+{
+    Save save{Save::Kind::Remove, number, expected, {}};
+    store(save);
+}
+
+// Each save is one statement, committed as a transaction of its own. A save left unsettled by
+// an earlier failure is settled first: this save is then made on top of it, or not at all when
+// it took effect already.
+void SqlTable::store(Save& save)
+{
+    checkWritable();
+    withLockWait([&] {
+        if (m_unsettled && !settleBefore(save)) {
+            return;
+        }
+        try {
+            writeRow(save);
+        } catch (const CommitInDoubt& failure) {
+            settleAfterLoss(save, failure);
+        } catch (const ConnectionLost& failure) {
+            throw m_connection->failedSave(failure, false);
+        }
+    });
+}
+
+// Whether `save` is still to be written once the unsettled save is settled.
+bool SqlTable::settleBefore(Save& save)
+{
+    const UnsettledSave earlier = *m_unsettled;
+    try {
+        return !settle() || earlier.rebase(save);
+    } catch (const EngineError& failure) {
+        throw m_connection->failedSave(ConnectionLost(failure), true);
+    }
+}
+
+void SqlTable::writeRow(Save& save)
+{
+    if (save.kind == Save::Kind::Insert) {
+        insertRow(save);
+        return;
+    }
+    std::vector<Value> arguments = argumentsOf(save.changes);
+    arguments.push_back(save.number);
+    const Statement statement = save.kind == Save::Kind::Update ? m_statements.update(save.changes, save.expected)
+                                                                : m_statements.remove(save.expected);
+    if (m_connection->write(statement, argumentsOf(save.expected, std::move(arguments))).changed == 0) {
+        throwConflict(save.number, save.kind == Save::Kind::Update ? kChangedBeforeSaveText : kChangedBeforeDeleteText);
+    }
+}
+
+// The new row's number is had first, so that a lost reply is settled by looking for it. A number
+// that was only the next free one may be taken by another program meanwhile: then another.
+void SqlTable::insertRow(Save& save)
+{
+    const Statement statement = m_statements.numberedInsert(save.changes);
+    for (int attempt = 0; attempt < kNumberAttempts; ++attempt) {
+        save.number = asInteger(scalarOf(m_connection->query(m_dialect->newNumber(), {})));
+        if (m_connection->write(statement, argumentsOf(save.changes, {save.number})).changed > 0) {
+            return;
+        }
+    }
+    throw EngineError(kKeyViolation, "Key violation", m_connection->context());
+}
+
+void SqlTable::settleAfterLoss(const Save& save, const CommitInDoubt& failure)
+{
+    m_unsettled.emplace(save, m_dialect->numbersAreOwned());
+    bool tookEffect = false;
+    try {
+        tookEffect = settle();
+    } catch (const EngineError&) {
+        throw m_connection->failedSave(failure, true);
+    }
+    if (!tookEffect) {
+        throw m_connection->failedSave(failure, false);
+    }
+}
+
+// Whether the unsettled save took effect, once the connection is back and the old one can no
+// longer change the table. Throws EngineError, the save still unsettled, when that cannot be
+// told now.
+bool SqlTable::settle()
+{
+    m_connection->reconnectAndFence();
+    const bool tookEffect = m_unsettled->tookEffect(rowNumbered(m_unsettled->number()));
+    m_unsettled.reset();
+    return tookEffect;
+}
+
+void SqlTable::abandonFailedSave()
+{
+    if (!m_unsettled) {
+        return;
+    }
+    try {
+        withLockWait([&] { settle(); });
+    } catch (const std::exception&) {
+        // Nothing more can be done now: what the table holds shows when it can be read again.
+    }
+    m_unsettled.reset();
+}
+
+std::optional<std::vector<Value>> SqlTable::rowNumbered(std::int64_t number)
+{
+    std::vector<SqlRow> rows = m_connection->query(m_statements.lookup(), {number});
+    if (rows.empty()) {
+        return std::nullopt;
+    }
+    return std::move(rows.front());
+}
+
+// After a write that matched no row: tells whether the row was changed or deleted meanwhile.
+void SqlTable::throwConflict(std::int64_t number, const char* changedText)
+{
+    if (rowNumbered(number)) {
+        throw EngineError(kRecordChanged, changedText, m_connection->context());
+    }
+    throw EngineError(kRecordNotFound, kDeletedText, m_connection->context());
+}
+
+// Many rows go in faster without the secondary indexes, which are then built again sorted, all
+// within the one transaction (other programs see the new rows and the indexes together). Once
+// more rows came than kManyRows and than the table held (building the indexes again costs as
+// much as the whole table), the rest follow with the indexes dropped. Numbers kept count as
+// given, so that they are never given again.
+void SqlTable::insertAll(const RowSource& rows, Numbering numbering)
+{
+    checkWritable();
+    std::vector<int> given;
+    for (std::size_t i = 0; i < columns().size(); ++i) {
+        if (static_cast<int>(i) != m_statements.numberColumn() || numbering == Numbering::Keep) {
+            given.push_back(static_cast<int>(i));
+        }
+    }
+    withLockWait([&] {
+        try {
+            m_connection->begin();
+            loadRows(given, rows);
+            if (numbering == Numbering::Keep) {
+                const ColumnDef& number = columns().at(static_cast<std::size_t>(m_statements.numberColumn()));
+                for (const std::string& sql : m_dialect->afterNumbersKept(number)) {
+                    m_connection->execute(sql);
+                }
+            }
+            m_connection->commit();
+        } catch (const CommitInDoubt& failure) {
+            fenceQuietly();
+            throw m_connection->failedSave(failure, true);
+        } catch (const ConnectionLost& failure) {
+            m_connection->rollback();
+            throw m_connection->failedSave(failure, false);
+        } catch (...) {
+            m_connection->rollback();
+            throw;
+        }
+    });
+}
+
+// After a commit of many rows left in doubt: whatever the table holds is made what it keeps,
+// where that can be done now.
+void SqlTable::fenceQuietly()
+{
+    try {
+        m_connection->reconnectAndFence();
+    } catch (const EngineError&) {
+        // The rows are reported as perhaps stored either way.
+    }
+}
+
+void SqlTable::loadRows(const std::vector<int>& columns, const RowSource& rows)
+{
+    RowLoad target{m_statements.insert(columns), m_dialect->table(), {}};
+    for (int column : columns) {
+        target.columns.push_back(m_statements.columnName(column));
+    }
+    const std::int64_t many = std::max(kManyRows, highestNumber());
+    std::int64_t loaded = 0;
+    bool more = false;
+    std::vector<Value> row;
+    const auto next = [&](std::vector<Value>& values) {
+        if (loaded == many && !more) {
+            more = true;
+            return false;
+        }
+        if (!rows(row)) {
+            return false;
+        }
+        values.clear();
+        for (int column : columns) {
+            const auto at = static_cast<std::size_t>(column);
+            values.push_back(at < row.size() ? row[at] : Value());
+        }
+        ++loaded;
+        return true;
+    };
+    m_connection->load(target, next);
+    if (!more) {
+        return;
+    }
+    const std::vector<std::string> creates = dropSecondaryIndexes();
+    m_connection->load(target, next);
+    for (const std::string& sql : m_dialect->beforeIndexBuild()) {
+        m_connection->execute(sql);
+    }
+    for (const std::string& sql : creates) {
+        m_connection->execute(sql);
+    }
+}
+
+std::int64_t SqlTable::highestNumber()
+{
+    const IndexDef& primary = indexes().front();
+    const ReadShape last{primary.name, false, Direction::Backward, Seek::FromEnd, false};
+    const std::vector<SqlRow> rows = m_connection->query(readStatement(primary, last),
+                                                         m_statements.readArguments(primary, std::nullopt, nullptr, 1));
+    return rows.empty() ? 0 : asInteger(rows.front().at(static_cast<std::size_t>(m_statements.numberColumn())));
+}
+
+// Drops every index but the primary key's and returns the SQL that makes each again.
+std::vector<std::string> SqlTable::dropSecondaryIndexes()
+{
+    std::vector<std::string> creates;
+    for (const SqlRow& index : m_connection->query(m_dialect->secondaryIndexes(), {})) {
+        m_connection->execute(m_dialect->dropIndex(asText(index.at(0))));
+        creates.push_back(asText(index.at(1)));
+    }
+    return creates;
+}
+
+}  // namespace engine::sql

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "sqlconnection.h"
+#include "sqldialect.h"
+#include "sqlstatements.h"
+#include "unsettledsave.h"
+
+#include <engine/storedtable.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace engine::sql {
+
+// A table in an SQL database, the same for every server kind: the server supplies a connection
+// (sqlconnection.h) and its dialect (sqldialect.h).
+//
+// Reads are keyset seeks on the ordering's index (sqlstatements.h). Each save is one statement,
+// committed as a transaction of its own, that stores the row only when it is still as the writer
+// read it. When the connection or the disk fails after a save was sent, its outcome is settled
+// before anything is reported: the connection is made again, the old one fenced off, and the row
+// looked at. Only when that cannot be done now is the save reported as perhaps saved; it stays
+// unsettled, and the writer's next save settles it first and is made on top of it
+// (unsettledsave.h).
+class SqlTable : public StoredTable {
+public:
+    SqlTable(std::unique_ptr<SqlConnection> connection, std::unique_ptr<SqlDialect> dialect, TableDefinition definition,
+             bool readOnly);
+    ~SqlTable() override;
+
+    const std::vector<ColumnDef>& columns() const override { return m_definition.columns; }
+    const std::vector<IndexDef>& indexes() const override { return m_definition.indexes; }
+    bool isReadOnly() const override { return m_readOnly; }
+    std::vector<Row> read(const IndexDef& index, const std::optional<KeyRange>& range, Direction direction,
+                          const std::optional<ReadFrom>& from, int limit) override;
+    std::int64_t insert(const ColumnValues& values) override;
+    void update(std::int64_t number, const ColumnValues& expected, const ColumnValues& changes) override;
+    void remove(std::int64_t number, const ColumnValues& expected) override;
+    void insertAll(const RowSource& rows, Numbering numbering) override;
+    void abandonFailedSave() override;
+    bool changedElsewhere() override { return m_connection->changedElsewhere(); }
+    std::uint64_t rowsRead() const override { return m_rowsRead; }
+    std::uint64_t readWork() const override { return m_connection->readWork(); }
+
+    SqlConnection& connection() { return *m_connection; }
+    // The SQL of every read statement made so far.
+    std::vector<std::string> preparedReads() const;
+    // The statement a read runs first (the only one, but for a position among equal keys that
+    // the server does not seek as a pair) with its arguments, for measuring reads against the
+    // same statements run without the engine.
+    std::pair<Statement, std::vector<Value>> firstStatementOf(const IndexDef& index,
+                                                              const std::optional<KeyRange>& range, Direction direction,
+                                                              const std::optional<ReadFrom>& from, int limit);
+
+private:
+    ReadShape shapeOf(const IndexDef& index, bool ranged, Direction direction, const ReadFrom* from) const;
+    const Statement& readStatement(const IndexDef& index, const ReadShape& shape);
+    std::vector<Row> readRows(const IndexDef& index, const ReadShape& shape, const std::optional<KeyRange>& range,
+                              const ReadFrom* from, int limit);
+    void store(Save& save);
+    bool settleBefore(Save& save);
+    void writeRow(Save& save);
+    void insertRow(Save& save);
+    void settleAfterLoss(const Save& save, const CommitInDoubt& failure);
+    bool settle();
+    std::optional<std::vector<Value>> rowNumbered(std::int64_t number);
+    [[noreturn]] void throwConflict(std::int64_t number, const char* changedText);
+    void fenceQuietly();
+    void loadRows(const std::vector<int>& columns, const RowSource& rows);
+    std::int64_t highestNumber();
+    std::vector<std::string> dropSecondaryIndexes();
+    void checkWritable() const;
+
+    std::unique_ptr<SqlConnection> m_connection;
+    std::unique_ptr<SqlDialect> m_dialect;
+    TableDefinition m_definition;
+    bool m_readOnly;
+    SqlStatements m_statements;
+    std::map<ReadShape, Statement> m_reads;
+    std::optional<UnsettledSave> m_unsettled;
+    std::uint64_t m_rowsRead = 0;
+};
+
+}  // namespace engine::sql

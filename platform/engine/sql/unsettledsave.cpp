@@ -1,0 +1,58 @@
+#include "unsettledsave.h"
+
+#include <algorithm>
+
+namespace engine::sql {
+
+namespace {
+
+bool holds(const std::vector<Value>& row, const ColumnValues& values)
+{
+    return std::all_of(values.begin(), values.end(), [&](const ColumnValue& value) {
+        return static_cast<std::size_t>(value.column) < row.size()
+               && row[static_cast<std::size_t>(value.column)] == value.value;
+    });
+}
+
+// The same values for the same columns, in whatever order.
+bool sameValues(const ColumnValues& a, const ColumnValues& b)
+{
+    return a.size() == b.size() && std::all_of(a.begin(), a.end(), [&](const ColumnValue& value) {
+               return std::any_of(b.begin(), b.end(), [&](const ColumnValue& other) {
+                   return other.column == value.column && other.value == value.value;
+               });
+           });
+}
+
+}  // namespace
+
+bool UnsettledSave::tookEffect(const std::optional<std::vector<Value>>& row) const
+{
+    switch (m_save.kind) {
+    case Save::Kind::Insert:
+        return row.has_value() && (m_numberOwned || holds(*row, m_save.changes));
+    case Save::Kind::Update:
+        return row.has_value() && holds(*row, m_save.after());
+    case Save::Kind::Remove:
+        return !row.has_value();
+    }
+    return false;
+}
+
+bool UnsettledSave::rebase(Save& next) const
+{
+    if (m_save.kind == Save::Kind::Insert && next.kind == Save::Kind::Insert) {
+        next.kind = Save::Kind::Update;
+        next.number = m_save.number;
+        next.expected = m_save.after();
+    } else if (next.kind != Save::Kind::Insert && next.number == m_save.number
+               && sameValues(next.expected, m_save.expected)) {
+        if (m_save.kind == Save::Kind::Remove) {
+            return false;
+        }
+        next.expected = m_save.after();
+    }
+    return next.kind != Save::Kind::Update || !sameValues(next.after(), next.expected);
+}
+
+}  // namespace engine::sql

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <engine/storedtable.h>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace engine::sql {
+
+// One save of a row: a new row, changes to a row as it was read, or its deletion.
+struct Save {
+    enum class Kind { Insert, Update, Remove };
+
+    Kind kind = Kind::Insert;
+    std::int64_t number = 0;  // for an insert, given when it is stored
+    ColumnValues expected;    // the row as the writer read it (none for an insert)
+    ColumnValues changes;     // what the save writes (none for a delete)
+
+    // The row's values once the save has taken effect.
+    ColumnValues after() const { return withChanges(expected, changes); }
+};
+
+// A save whose outcome is unknown: the connection or the disk failed while it was being
+// committed. Once the connection is back and the old one fenced off, the row as it now stands
+// tells whether the save took effect; a later save of the same row is then made on top of it,
+// so that saving again never stores a row twice and the writer's own earlier save never counts
+// as another program's change.
+class UnsettledSave {
+public:
+    // `numberOwned`: an insert's number was this writer's alone, so a row under it is its own.
+    UnsettledSave(Save save, bool numberOwned) : m_save(std::move(save)), m_numberOwned(numberOwned) {}
+
+    std::int64_t number() const { return m_save.number; }
+
+    // Whether the save took effect, from the row its number now names, every column's value in
+    // order (none when there is no such row). A row that holds what the save would have written
+    // counts as saved, whoever wrote it; so does any row under a new row's own number.
+    bool tookEffect(const std::optional<std::vector<Value>>& row) const;
+
+    // `next`, the writer's next save, made on top of this one that took effect: another insert
+    // of the new row becomes a change of the row it became; a change or a deletion of the same
+    // row as it was read compares with the row as this save left it. Returns false when `next`
+    // has nothing left to write: it writes nothing new, or deletes a row deleted already.
+    bool rebase(Save& next) const;
+
+private:
+    Save m_save;
+    bool m_numberOwned;
+};
+
+}  // namespace engine::sql

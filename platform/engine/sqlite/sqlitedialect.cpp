@@ -1,0 +1,95 @@
+#include "sqlitedialect.h"
+
+#include "sqlitecollation.h"
+#include "sqlitelayout.h"
+
+#include <engine/sql/sqltext.h>
+
+namespace engine {
+
+namespace {
+
+std::string collationOf(const IndexDef& index)
+{
+    return index.caseInsensitive ? std::string(" COLLATE ") + kCaseInsensitiveCollation : std::string();
+}
+
+}  // namespace
+
+SqliteDialect::SqliteDialect() : SqlDialect(sqlIdentifier(kRowsTable), {})
+{}
+
+std::string SqliteDialect::parameter(int slot) const
+{
+    return "?" + std::to_string(slot);
+}
+
+std::string SqliteDialect::sameValue(const std::string& column, const std::string& parameter) const
+{
+    return column + " IS " + parameter;
+}
+
+std::string SqliteDialect::keyTerm(const IndexDef&, const ColumnDef& key) const
+{
+    return sqlIdentifier(key.name);
+}
+
+std::string SqliteDialect::orderTerm(const IndexDef& index, const ColumnDef& key) const
+{
+    return keyTerm(index, key) + collationOf(index);
+}
+
+std::string SqliteDialect::keyArgument(const IndexDef& index, const ColumnDef&, int slot) const
+{
+    return parameter(slot) + collationOf(index);
+}
+
+Value SqliteDialect::keyValue(const IndexDef&, const ColumnDef&, const Value& value) const
+{
+    return value;
+}
+
+namespace {
+
+// The highest number ever given to a row: AUTOINCREMENT gives the next row the one after it.
+std::string lastNumberGiven()
+{
+    return "coalesce((SELECT seq FROM sqlite_sequence WHERE name = " + sqlLiteral(kRowsTable) + "), 0)";
+}
+
+}  // namespace
+
+sql::Statement SqliteDialect::newNumber() const
+{
+    return {"SELECT " + lastNumberGiven() + " + 1", {}};
+}
+
+std::string SqliteDialect::numberedInsert(const std::string& into, const std::vector<std::string>& values) const
+{
+    return into + " SELECT " + sqlList(values) + " WHERE " + values.front() + " > " + lastNumberGiven();
+}
+
+sql::Statement SqliteDialect::secondaryIndexes() const
+{
+    return {"SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = " + sqlLiteral(kRowsTable)
+                + " AND sql IS NOT NULL",
+            {}};
+}
+
+std::string SqliteDialect::dropIndex(const std::string& name) const
+{
+    return "DROP INDEX " + sqlIdentifier(name);
+}
+
+// AUTOINCREMENT's counter moves past the highest number stored by itself.
+std::vector<std::string> SqliteDialect::afterNumbersKept(const ColumnDef&) const
+{
+    return {};
+}
+
+std::string SqliteDialect::columnSql(const ColumnDef& column) const
+{
+    return engine::columnSql(column);
+}
+
+}  // namespace engine

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <engine/sql/sqldialect.h>
+
+#include <string>
+
+namespace engine {
+
+// How the SQL table speaks to a table file: "?N" parameters, IS for values that may be blank,
+// the case-insensitive collation on the right of a comparison and in ORDER BY (so that SQLite
+// seeks the index rather than scanning it), a position passed in two seeks, new numbers after
+// the highest ever given (AUTOINCREMENT's counter), stored only while no other program took it.
+class SqliteDialect : public sql::SqlDialect {
+public:
+    SqliteDialect();
+
+    std::string parameter(int slot) const override;
+    std::string sameValue(const std::string& column, const std::string& parameter) const override;
+    std::string keyTerm(const IndexDef& index, const ColumnDef& key) const override;
+    std::string orderTerm(const IndexDef& index, const ColumnDef& key) const override;
+    std::string keyArgument(const IndexDef& index, const ColumnDef& key, int slot) const override;
+    Value keyValue(const IndexDef& index, const ColumnDef& key, const Value& value) const override;
+    sql::Statement newNumber() const override;
+    std::string numberedInsert(const std::string& into, const std::vector<std::string>& values) const override;
+    sql::Statement secondaryIndexes() const override;
+    std::string dropIndex(const std::string& name) const override;
+    std::vector<std::string> afterNumbersKept(const ColumnDef& number) const override;
+    std::string columnSql(const ColumnDef& column) const override;
+};
+
+}  // namespace engine

@@ -1,0 +1,350 @@
+#include "sqlitedriver.h"
+
+#include "sqlitecollation.h"
+#include "sqliteconnection.h"
+#include "sqlitedialect.h"
+#include "sqlitelayout.h"
+#include "tablefilelock.h"
+
+#include <engine/engineerror.h>
+#include <engine/lockwait.h>
+#include <engine/sql/sqltable.h>
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace engine {
+
+namespace {
+
+enum class OpenMode { ReadWrite, ReadOnly, Immutable, Create };
+
+// A "file:" URI for the path, so that read-only and immutable opens can be asked for. The
+// authority is left empty, so a path that begins with "//" stays a path.
+std::string fileUri(const std::string& path, OpenMode mode)
+{
+    std::string uri = "file://";
+    for (char ch : std::filesystem::absolute(path).string()) {
+        if (ch == '?' || ch == '#' || ch == '%') {
+            static const char* const kHex = "0123456789ABCDEF";
+            uri += '%';
+            uri += kHex[(static_cast<unsigned char>(ch) >> 4) & 0xF];
+            uri += kHex[static_cast<unsigned char>(ch) & 0xF];
+        } else {
+            uri += ch;
+        }
+    }
+    if (mode == OpenMode::ReadOnly) {
+        uri += "?mode=ro";
+    } else if (mode == OpenMode::Immutable) {
+        uri += "?mode=ro&immutable=1";
+    }
+    return uri;
+}
+
+SqliteHandle openHandle(const std::string& path, OpenMode mode, const std::vector<std::string>& context)
+{
+    int flags = SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+    if (mode == OpenMode::ReadWrite) {
+        flags |= SQLITE_OPEN_READWRITE;
+    } else if (mode == OpenMode::Create) {
+        flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    } else {
+        flags |= SQLITE_OPEN_READONLY;
+    }
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(fileUri(path, mode).c_str(), &raw, flags, nullptr);
+    SqliteHandle db(raw);
+    if (rc != SQLITE_OK) {
+        throwSqliteError(db.get(), rc, context);
+    }
+    sqlite3_extended_result_codes(db.get(), 1);
+    sqlite3_busy_handler(
+        db.get(), [](void*, int attempt) { return waitForLockStep(attempt) ? 1 : 0; }, nullptr);
+    const int collation = registerCollation(db.get());
+    if (collation != SQLITE_OK) {
+        throwSqliteError(db.get(), collation, context);
+    }
+    return db;
+}
+
+int pragmaValue(sqlite3* db, const char* pragma, const std::vector<std::string>& context)
+{
+    return static_cast<int>(asInteger(SqliteStatement(db, pragma, context).scalar()));
+}
+
+// Reads only: an empty or foreign file is refused without a byte written to it.
+void recognise(sqlite3* db, const std::vector<std::string>& context)
+{
+    if (pragmaValue(db, "PRAGMA application_id", context) != kApplicationId) {
+        throw EngineError(kNotATable, "File is not a table of this engine", context);
+    }
+    if (pragmaValue(db, "PRAGMA user_version", context) > kFormatVersion) {
+        throw EngineError(kNotATable, "Table was made by a newer version of the engine", context);
+    }
+}
+
+// A connection to a file recognised as a table, with the settings of a table in use.
+SqliteHandle connectRecognised(const std::string& path, OpenMode mode, const std::vector<std::string>& context)
+{
+    SqliteHandle db = openHandle(path, mode, context);
+    recognise(db.get(), context);
+    if (mode == OpenMode::ReadWrite && sqlite3_db_readonly(db.get(), "main") == 0) {
+        execute(db.get(), "PRAGMA synchronous = FULL", context);
+    }
+    return db;
+}
+
+sql::SqlDriver::Connected connectTable(const std::string& path, OpenMode mode, const std::vector<std::string>& context)
+{
+    auto lock = std::make_unique<TableFileLock>(path, TableFileLock::Mode::Shared, context);
+    SqliteConnection::Connector connector = [path, mode, context] { return connectRecognised(path, mode, context); };
+    SqliteHandle db = connector();
+    sql::SqlDriver::Connected table;
+    table.readOnly = mode != OpenMode::ReadWrite || sqlite3_db_readonly(db.get(), "main") == 1;
+    table.definition = readDefinition(db.get(), context);
+    table.dialect = std::make_unique<SqliteDialect>();
+    table.connection =
+        std::make_unique<SqliteConnection>(std::move(db), std::move(connector), std::move(lock), context);
+    return table;
+}
+
+// Copies every page of `from` into `to` in one step, so the copy is one consistent state.
+void copyTable(sqlite3* from, sqlite3* to, const std::vector<std::string>& context)
+{
+    sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main");
+    if (backup == nullptr) {
+        throwSqliteError(to, sqlite3_errcode(to), context);
+    }
+    sqlite3_backup_step(backup, -1);
+    const int rc = sqlite3_backup_finish(backup);
+    if (rc != SQLITE_OK) {
+        throwSqliteError(to, rc, context);
+    }
+}
+
+// Makes `target` a copy of `from`; no file is left behind when copying fails.
+void copyIntoNewFile(sqlite3* from, const std::string& target, const std::vector<std::string>& context)
+{
+    SqliteHandle copy = openHandle(target, OpenMode::Create, context);
+    try {
+        copyTable(from, copy.get(), context);
+    } catch (...) {
+        copy.reset();
+        std::error_code error;
+        std::filesystem::remove(target, error);
+        throw;
+    }
+}
+
+// A name beside the table for the copy kept before an upgrade: "Sklad.DB.layout-1.bak", or with
+// a number added when that is taken by the copy of an earlier attempt.
+std::string upgradeBackupPath(const std::string& path, int layout)
+{
+    const std::string stem = path + ".layout-" + std::to_string(layout);
+    std::error_code error;
+    std::string candidate = stem + ".bak";
+    for (int attempt = 2; std::filesystem::exists(candidate, error); ++attempt) {
+        candidate = stem + "." + std::to_string(attempt) + ".bak";
+    }
+    return candidate;
+}
+
+// A table file of an older layout is brought to today's at its first writable open that no
+// other program shares: a copy of it is made beside it first, then one transaction rebuilds its
+// indexes. When that cannot be done now (another program has the table open, no room for the
+// copy or the indexes) the file stays as it is: every layout holds and reads the same rows.
+void upgrade(const std::string& path, int layout, const std::vector<std::string>& context)
+{
+    const std::string backup = upgradeBackupPath(path, layout);
+    try {
+        const TableFileLock lock(path, TableFileLock::Mode::Exclusive, context);
+        const SqliteHandle db = openHandle(path, OpenMode::ReadWrite, context);
+        copyIntoNewFile(db.get(), backup, context);
+        const TableDefinition definition = readDefinition(db.get(), context);
+        upgradeLayout(db.get(), definition.columns, definition.indexes, context);
+    } catch (const EngineError&) {
+        std::error_code error;
+        std::filesystem::remove(backup, error);
+    }
+}
+
+// A writable open, upgrading a file of an older layout first when it can.
+sql::SqlDriver::Connected connectWritable(const std::string& path, const std::vector<std::string>& context)
+{
+    int layout = kFormatVersion;
+    {
+        const SqliteHandle db = connectRecognised(path, OpenMode::ReadWrite, context);
+        if (sqlite3_db_readonly(db.get(), "main") == 0) {
+            layout = pragmaValue(db.get(), "PRAGMA user_version", context);
+        }
+    }
+    if (layout < kFormatVersion) {
+        upgrade(path, layout, context);
+    }
+    return connectTable(path, OpenMode::ReadWrite, context);
+}
+
+// Refuses a table whose file is missing.
+void requireTableFile(const std::string& path, const std::vector<std::string>& context)
+{
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) {
+        throw EngineError(kTableNotFound, "Table does not exist", context);
+    }
+}
+
+std::vector<std::string> contextOf(const Location& location, const std::string& tableName)
+{
+    return {"Directory: " + location.address, "Table: " + tableName};
+}
+
+std::string pathOf(const Location& location, const std::string& tableName)
+{
+    return (std::filesystem::path(location.address) / tableName).string();
+}
+
+}  // namespace
+
+SqliteDriver::SqliteDriver() : SqlDriver(Location::kSqlite)
+{
+    const int rc = sqlite3_initialize();
+    if (rc != SQLITE_OK) {
+        throw EngineInitError(rc);
+    }
+}
+
+std::optional<Location> SqliteDriver::locate(const std::string& text) const
+{
+    return Location{Location::kSqlite, text};
+}
+
+sql::SqlDriver::Connected SqliteDriver::connect(const Location& location, const std::string& tableName)
+{
+    namespace fs = std::filesystem;
+    const std::string& directory = location.address;
+    const std::string path = pathOf(location, tableName);
+    const std::vector<std::string> context = contextOf(location, tableName);
+    std::error_code error;
+    if (!fs::is_directory(directory, error)) {
+        throw EngineError(kDirectoryNotFound, "Directory does not exist", context);
+    }
+    requireTableFile(path, context);
+    if (::access(path.c_str(), R_OK) != 0) {
+        throw EngineError(kAccessDenied, "Permission denied", context);
+    }
+    const bool writable = ::access(path.c_str(), W_OK) == 0 && ::access(directory.c_str(), W_OK) == 0;
+    if (writable) {
+        return connectWritable(path, context);
+    }
+    try {
+        return connectTable(path, OpenMode::ReadOnly, context);
+    } catch (const EngineError& failure) {
+        // A WAL table whose shared-memory file cannot be created or written cannot be read
+        // through it: SQLite reports that as a failed open or as a read-only database.
+        if (failure.code() != kTableNotFound && failure.code() != kTableReadOnly) {
+            throw;
+        }
+        return connectTable(path, OpenMode::Immutable, context);
+    }
+}
+
+void SqliteDriver::create(const Location& location, const std::string& tableName, const std::vector<ColumnDef>& columns,
+                          const std::vector<IndexDef>& indexes)
+{
+    const std::string path = pathOf(location, tableName);
+    const std::vector<std::string> context = {"Table: " + path};
+    std::error_code error;
+    if (!std::filesystem::is_directory(location.address, error)) {
+        throw EngineError(kDirectoryNotFound, "Directory does not exist", context);
+    }
+    if (std::filesystem::exists(path, error)) {
+        throw EngineError(kWriteFailed, "A file of that name already exists", context);
+    }
+    SqliteHandle db = openHandle(path, OpenMode::Create, context);
+    execute(db.get(), "PRAGMA journal_mode = WAL", context);
+    std::string sql = "BEGIN; PRAGMA application_id = " + std::to_string(kApplicationId) + "; PRAGMA user_version = "
+                      + std::to_string(kFormatVersion) + "; CREATE TABLE \"" + kRowsTable + "\" (";
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        sql += (i == 0 ? "" : ", ") + columnSql(columns[i]);
+    }
+    sql += ");";
+    for (const IndexDef& index : indexes) {
+        if (!index.primary) {
+            sql += createIndexSql(index, columns) + ";";
+        }
+    }
+    execute(db.get(), (sql + " COMMIT;").c_str(), context);
+}
+
+void SqliteDriver::check(const Location& location, const std::string& tableName)
+{
+    const std::string path = pathOf(location, tableName);
+    const std::vector<std::string> context = {"Table: " + path};
+    requireTableFile(path, context);
+    const TableFileLock lock(path, TableFileLock::Mode::Shared, context);
+    const SqliteHandle db = connectRecognised(path, OpenMode::ReadOnly, context);
+    readDefinition(db.get(), context);
+    SqliteStatement check(db.get(), "PRAGMA integrity_check", context);
+    std::vector<std::string> faults;
+    while (check.step()) {
+        const Value line = check.column(0);
+        if (const auto* text = std::get_if<std::string>(&line); text != nullptr && *text != "ok") {
+            faults.push_back(*text);
+        }
+    }
+    check.reset();
+    if (!faults.empty()) {
+        faults.insert(faults.end(), context.begin(), context.end());
+        throw EngineError(kTableDamaged, "Table is damaged", faults);
+    }
+}
+
+void SqliteDriver::drop(const Location& location, const std::string& tableName)
+{
+    const std::string path = pathOf(location, tableName);
+    const std::vector<std::string> context = {"Table: " + path};
+    requireTableFile(path, context);
+    const TableFileLock lock(path, TableFileLock::Mode::Exclusive, context);
+    std::error_code error;
+    for (const char* suffix : {"-wal", "-shm", ""}) {
+        std::filesystem::remove(path + suffix, error);
+        if (error) {
+            throw EngineError(kAccessDenied, "Permission denied", {"Detail: " + error.message(), "Table: " + path});
+        }
+    }
+}
+
+void SqliteDriver::backup(const Location& location, const std::string& tableName, const std::string& target)
+{
+    const std::vector<std::string> context = {"Table: " + pathOf(location, tableName), "Backup: " + target};
+    std::error_code error;
+    if (std::filesystem::exists(target, error)) {
+        throw EngineError(kWriteFailed, "A file of that name already exists", context);
+    }
+    const std::string path = pathOf(location, tableName);
+    const TableFileLock lock(path, TableFileLock::Mode::Shared, context);
+    const SqliteHandle source = connectRecognised(path, OpenMode::ReadOnly, context);
+    copyIntoNewFile(source.get(), target, context);
+}
+
+void SqliteDriver::restore(const std::string& source, const Location& location, const std::string& tableName)
+{
+    const std::string path = pathOf(location, tableName);
+    const std::vector<std::string> context = {"Table: " + path, "Backup: " + source};
+    const TableFileLock backupLock(source, TableFileLock::Mode::Shared, context);
+    const SqliteHandle backup = connectRecognised(source, OpenMode::ReadOnly, context);
+    readDefinition(backup.get(), context);
+    std::error_code error;
+    std::unique_ptr<TableFileLock> lock;
+    if (std::filesystem::exists(path, error)) {
+        lock = std::make_unique<TableFileLock>(path, TableFileLock::Mode::Exclusive, context);
+    }
+    SqliteHandle table = openHandle(path, OpenMode::Create, context);
+    copyTable(backup.get(), table.get(), context);
+    execute(table.get(), "PRAGMA wal_checkpoint(TRUNCATE)", context);
+}
+
+}  // namespace engine
