@@ -9,10 +9,14 @@
 #include <dataset/numberformat.h>
 
 #include <QCloseEvent>
+#include <QTimer>
 
 TForm1* Form1 = nullptr;
 
 namespace {
+
+// How often a close kept during a wait is tried again.
+constexpr std::chrono::milliseconds kCloseRetry{100};
 
 // A price bound typed by the user, as a currency value; throws ConvertError for any other text.
 double toCurrency(const QString& text)
@@ -160,9 +164,15 @@ void TForm1::N4Click()
 }
 
 // Closing the main window ends the program. Work typed into a record not yet saved is not
-// dropped without a question.
+// dropped without a question. A close asked for while the table waits (for another program's
+// lock, for the server) is kept: the window closes once that operation is over.
 void TForm1::closeEvent(QCloseEvent* event)
 {
+    if (Table1.isBusy()) {
+        event->ignore();
+        QTimer::singleShot(kCloseRetry, this, [this] { close(); });
+        return;
+    }
     if (settlePendingEdit()) {
         event->accept();
     } else {

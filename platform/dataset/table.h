@@ -128,6 +128,9 @@ public:
     bool isActive() const { return m_state != State::Inactive; }
     State state() const { return m_state; }
     bool isEditing() const { return m_state == State::Edit || m_state == State::Insert; }
+    // Whether an operation is under way: called again from within it (while it waits for the
+    // storage, whose lock waiter keeps the window's events going).
+    bool isBusy() const { return m_busy > 0; }
     // Whether records can be changed (the stored table is writable).
     bool canModify() const;
     bool isEmpty() const;

@@ -80,15 +80,12 @@ const std::vector<Fault> kFaults = {
     {"lock", Operation::Lock, SQLITE_IOERR_LOCK},
 };
 
-// The stored goods with their quantities: "3:Винты:1".
+// The stored goods with their quantities: "3:Винты:1 ".
 std::string stored(const testsupport::GoodsFixture& fixture)
 {
-    auto table = fixture.openStored();
     std::string text;
-    for (const engine::Row& row :
-         table->read(table->indexes().front(), std::nullopt, engine::Direction::Forward, std::nullopt, 100)) {
-        text += std::to_string(row.number) + ":" + std::get<std::string>(row.values[1]) + ":"
-                + QByteArray::number(std::get<double>(row.values[2])).toStdString() + " ";
+    for (const std::string& good : fixture.storedGoods(testsupport::GoodsFixture::Detail::WithQuantity)) {
+        text += good + " ";
     }
     return text;
 }

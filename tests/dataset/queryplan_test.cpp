@@ -165,11 +165,8 @@ void exerciseAll(GoodsTable& goods)
     }
 }
 
-TEST(QueryPlan, everyPreparedReadSeeksTheOrderingsIndex)
+TEST(QueryPlanOnFiles, everyPreparedReadSeeksTheOrderingsIndex)
 {
-    if (testsupport::fixtureDriver() != std::string(engine::Location::kSqlite)) {
-        GTEST_SKIP() << "SQLite's query plans";
-    }
     GoodsFixture fixture;
     fixture.createTable(products(40));
     GoodsTable goods(7);
@@ -205,11 +202,8 @@ private:
 
 // A search for a key reads the rows from the key on in one seek, not first the rows of the key
 // beyond a number lower than any (which would be a second seek, finding nothing more).
-TEST(QueryPlan, searchForAKeyIsOneSeek)
+TEST(QueryPlanOnFiles, searchForAKeyIsOneSeek)
 {
-    if (testsupport::fixtureDriver() != std::string(engine::Location::kSqlite)) {
-        GTEST_SKIP() << "SQLite's statements";
-    }
     GoodsFixture fixture;
     fixture.createTable(products(40));
     GoodsTable goods(7);
@@ -236,11 +230,8 @@ TEST(QueryPlan, searchForAKeyIsOneSeek)
 
 // The server plans a prepared statement for its arguments at first, and may later settle on a
 // plan for any arguments: both must walk the ordering's index.
-TEST(QueryPlan, everyReadOnTheServerWalksTheOrderingsIndex)
+TEST(QueryPlanOnServer, everyReadOnTheServerWalksTheOrderingsIndex)
 {
-    if (!testsupport::onServerDriver()) {
-        GTEST_SKIP() << "the server's query plans";
-    }
     GoodsFixture fixture;
     fixture.createTable(products(20000));
     GoodsTable goods(7);

@@ -2,48 +2,19 @@
 // fail saying so, an edit under way stays in the buffer, the first action once the server
 // answers connects again and works, and a window left alone shows the others' saves again. On a
 // server of the test's own, stopped as a crash would.
+#include "ownserver.h"
 #include "testsupport.h"
 
 #include <engine/engineerror.h>
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
-#include <QTemporaryDir>
-
-#include <fstream>
 #include <string>
 
 namespace {
 
 using testsupport::GoodsTable;
-
-// A server that keeps every commit across a crash.
-class OwnServer {
-public:
-    OwnServer() { EXPECT_TRUE(run("start", {QStringLiteral("--durable")})); }
-    ~OwnServer() { run("remove"); }
-
-    bool stop() { return run("stop"); }
-    bool restart() { return run("restart"); }
-    engine::Location location() const
-    {
-        std::ifstream file(m_state.path().toStdString() + "/uri");
-        std::string uri;
-        std::getline(file, uri);
-        return {engine::Location::kPostgresql, uri};
-    }
-
-private:
-    bool run(const char* command, const QStringList& options = {})
-    {
-        const QStringList arguments =
-            QStringList{QStringLiteral(PG_TEST_CLUSTER), QString::fromLatin1(command), m_state.path()} + options;
-        return QProcess::execute(QStringLiteral("bash"), arguments) == 0;
-    }
-
-    QTemporaryDir m_state;
-};
+using testsupport::OwnServer;
 
 int codeOf(const std::function<void()>& action)
 {
@@ -100,6 +71,31 @@ TEST(ServerLoss, actionsFailClearlyWhileTheServerIsDownAndWorkWhenItIsBack)
     GoodsTable later(3, location);
     later.table().open();
     EXPECT_EQ(later.fields().kol->value().toDouble(), 5.0) << "the save reached the server";
+}
+
+TEST(ServerLoss, cancelWhileTheServerIsDownDropsTheEditAtOnce)
+{
+    OwnServer server;
+    const engine::Location location = server.location();
+    testsupport::createGoodsTable(location, {{"Гвозди", 2.5, 10}, {"Болты", 4, 3}});
+    GoodsTable goods(3, location);
+    goods.table().open();
+    goods.table().insert();
+    goods.fields().name->setValue(QStringLiteral("Клей"));
+    goods.fields().kol->setValue(1.0);
+    goods.fields().cena->setValue(4.0);
+
+    ASSERT_TRUE(server.stop());
+    EXPECT_EQ(codeOf([&] { goods.table().post(); }), engine::kServerLost);
+    EXPECT_EQ(codeOf([&] { goods.table().cancel(); }), 0);
+    EXPECT_EQ(goods.table().state(), dataset::State::Browse);
+    EXPECT_EQ(goods.current(), "1:Гвозди") << "the record it stood before, as it was read";
+    EXPECT_FALSE(goods.table().refreshIfChangedElsewhere()) << "nothing to read while the server is away";
+
+    ASSERT_TRUE(server.restart());
+    EXPECT_TRUE(testsupport::refreshedSoon(goods.table())) << "read again once the server answers";
+    goods.table().last();
+    EXPECT_EQ(goods.current(), "2:Болты") << "the cancelled product was never stored";
 }
 
 TEST(ServerLoss, startingWithoutTheServerSaysWhy)

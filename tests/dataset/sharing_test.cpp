@@ -315,11 +315,11 @@ TEST_F(SharingTest, changesOfAnotherProgramAreNoticedWithoutReadingRows)
     _exit(written == sizeof conflicts ? 0 : 2);
 }
 
-TEST_F(SharingTest, twoProcessesIncrementingOneRecordLoseNoIncrement)
+// Tables in memory are not shared between processes.
+class SharingOnSql : public SharingTest {};
+
+TEST_F(SharingOnSql, twoProcessesIncrementingOneRecordLoseNoIncrement)
 {
-    if (testsupport::onMemoryDriver()) {
-        GTEST_SKIP() << "tables in memory are not shared between processes";
-    }
     constexpr int kIncrements = 2000;
     m_fixture.changeElsewhere(1, "Kol", 0.0);
     int pipeEnds[2];

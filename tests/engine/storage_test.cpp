@@ -145,11 +145,8 @@ TEST(StoredGoods, createRefusesToOverwriteAnExistingFile)
 }
 
 // On a server the rights decide: a login that may only read the table opens it read-only.
-TEST(StoredGoods, serverTableTheLoginMayOnlyReadOpensReadOnly)
+TEST(StoredGoodsOnServer, theLoginMayOnlyReadOpensReadOnly)
 {
-    if (!testsupport::onServerDriver()) {
-        GTEST_SKIP() << "rights of server logins";
-    }
     GoodsFixture fixture;
     fixture.createTable({{"Гвозди", 1, 2}});
     auto owner = fixture.openStored();

@@ -155,14 +155,18 @@ std::unique_ptr<engine::StoredTable> GoodsFixture::openStored() const
     return testSession().open(location(), stock::kTableName);
 }
 
-std::vector<std::string> GoodsFixture::storedGoods() const
+std::vector<std::string> GoodsFixture::storedGoods(Detail detail) const
 {
     auto stored = openStored();
     std::vector<std::string> goods;
     for (const engine::Row& row :
          stored->read(stored->indexes().front(), std::nullopt, engine::Direction::Forward, std::nullopt, 1000)) {
-        goods.push_back(QByteArray::number(static_cast<qlonglong>(row.number)).toStdString() + ":"
-                        + std::get<std::string>(row.values[1]));
+        std::string good = QByteArray::number(static_cast<qlonglong>(row.number)).toStdString() + ":"
+                           + std::get<std::string>(row.values[1]);
+        if (detail == Detail::WithQuantity) {
+            good += ":" + QByteArray::number(std::get<double>(row.values[2])).toStdString();
+        }
+        goods.push_back(good);
     }
     return goods;
 }

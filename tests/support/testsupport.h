@@ -85,8 +85,9 @@ public:
     void createTable(const std::vector<Product>& products = {});
     // Opens the fixture table through a connection of its own, for checking what was stored.
     std::unique_ptr<engine::StoredTable> openStored() const;
-    // The stored goods in article order, each as "3:Винты".
-    std::vector<std::string> storedGoods() const;
+    // The stored goods in article order, each as "3:Винты", or with its quantity "3:Винты:9".
+    enum class Detail { NameOnly, WithQuantity };
+    std::vector<std::string> storedGoods(Detail detail = Detail::NameOnly) const;
 
     // Writes as another program would, through a connection of its own.
     void insertElsewhere(const Product& product) const;

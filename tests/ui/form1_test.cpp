@@ -216,6 +216,40 @@ private slots:
         QCOMPARE(table().field(3)->value().toDouble(), 77.0);
     }
 
+    // The clerk closes the window while a save waits: nothing runs in the middle of the save,
+    // and the window closes once the save is over.
+    void aCloseDuringALockWaitIsKeptUntilTheSaveIsOver()
+    {
+        controls::LockWaitDialog waiter(std::chrono::seconds(10));
+        engine::setLockWaiter(&waiter);
+        m_form->show();
+        sqlite3* other = holdWriteLock();
+        table().edit();
+        table().field(3)->setValue(77.0);
+        int ticks = 0;
+        bool openDuringTheWait = true;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&] {
+            ++ticks;
+            if (ticks == 5) {
+                m_form->close();
+            }
+            openDuringTheWait = openDuringTheWait && m_form->isVisible();
+            if (ticks == 20) {
+                sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+            }
+        });
+        ticker.start(10);
+        QCOMPARE(errorOf([&] { ui().DBNavigator1->button(controls::DBNavigator::nbPost)->click(); }), QString());
+        ticker.stop();
+        engine::setLockWaiter(nullptr);
+        sqlite3_close(other);
+        QVERIFY(openDuringTheWait);
+        QCOMPARE(table().state(), dataset::State::Browse);
+        QTRY_VERIFY(!m_form->isVisible());
+        QCOMPARE(table().field(3)->value().toDouble(), 77.0);
+    }
+
     void aLongLockWaitAsksAndCancelKeepsTheEdit()
     {
         controls::LockWaitDialog waiter(std::chrono::milliseconds(200));

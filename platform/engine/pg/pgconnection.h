@@ -68,6 +68,8 @@ public:
     std::string planOf(const std::string& sql);
     // The libpq connection itself, for measuring against.
     pg_conn* handle() const { return m_connection; }
+    // The server process serving the connection.
+    std::int64_t serverProcess() const { return m_session.process; }
 
 private:
     // A server session: its process and when it started, which together name it.

@@ -1,0 +1,86 @@
+#include "failingconnection.h"
+
+namespace testsupport {
+
+namespace {
+
+using engine::sql::CommitInDoubt;
+using engine::sql::ConnectionLost;
+
+}  // namespace
+
+FailingConnection::FailingConnection(std::unique_ptr<engine::sql::SqlConnection> connection)
+    : SqlConnection(connection->context()),
+      m_connection(std::move(connection))
+{}
+
+void FailingConnection::failAtCall(int call, Loss loss, bool lasting)
+{
+    m_calls = 0;
+    m_failingCall = call;
+    m_loss = loss;
+    m_lasting = lasting;
+}
+
+template <class Call>
+auto FailingConnection::counted(Call call, bool writes)
+{
+    const bool fails = ++m_calls == m_failingCall;
+    const ConnectionLost lost(engine::EngineError(engine::kServerLost, kFaultText, context()));
+    if ((fails && m_loss == Loss::Before) || (m_lasting && m_failingCall > 0 && m_calls > m_failingCall)) {
+        throw lost;
+    }
+    auto result = call();
+    if (fails && writes) {
+        throw CommitInDoubt(lost);
+    }
+    if (fails) {
+        throw lost;
+    }
+    return result;
+}
+
+std::vector<engine::sql::SqlRow> FailingConnection::query(const engine::sql::Statement& statement,
+                                                          const std::vector<engine::Value>& arguments)
+{
+    return counted([&] { return m_connection->query(statement, arguments); }, false);
+}
+
+engine::sql::WriteResult FailingConnection::write(const engine::sql::Statement& statement,
+                                                  const std::vector<engine::Value>& arguments)
+{
+    return counted([&] { return m_connection->write(statement, arguments); }, true);
+}
+
+void FailingConnection::execute(const std::string& sql)
+{
+    counted([&] { return (m_connection->execute(sql), 0); }, false);
+}
+
+void FailingConnection::load(const engine::sql::RowLoad& target,
+                             const std::function<bool(std::vector<engine::Value>&)>& next)
+{
+    counted([&] { return (m_connection->load(target, next), 0); }, false);
+}
+
+void FailingConnection::begin()
+{
+    counted([&] { return (m_connection->begin(), 0); }, false);
+}
+
+void FailingConnection::commit()
+{
+    counted([&] { return (m_connection->commit(), 0); }, true);
+}
+
+bool FailingConnection::changedElsewhere()
+{
+    return counted([&] { return m_connection->changedElsewhere(); }, false);
+}
+
+void FailingConnection::reconnectAndFence()
+{
+    counted([&] { return (m_connection->reconnectAndFence(), 0); }, false);
+}
+
+}  // namespace testsupport
