@@ -22,15 +22,25 @@ struct Goods {
 
 using BenchFunction = void (*)(benchmark::State&, const Goods&);
 
+// The clerk's actions, as one side does them.
+struct Actions {
+    BenchFunction open, first, last, next, prior, pageDown, pageUp, pageDownByName, pageDownByPrice, thumbDrag,
+        refreshTick, findArticle, findName, reorder, rangeNames, rangePrices, cancelRange, postInsert, postEdit,
+        deleteRecord;
+};
+
+// The window's actions through the dataset.
+Actions datasetActions();
+// The same actions as hand-written statements.
+Actions floorActions();
+
 struct ActionBench {
     const char* action;
     BenchFunction run;
 };
 
-// The window's actions through the dataset, in the order of the report.
-std::vector<ActionBench> datasetActions();
-// The same actions as hand-written statements, in the same order.
-std::vector<ActionBench> floorActions();
+// One side's actions by the names the report gives them, in its order.
+std::vector<ActionBench> namedActions(const Actions& side);
 
 // Seeds the keys an action searches for, the same on both sides.
 inline constexpr std::uint64_t kKeySeed = 20240601;

@@ -283,30 +283,11 @@ void deleteRecord(State& state, const Goods& goods)
 
 }  // namespace
 
-std::vector<ActionBench> datasetActions()
+Actions datasetActions()
 {
-    return {
-        {"open, first rows", open},
-        {"first", first},
-        {"last", last},
-        {"next", next},
-        {"prior", prior},
-        {"page down", pageDown},
-        {"page up", pageUp},
-        {"page down by name", pageDownByName},
-        {"page down by price", pageDownByPrice},
-        {"thumb drag", thumbDrag},
-        {"refresh tick", refreshTick},
-        {"find article", findArticle},
-        {"find name", findName},
-        {"re-order", reorder},
-        {"range of names", rangeNames},
-        {"range of prices", rangePrices},
-        {"cancel range", cancelRange},
-        {"post insert", postInsert},
-        {"post edit", postEdit},
-        {"delete", deleteRecord},
-    };
+    return {open,           first,           last,        next,        prior,       pageDown,    pageUp,
+            pageDownByName, pageDownByPrice, thumbDrag,   refreshTick, findArticle, findName,    reorder,
+            rangeNames,     rangePrices,     cancelRange, postInsert,  postEdit,    deleteRecord};
 }
 
 }  // namespace bench

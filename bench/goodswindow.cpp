@@ -18,11 +18,7 @@ void GridLink::show()
 GoodsWindow::GoodsWindow(const std::string& alias) : m_fields(stock::defineGoodsTable(m_table))
 {
     m_table.setDatabaseName(QString::fromStdString(alias));
-    m_table.setOnCalcFields([](dataset::Table& table) {
-        const QVariant total =
-            stock::multiplied(table.field(stock::kKolField)->value(), table.field(stock::kCenaField)->value());
-        table.field(stock::kVsegoField)->setValue(total);
-    });
+    m_table.setOnCalcFields(stock::calculateTotal);
     m_source.attach(&m_grid);
 }
 

@@ -151,8 +151,8 @@ void registerSide(const std::string& name, bench::BenchFunction run, const bench
 // "<action>/<table>/<side>": ours, the floor, and the floor on the file layout before.
 void registerActions(const std::vector<bench::Goods>& goods)
 {
-    const auto ours = bench::datasetActions();
-    const auto floor = bench::floorActions();
+    const auto ours = bench::namedActions(bench::datasetActions());
+    const auto floor = bench::namedActions(bench::floorActions());
     for (std::size_t i = 0; i < ours.size(); ++i) {
         for (const bench::Goods& table : goods) {
             if (table.halfAlike && !readsNextToEqualKeys(ours[i].action)) {
@@ -193,7 +193,7 @@ int run(Options& options)
     }
     registerActions(goods);
     std::vector<std::string> actions;
-    for (const auto& action : bench::datasetActions()) {
+    for (const auto& action : bench::namedActions(bench::datasetActions())) {
         actions.emplace_back(action.action);
     }
     std::vector<bench::RatioReporter::Table> tables;

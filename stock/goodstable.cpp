@@ -46,4 +46,9 @@ QVariant multiplied(const QVariant& a, const QVariant& b)
     return a.toDouble() * b.toDouble();
 }
 
+void calculateTotal(dataset::Table& table)
+{
+    table.field(kVsegoField)->setValue(multiplied(table.field(kKolField)->value(), table.field(kCenaField)->value()));
+}
+
 }  // namespace stock

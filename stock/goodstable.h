@@ -28,4 +28,8 @@ GoodsFields defineGoodsTable(dataset::Table& table);
 // The product of two values: null when either is null, else their double product, unrounded.
 QVariant multiplied(const QVariant& a, const QVariant& b);
 
+// The goods table's calculated fields: the total of the record being calculated, quantity
+// times price.
+void calculateTotal(dataset::Table& table);
+
 }  // namespace stock

@@ -79,9 +79,7 @@ void TForm1::FormCreate()
 
 void TForm1::Table1CalcFields(dataset::Table& DataSet)
 {
-    const QVariant kol = DataSet.field(stock::kKolField)->value();
-    const QVariant cena = DataSet.field(stock::kCenaField)->value();
-    DataSet.field(stock::kVsegoField)->setValue(stock::multiplied(kol, cena));
+    stock::calculateTotal(DataSet);
 }
 
 // Each command hands an error it does not handle itself to the error report.

@@ -2,6 +2,7 @@
 
 #include "feedback.h"
 #include "fieldvalidator.h"
+#include "typedkey.h"
 
 #include <dataset/field.h>
 
@@ -37,10 +38,7 @@ void CellEditor::keyPressEvent(QKeyEvent* event)
     if (m_gridKeys(event)) {
         return;
     }
-    const QString typed = event->text();
-    const bool printable =
-        !typed.isEmpty() && typed.at(0).isPrint() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-    if (printable && m_field != nullptr && !m_field->isValidChar(typed.at(0))) {
+    if (isTypedCharacter(event) && m_field != nullptr && !m_field->isValidChar(event->text().at(0))) {
         beep();
         return;
     }

@@ -3,6 +3,7 @@
 #include "errorreporting.h"
 #include "feedback.h"
 #include "fieldvalidator.h"
+#include "typedkey.h"
 
 #include <dataset/field.h>
 #include <dataset/table.h>
@@ -12,12 +13,6 @@
 namespace controls {
 
 namespace {
-
-bool isTypedCharacter(const QKeyEvent* event)
-{
-    const QString text = event->text();
-    return !text.isEmpty() && text.at(0).isPrint() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-}
 
 bool changesText(const QKeyEvent* event)
 {

@@ -6,6 +6,7 @@
 #include "errorreporting.h"
 #include "feedback.h"
 #include "gridindicator.h"
+#include "typedkey.h"
 
 #include <dataset/table.h>
 
@@ -16,12 +17,6 @@
 namespace controls {
 
 namespace {
-
-bool isTypedCharacter(const QKeyEvent* event)
-{
-    const QString text = event->text();
-    return !text.isEmpty() && text.at(0).isPrint() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-}
 
 Qt::KeyboardModifiers modifiersOf(const QKeyEvent* event)
 {

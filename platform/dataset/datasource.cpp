@@ -26,7 +26,7 @@ void DataSource::setTable(Table* table)
     if (m_table != nullptr) {
         m_table->attachSource(this);
     }
-    notifyActiveChanged();
+    notifyLinks([](DataLink& link) { link.activeChanged(); });
 }
 
 void DataSource::attach(DataLink* link)
@@ -56,36 +56,6 @@ int DataSource::bufferCount() const
         count = std::max(count, link->bufferCount());
     }
     return count;
-}
-
-void DataSource::notifyActiveChanged()
-{
-    broadcast([](DataLink& link) { link.activeChanged(); });
-}
-
-void DataSource::notifyDataSetChanged()
-{
-    broadcast([](DataLink& link) { link.dataSetChanged(); });
-}
-
-void DataSource::notifyScrolled(int distance)
-{
-    broadcast([distance](DataLink& link) { link.dataSetScrolled(distance); });
-}
-
-void DataSource::notifyRecordChanged(Field* field)
-{
-    broadcast([field](DataLink& link) { link.recordChanged(field); });
-}
-
-void DataSource::notifyEditingChanged()
-{
-    broadcast([](DataLink& link) { link.editingChanged(); });
-}
-
-void DataSource::updateData()
-{
-    broadcast([](DataLink& link) { link.updateData(); });
 }
 
 bool DataSource::hasPendingText() const

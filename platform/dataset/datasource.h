@@ -27,26 +27,19 @@ public:
     void bufferCountChanged();
     int bufferCount() const;
 
-    // Called by the table.
-    void notifyActiveChanged();
-    void notifyDataSetChanged();
-    void notifyScrolled(int distance);
-    void notifyRecordChanged(Field* field);
-    void notifyEditingChanged();
-    void updateData();
-    bool hasPendingText() const;
-    bool focusControl(Field* field);
-
-private:
-    // Calls `notify` on every attached link; a control may attach or detach while it reacts.
+    // Called by the table: calls `notify` on every attached link, passing the table's news on
+    // (DataLink's members); a control may attach or detach while it reacts.
     template <class Notify>
-    void broadcast(Notify notify)
+    void notifyLinks(Notify notify)
     {
         for (DataLink* link : std::vector<DataLink*>(m_links)) {
             notify(*link);
         }
     }
+    bool hasPendingText() const;
+    bool focusControl(Field* field);
 
+private:
     Table* m_table = nullptr;
     std::vector<DataLink*> m_links;
 };

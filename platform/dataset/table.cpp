@@ -81,7 +81,7 @@ void Table::open()
         throw;
     }
     const InvariantGuard guard(*this);
-    broadcast([](DataSource& source) { source.notifyActiveChanged(); });
+    notifyLinks([](DataLink& link) { link.activeChanged(); });
 }
 
 // Each stored field object takes the column of its name; the column's type must fit it.
@@ -140,7 +140,7 @@ void Table::close()
     m_ordering.release();
     m_state = State::Inactive;
     const InvariantGuard guard(*this);
-    broadcast([](DataSource& source) { source.notifyActiveChanged(); });
+    notifyLinks([](DataLink& link) { link.activeChanged(); });
 }
 
 bool Table::canModify() const
@@ -256,22 +256,22 @@ int Table::wantedWindowSize() const
 
 void Table::notifyDataSetChanged()
 {
-    broadcast([](DataSource& source) { source.notifyDataSetChanged(); });
+    notifyLinks([](DataLink& link) { link.dataSetChanged(); });
 }
 
 void Table::notifyScrolled(int distance)
 {
-    broadcast([distance](DataSource& source) { source.notifyScrolled(distance); });
+    notifyLinks([distance](DataLink& link) { link.dataSetScrolled(distance); });
 }
 
 void Table::notifyRecordChanged(Field* field)
 {
-    broadcast([field](DataSource& source) { source.notifyRecordChanged(field); });
+    notifyLinks([field](DataLink& link) { link.recordChanged(field); });
 }
 
 void Table::notifyEditingChanged()
 {
-    broadcast([](DataSource& source) { source.notifyEditingChanged(); });
+    notifyLinks([](DataLink& link) { link.editingChanged(); });
 }
 
 bool Table::checkInvariants() const

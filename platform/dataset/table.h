@@ -310,6 +310,12 @@ private:
             notify(*source);
         }
     }
+    // Calls `notify` on every control linked to the table, through its source.
+    template <class Notify>
+    void notifyLinks(Notify notify)
+    {
+        broadcast([&notify](auto& source) { source.notifyLinks(notify); });
+    }
     void notifyDataSetChanged();
     void notifyScrolled(int distance);
     void notifyRecordChanged(Field* field);

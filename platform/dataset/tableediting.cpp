@@ -43,7 +43,7 @@ bool Table::hasUnsavedChanges() const
 
 void Table::updateRecord()
 {
-    broadcast([](DataSource& source) { source.updateData(); });
+    notifyLinks([](DataLink& link) { link.updateData(); });
 }
 
 void Table::insert()

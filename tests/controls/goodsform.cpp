@@ -16,9 +16,7 @@ GoodsForm::GoodsForm(const std::vector<testsupport::Product>& products) : fields
 {
     dataset::RegionalSettings::setSystem(dataset::RegionalSettings{});
     fixture.createTable(products);
-    table.setOnCalcFields([this](dataset::Table&) {
-        fields.vsego->setValue(stock::multiplied(fields.kol->value(), fields.cena->value()));
-    });
+    table.setOnCalcFields(stock::calculateTotal);
 
     window.resize(613, 300);
     grid = new controls::DBGrid(&window);

@@ -4,6 +4,7 @@
 // wholly; a save that may have reached the disk says so. A retry after the fault succeeds and
 // the file stays sound. A crash right after a failed save and a cancel shows the old values.
 #include "faultyvfs.h"
+#include "recordsaves.h"
 #include "testsupport.h"
 
 #include <engine/engineerror.h>
@@ -25,48 +26,12 @@ using dataset::State;
 using testsupport::FaultyVfs;
 using testsupport::GoodsTable;
 using Operation = FaultyVfs::Operation;
-
-const std::vector<testsupport::Product> kGoods = {
-    {"Гвозди", 2.5, 10},
-    {"Болты", 4, 3},
-    {"Винты", 1, 7.5},
-    {"Гайки", 10, 2},
-};
+using testsupport::failureOf;
+using testsupport::RecordSave;
+using testsupport::storedWithQuantities;
 
 const char* const kNothingSaved = "nothing was saved";
 const char* const kMaybeSaved = "may have been saved";
-
-struct Save {
-    const char* name;
-    std::function<void(GoodsTable&)> prepare;
-    std::function<void(GoodsTable&)> save;
-    // Whether the table still holds the clerk's work after a failed save.
-    std::function<bool(GoodsTable&)> workKept;
-};
-
-const std::vector<Save> kSaves = {
-    {"post edit",
-     [](GoodsTable& g) {
-         g.table().findNearest({3});
-         g.table().edit();
-         g.fields().kol->setValue(9.0);
-     },
-     [](GoodsTable& g) { g.table().post(); },
-     [](GoodsTable& g) { return g.table().state() == State::Edit && g.fields().kol->value().toDouble() == 9.0; }},
-    {"post insert",
-     [](GoodsTable& g) {
-         g.table().insert();
-         g.fields().name->setValue(QStringLiteral("Скобы"));
-         g.fields().kol->setValue(1.0);
-         g.fields().cena->setValue(2.0);
-     },
-     [](GoodsTable& g) { g.table().post(); },
-     [](GoodsTable& g) {
-         return g.table().state() == State::Insert && g.fields().name->value().toString() == QStringLiteral("Скобы");
-     }},
-    {"delete", [](GoodsTable& g) { g.table().findNearest({3}); }, [](GoodsTable& g) { g.table().deleteRecord(); },
-     [](GoodsTable& g) { return g.table().state() == State::Browse && g.current() == "3:Винты"; }},
-};
 
 struct Fault {
     const char* name;
@@ -79,26 +44,6 @@ const std::vector<Fault> kFaults = {
     {"sync", Operation::Sync, SQLITE_IOERR_FSYNC},   {"read", Operation::Read, SQLITE_IOERR_READ},
     {"lock", Operation::Lock, SQLITE_IOERR_LOCK},
 };
-
-// The stored goods with their quantities: "3:Винты:1 ".
-std::string stored(const testsupport::GoodsFixture& fixture)
-{
-    std::string text;
-    for (const std::string& good : fixture.storedGoods(testsupport::GoodsFixture::Detail::WithQuantity)) {
-        text += good + " ";
-    }
-    return text;
-}
-
-std::string failureOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return {};
-}
 
 class DiskFaults : public ::testing::Test {
 protected:
@@ -117,24 +62,24 @@ TEST_F(DiskFaults, everySaveFailsCleanlyOrSucceedsWhollyAtEveryFault)
 {
     int injected = 0;
     int failed = 0;
-    for (const Save& save : kSaves) {
+    for (const RecordSave& save : testsupport::recordSaves()) {
         for (const Fault& fault : kFaults) {
             SCOPED_TRACE(std::string(save.name) + ", " + fault.name);
             testsupport::GoodsFixture clean;
-            clean.createTable(kGoods);
-            const std::string before = stored(clean);
+            clean.createTable(testsupport::fourGoods());
+            const std::string before = storedWithQuantities(clean);
             GoodsTable counting;
             counting.table().open();
             save.prepare(counting);
             m_vfs->reset();
             save.save(counting);
             const int operations = m_vfs->count(fault.operation);
-            const std::string saved = stored(clean);
+            const std::string saved = storedWithQuantities(clean);
 
             for (int nth = 1; nth <= operations; ++nth) {
                 SCOPED_TRACE("failing " + std::to_string(nth) + " of " + std::to_string(operations));
                 testsupport::GoodsFixture fixture;
-                fixture.createTable(kGoods);
+                fixture.createTable(testsupport::fourGoods());
                 GoodsTable goods;
                 goods.table().open();
                 save.prepare(goods);
@@ -145,20 +90,20 @@ TEST_F(DiskFaults, everySaveFailsCleanlyOrSucceedsWhollyAtEveryFault)
                 const bool savedButNotReread =
                     message.find("but the table could not be read again") != std::string::npos;
                 if (message.empty() || savedButNotReread) {
-                    EXPECT_EQ(stored(fixture), saved) << "a save that did not fail is whole";
+                    EXPECT_EQ(storedWithQuantities(fixture), saved) << "a save that did not fail is whole";
                     EXPECT_EQ(goods.table().state(), State::Browse);
                 } else {
                     ++failed;
                     const bool maybe = message.find(kMaybeSaved) != std::string::npos;
                     EXPECT_TRUE(maybe || message.find(kNothingSaved) != std::string::npos) << message;
                     EXPECT_TRUE(save.workKept(goods)) << "the clerk's work stays";
-                    const std::string now = stored(fixture);
+                    const std::string now = storedWithQuantities(fixture);
                     EXPECT_TRUE(now == before || (maybe && now == saved)) << message << "\n" << now;
                     if (fault.code == SQLITE_FULL) {
                         EXPECT_EQ(message.rfind("The disk is full", 0), 0u) << message;
                     }
                     EXPECT_EQ(failureOf([&] { save.save(goods); }), "") << "retried after the fault";
-                    EXPECT_EQ(stored(fixture), saved);
+                    EXPECT_EQ(storedWithQuantities(fixture), saved);
                 }
                 EXPECT_NO_THROW(testsupport::testSession().check(fixture.location(), stock::kTableName));
             }
@@ -234,7 +179,7 @@ void crashRightAfterAFailedSave(const testsupport::GoodsFixture& fixture, const 
         waitpid(pid, nullptr, 0);
     }
     const std::string message(buffer, got > 0 ? static_cast<std::size_t>(got) : 0);
-    const bool present = stored(fixture).find("3:Винты:9 ") != std::string::npos;
+    const bool present = storedWithQuantities(fixture).find("3:Винты:9 ") != std::string::npos;
     if (message.empty()) {
         EXPECT_TRUE(present) << "a save that succeeded (the save has fewer such operations) is in the file";
     } else {
@@ -263,7 +208,7 @@ TEST_F(DiskFaults, aCancelledChangeStaysCancelledAfterACrash)
         for (int nth = 1; nth <= 3; ++nth) {
             SCOPED_TRACE(std::string(crash.name) + " " + std::to_string(nth));
             testsupport::GoodsFixture fixture;
-            fixture.createTable(kGoods);
+            fixture.createTable(testsupport::fourGoods());
             crashRightAfterAFailedSave(fixture, crash, nth);
         }
     }

@@ -3,6 +3,7 @@
 // fault came after a write went through, the write stands); the next operation works. A cancel
 // drops the edit whatever the storage answers: it shows the record as it was read.
 #include "failingtable.h"
+#include "recordsaves.h"
 #include "testsupport.h"
 
 #include <engine/engineerror.h>
@@ -18,6 +19,7 @@ namespace {
 
 using dataset::State;
 using testsupport::FailingTable;
+using testsupport::failureOf;
 using testsupport::GoodsTable;
 
 const std::vector<testsupport::Product> kGoods = {
@@ -126,16 +128,6 @@ struct FaultCase {
     }
 };
 
-std::string failureOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "(no failure)";
-}
-
 TEST(Faults, everyOperationSurvivesAFailureAtEachOfItsCalls)
 {
     int injected = 0;
@@ -158,7 +150,7 @@ TEST(Faults, everyOperationSurvivesAFailureAtEachOfItsCalls)
             const std::string after = render(*failing.goods, failing.fixture);
             const auto stored = [](const std::string& rendered) { return rendered.substr(rendered.find('|')); };
             if (operation.afterFault == AfterFault::EditDropped) {
-                EXPECT_EQ(failure, "(no failure)");
+                EXPECT_EQ(failure, "");
                 EXPECT_EQ(failing.goods->table().state(), State::Browse);
                 EXPECT_EQ(failing.goods->current(), clean.goods->current());
                 EXPECT_EQ(stored(after), stored(before));

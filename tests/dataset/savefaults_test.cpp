@@ -4,6 +4,7 @@
 // only later. Whatever the failure, the message says what the table holds, saving again stores
 // the record exactly once, cancelling shows what the table holds, and the table stays sound.
 #include "failingconnection.h"
+#include "recordsaves.h"
 #include "testsupport.h"
 
 #include <engine/session.h>
@@ -22,60 +23,9 @@ using dataset::State;
 using testsupport::FailingConnection;
 using testsupport::GoodsTable;
 using Loss = FailingConnection::Loss;
-
-const std::vector<testsupport::Product> kGoods = {
-    {"Гвозди", 2.5, 10},
-    {"Болты", 4, 3},
-    {"Винты", 1, 7.5},
-    {"Гайки", 10, 2},
-};
-
-struct Save {
-    const char* name;
-    std::function<void(GoodsTable&)> prepare;
-    std::function<void(GoodsTable&)> save;
-};
-
-const std::vector<Save> kSaves = {
-    {"post edit",
-     [](GoodsTable& g) {
-         g.table().findNearest({3});
-         g.table().edit();
-         g.fields().kol->setValue(9.0);
-     },
-     [](GoodsTable& g) { g.table().post(); }},
-    {"post insert",
-     [](GoodsTable& g) {
-         g.table().insert();
-         g.fields().name->setValue(QStringLiteral("Скобы"));
-         g.fields().kol->setValue(1.0);
-         g.fields().cena->setValue(2.0);
-     },
-     [](GoodsTable& g) { g.table().post(); }},
-    {"delete", [](GoodsTable& g) { g.table().findNearest({3}); }, [](GoodsTable& g) { g.table().deleteRecord(); }},
-};
-
-// The stored goods with their quantities, a new product's number shown as "new" (a server's
-// sequence may have handed out a number to a try that never stored its row): "3:Винты:1 ".
-std::string stored(const testsupport::GoodsFixture& fixture)
-{
-    std::string text;
-    for (const std::string& good : fixture.storedGoods(testsupport::GoodsFixture::Detail::WithQuantity)) {
-        const bool isNew = std::stoi(good) > static_cast<int>(kGoods.size());
-        text += (isNew ? "new" + good.substr(good.find(':')) : good) + " ";
-    }
-    return text;
-}
-
-std::string failureOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return {};
-}
+using testsupport::failureOf;
+using testsupport::RecordSave;
+using testsupport::storedWithQuantities;
 
 bool says(const std::string& message, const char* phrase)
 {
@@ -88,9 +38,9 @@ struct FaultCase {
     GoodsTable goods{3};
     FailingConnection* connection = nullptr;
 
-    explicit FaultCase(const Save& save)
+    explicit FaultCase(const RecordSave& save)
     {
-        fixture.createTable(kGoods);
+        fixture.createTable(testsupport::fourGoods());
         goods.table().setOpener([this](const std::string&, const std::string& tableName) {
             const engine::Location location = fixture.location();
             auto& driver = dynamic_cast<engine::sql::SqlDriver&>(testsupport::testSession().driverFor(location));
@@ -120,14 +70,14 @@ std::string describe(const Fault& fault)
 class SaveFaultsOnSql : public ::testing::Test {
 protected:
     // The stored goods before and after the save, from a clean run, and its count of calls.
-    void measure(const Save& save)
+    void measure(const RecordSave& save)
     {
         FaultCase clean(save);
-        m_before = stored(clean.fixture);
+        m_before = storedWithQuantities(clean.fixture);
         clean.connection->failAtCall(0, Loss::Before, false);
         save.save(clean.goods);
         m_calls = clean.connection->calls();
-        m_saved = stored(clean.fixture);
+        m_saved = storedWithQuantities(clean.fixture);
     }
 
     // The table holds what the message says it does.
@@ -151,7 +101,7 @@ protected:
 TEST_F(SaveFaultsOnSql, theMessageTellsWhatIsStoredAndSavingAgainStoresOnce)
 {
     int injected = 0;
-    for (const Save& save : kSaves) {
+    for (const RecordSave& save : testsupport::recordSaves()) {
         measure(save);
         for (int call = 1; call <= m_calls; ++call) {
             for (const Fault fault :
@@ -161,11 +111,11 @@ TEST_F(SaveFaultsOnSql, theMessageTellsWhatIsStoredAndSavingAgainStoresOnce)
                 failing.connection->failAtCall(fault.call, fault.loss, fault.lasting);
                 const std::string message = failureOf([&] { save.save(failing.goods); });
                 failing.connection->failAtCall(0, Loss::Before, false);
-                expectTold(message, stored(failing.fixture));
+                expectTold(message, storedWithQuantities(failing.fixture));
                 if (says(message, "nothing was saved") || says(message, "may have been saved")) {
                     EXPECT_EQ(failureOf([&] { save.save(failing.goods); }), "") << "saved again";
                 }
-                EXPECT_EQ(stored(failing.fixture), m_saved) << "stored exactly once";
+                EXPECT_EQ(storedWithQuantities(failing.fixture), m_saved) << "stored exactly once";
                 EXPECT_TRUE(failing.goods.table().checkInvariants());
                 EXPECT_NO_THROW(testsupport::testSession().check(failing.fixture.location(), stock::kTableName));
                 ++injected;
@@ -179,7 +129,7 @@ TEST_F(SaveFaultsOnSql, theMessageTellsWhatIsStoredAndSavingAgainStoresOnce)
 // answers the window shows what it holds.
 TEST_F(SaveFaultsOnSql, cancelWhileTheConnectionIsAwayShowsWhatTheTableHolds)
 {
-    for (const Save& save : kSaves) {
+    for (const RecordSave& save : testsupport::recordSaves()) {
         if (save.name == std::string("delete")) {
             continue;  // nothing to cancel: a failed delete leaves the record in Browse
         }
@@ -197,7 +147,7 @@ TEST_F(SaveFaultsOnSql, cancelWhileTheConnectionIsAwayShowsWhatTheTableHolds)
             EXPECT_TRUE(failing.goods.table().checkInvariants());
             failing.connection->failAtCall(0, Loss::Before, false);
             failing.goods.table().refresh();
-            const std::string now = stored(failing.fixture);
+            const std::string now = storedWithQuantities(failing.fixture);
             expectTold(message, now);
             failing.goods.table().findNearest({3});
             const std::string shown =

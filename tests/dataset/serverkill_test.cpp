@@ -89,11 +89,6 @@ private:
     std::thread m_thread;
 };
 
-std::string firstLine(const std::string& text)
-{
-    return text.substr(0, text.find('\n'));
-}
-
 // Does `action` until the server takes it, as a clerk who tries again; false when it never does.
 bool untilTaken(const std::function<void()>& action)
 {

@@ -227,11 +227,7 @@ GoodsTable::GoodsTable(int windowSize, std::optional<engine::Location> location)
       m_source(&m_table),
       m_link(windowSize)
 {
-    m_table.setOnCalcFields([](dataset::Table& table) {
-        table.field(stock::kVsegoField)
-            ->setValue(
-                stock::multiplied(table.field(stock::kKolField)->value(), table.field(stock::kCenaField)->value()));
-    });
+    m_table.setOnCalcFields(stock::calculateTotal);
     m_table.setOpener([this, location](const std::string& alias, const std::string& tableName) {
         auto stored = location ? testSession().open(*location, tableName) : testSession().openTable(alias, tableName);
         m_store = stored.get();

@@ -21,6 +21,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 class Form1Test : public QObject {
@@ -34,6 +35,39 @@ private:
         sqlite3_open(m_fixture->tablePath().c_str(), &other);
         sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         return other;
+    }
+
+    // Saves a price of 77 while another program holds the table's write lock, letting it go
+    // once the window has handled kTicksLocked timer events during the wait (a frozen window never
+    // would, and its save would fail when the wait runs out); `duringWait` runs on each. Returns
+    // what the save failed with (nothing) and how many timer events the window handled.
+    static constexpr int kTicksLocked = 20;
+    struct LockedSave {
+        QString error;
+        int ticks;
+    };
+    LockedSave saveWhileLocked(const std::function<void(int tick)>& duringWait)
+    {
+        controls::LockWaitDialog waiter(std::chrono::seconds(10));
+        engine::setLockWaiter(&waiter);
+        m_form->show();
+        sqlite3* other = holdWriteLock();
+        table().edit();
+        table().field(3)->setValue(77.0);
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&] {
+            duringWait(++ticks);
+            if (ticks == kTicksLocked) {
+                sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+            }
+        });
+        ticker.start(10);
+        const QString error = errorOf([&] { ui().DBNavigator1->button(controls::DBNavigator::nbPost)->click(); });
+        ticker.stop();
+        engine::setLockWaiter(nullptr);
+        sqlite3_close(other);
+        return {error, ticks};
     }
 
     std::unique_ptr<testsupport::GoodsFixture> m_fixture;
@@ -185,31 +219,14 @@ private slots:
     // the window's events going on under a wait cursor, and goes through once the lock is let go.
     void aSaveWaitsForAnotherProgramsLockWithoutFreezingTheWindow()
     {
-        controls::LockWaitDialog waiter(std::chrono::seconds(10));
-        engine::setLockWaiter(&waiter);
-        m_form->show();
-        sqlite3* other = holdWriteLock();
-        table().edit();
-        table().field(3)->setValue(77.0);
-        int ticks = 0;
         bool waitCursorShown = false;
-        QTimer ticker;
-        // The other program lets go once the window has handled twenty timer events during the
-        // wait: a frozen window never would, and its save would fail when the wait runs out.
-        connect(&ticker, &QTimer::timeout, [&] {
-            ++ticks;
+        const LockedSave save = saveWhileLocked([&](int) {
             waitCursorShown = waitCursorShown
                               || (QApplication::overrideCursor() != nullptr
                                   && QApplication::overrideCursor()->shape() == Qt::WaitCursor);
-            if (ticks == 20) {
-                sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
-            }
         });
-        ticker.start(10);
-        QCOMPARE(errorOf([&] { ui().DBNavigator1->button(controls::DBNavigator::nbPost)->click(); }), QString());
-        engine::setLockWaiter(nullptr);
-        sqlite3_close(other);
-        QVERIFY2(ticks >= 20, qPrintable(QString::number(ticks)));
+        QCOMPARE(save.error, QString());
+        QVERIFY2(save.ticks >= kTicksLocked, qPrintable(QString::number(save.ticks)));
         QVERIFY(waitCursorShown);
         QCOMPARE(QApplication::overrideCursor(), nullptr);
         QCOMPARE(table().state(), dataset::State::Browse);
@@ -220,30 +237,14 @@ private slots:
     // and the window closes once the save is over.
     void aCloseDuringALockWaitIsKeptUntilTheSaveIsOver()
     {
-        controls::LockWaitDialog waiter(std::chrono::seconds(10));
-        engine::setLockWaiter(&waiter);
-        m_form->show();
-        sqlite3* other = holdWriteLock();
-        table().edit();
-        table().field(3)->setValue(77.0);
-        int ticks = 0;
         bool openDuringTheWait = true;
-        QTimer ticker;
-        connect(&ticker, &QTimer::timeout, [&] {
-            ++ticks;
-            if (ticks == 5) {
+        const LockedSave save = saveWhileLocked([&](int tick) {
+            if (tick == 5) {
                 m_form->close();
             }
             openDuringTheWait = openDuringTheWait && m_form->isVisible();
-            if (ticks == 20) {
-                sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
-            }
         });
-        ticker.start(10);
-        QCOMPARE(errorOf([&] { ui().DBNavigator1->button(controls::DBNavigator::nbPost)->click(); }), QString());
-        ticker.stop();
-        engine::setLockWaiter(nullptr);
-        sqlite3_close(other);
+        QCOMPARE(save.error, QString());
         QVERIFY(openDuringTheWait);
         QCOMPARE(table().state(), dataset::State::Browse);
         QTRY_VERIFY(!m_form->isVisible());

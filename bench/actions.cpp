@@ -1,0 +1,31 @@
+#include "actions.h"
+
+namespace bench {
+
+std::vector<ActionBench> namedActions(const Actions& side)
+{
+    return {
+        {"open, first rows", side.open},
+        {"first", side.first},
+        {"last", side.last},
+        {"next", side.next},
+        {"prior", side.prior},
+        {"page down", side.pageDown},
+        {"page up", side.pageUp},
+        {"page down by name", side.pageDownByName},
+        {"page down by price", side.pageDownByPrice},
+        {"thumb drag", side.thumbDrag},
+        {"refresh tick", side.refreshTick},
+        {"find article", side.findArticle},
+        {"find name", side.findName},
+        {"re-order", side.reorder},
+        {"range of names", side.rangeNames},
+        {"range of prices", side.rangePrices},
+        {"cancel range", side.cancelRange},
+        {"post insert", side.postInsert},
+        {"post edit", side.postEdit},
+        {"delete", side.deleteRecord},
+    };
+}
+
+}  // namespace bench

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "testsupport.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// Four goods for saving tests; product 3 is the one edited and deleted.
+const std::vector<Product>& fourGoods();
+
+// One way to save a record through Table1: made ready by `prepare`, saved by `save`.
+struct RecordSave {
+    const char* name;
+    std::function<void(GoodsTable&)> prepare;
+    std::function<void(GoodsTable&)> save;
+    // Whether the table still holds the clerk's work after a failed save.
+    std::function<bool(GoodsTable&)> workKept;
+};
+
+// An edit of product 3's quantity to 9, a new product "Скобы", and the deletion of product 3.
+const std::vector<RecordSave>& recordSaves();
+
+// The stored goods with their quantities, "3:Винты:1 ", each product not among the four goods
+// shown as "new" (a server's sequence may have given a number to a try that stored nothing).
+std::string storedWithQuantities(const GoodsFixture& fixture);
+
+// What `action` failed with; empty when it did not.
+std::string failureOf(const std::function<void()>& action);
+
+}  // namespace testsupport
