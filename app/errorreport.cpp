@@ -1,5 +1,7 @@
 #include "errorreport.h"
 
+#include "throwsite.h"
+
 #include <dataset/errors.h>
 
 #include <QApplication>
@@ -7,7 +9,6 @@
 #include <QMessageBox>
 
 #include <cxxabi.h>
-#include <dlfcn.h>
 
 #include <cstdlib>
 #include <memory>
@@ -28,17 +29,6 @@ QString className(const std::exception& error)
 QString addFullStopIfMissing(const QString& message)
 {
     return message.endsWith(QLatin1Char('.')) ? message : message + QLatin1Char('.');
-}
-
-// Where the start-up failed, relative to the program's load address.
-quintptr startupAddress()
-{
-    Dl_info info{};
-    const void* here = reinterpret_cast<const void*>(&startupAddress);
-    if (dladdr(here, &info) == 0 || info.dli_fbase == nullptr) {
-        return 0;
-    }
-    return reinterpret_cast<quintptr>(here) - reinterpret_cast<quintptr>(info.dli_fbase);
 }
 
 }  // namespace
@@ -73,7 +63,7 @@ QString startupFailureText(const std::exception& error, const QString& programPa
 void showStartupFailure(const std::exception& error, const QString& programPath)
 {
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"),
-                    startupFailureText(error, programPath, startupAddress()), QMessageBox::Ok);
+                    startupFailureText(error, programPath, throwSiteOf(error)), QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }

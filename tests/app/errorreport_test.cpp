@@ -1,5 +1,6 @@
 #include <application.h>
 #include <errorreport.h>
+#include <throwsite.h>
 
 #include <dataset/errors.h>
 #include <engine/engineerror.h>
@@ -10,7 +11,40 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <dlfcn.h>
+
 namespace {
+
+// Two places that raise the same error.
+[[noreturn]] __attribute__((noinline)) void raiseHere()
+{
+    throw engine::EngineError(engine::kTableNotFound, "Table does not exist");
+}
+
+[[noreturn]] __attribute__((noinline)) void raiseThere()
+{
+    throw engine::EngineError(engine::kTableNotFound, "Table does not exist");
+}
+
+// Where `raise` threw, as the start-up failure box shows it.
+quintptr siteOf(void (*raise)())
+{
+    try {
+        raise();
+    } catch (const std::exception& error) {
+        return throwSiteOf(error);
+    }
+    return 0;
+}
+
+void raiseAndRethrow()
+{
+    try {
+        raiseThere();
+    } catch (...) {
+        throw;
+    }
+}
 
 // What the error box showed for `error`, answered at once; `shown` false when no box came.
 struct Shown {
@@ -95,4 +129,24 @@ TEST(ErrorReport, StartupFailureNamesClassModuleAddressAndMessage)
                              "An error occurred while attempting to initialize the database engine (error $001F)."));
     const engine::EngineError ending(engine::kTableNotFound, "Ends here.");
     EXPECT_TRUE(startupFailureText(ending, QStringLiteral("sklad"), 0).endsWith(QStringLiteral("Ends here.")));
+}
+
+TEST(ErrorReport, TheAddressIsWhereTheErrorWasRaised)
+{
+    const quintptr here = siteOf(raiseHere);
+    const quintptr there = siteOf(raiseThere);
+    EXPECT_NE(here, 0u);
+    EXPECT_NE(there, 0u);
+    EXPECT_NE(here, there);
+    EXPECT_EQ(siteOf(raiseHere), here);
+    EXPECT_EQ(siteOf(raiseAndRethrow), there);
+    // Relative to where the program was loaded: within the raising function, which begins at
+    // its offset from the load address.
+    Dl_info program{};
+    ASSERT_NE(dladdr(reinterpret_cast<void*>(&raiseHere), &program), 0);
+    const quintptr start = reinterpret_cast<quintptr>(&raiseHere) - reinterpret_cast<quintptr>(program.dli_fbase);
+    EXPECT_GT(here, start);
+    EXPECT_LT(here, start + 4096);
+    const engine::EngineError neverThrown(engine::kTableNotFound, "Table does not exist");
+    EXPECT_EQ(throwSiteOf(neverThrown), 0u);
 }
