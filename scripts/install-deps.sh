@@ -13,6 +13,7 @@ packages=(
   clang libclang-rt-14-dev
   locales fonts-dejavu-core fonts-liberation2
   xvfb xauth xdotool x11-utils imagemagick
+  at-spi2-core dbus-daemon dbus-bin python3-pyatspi
   lintian desktop-file-utils appstream file
 )
 locales=(ru_RU.UTF-8 en_US.UTF-8)
