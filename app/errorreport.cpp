@@ -3,6 +3,8 @@
 #include "throwsite.h"
 
 #include <dataset/errors.h>
+#include <engine/engineerror.h>
+#include <stock/goodsschema.h>
 
 #include <QApplication>
 #include <QFileInfo>
@@ -31,6 +33,20 @@ QString addFullStopIfMissing(const QString& message)
     return message.endsWith(QLatin1Char('.')) ? message : message + QLatin1Char('.');
 }
 
+// What to run when the engine did not find the goods where the alias led: a line of its own
+// after the message, empty for any other failure.
+QString whatToRun(const std::exception& error)
+{
+    const auto* engineError = dynamic_cast<const engine::EngineError*>(&error);
+    const int code = engineError != nullptr ? engineError->code() : 0;
+    if (code != engine::kAliasNotFound && code != engine::kInvalidAlias && code != engine::kDirectoryNotFound
+        && code != engine::kTableNotFound) {
+        return {};
+    }
+    return QStringLiteral("\nTo name the folder that holds the goods: sklad-admin alias %1 DIR")
+        .arg(QString::fromLatin1(stock::kDatabaseName));
+}
+
 }  // namespace
 
 QString withFullStop(const QString& message)
@@ -54,10 +70,10 @@ void showErrorReport(const std::exception& error)
 
 QString startupFailureText(const std::exception& error, const QString& programPath, quintptr address)
 {
-    return QStringLiteral("Exception %1 in module %2 at %3.\n%4")
+    return QStringLiteral("Exception %1 in module %2 at %3.\n%4%5")
         .arg(className(error), QFileInfo(programPath).fileName(),
              QStringLiteral("%1").arg(address, 8, 16, QLatin1Char('0')).toUpper(),
-             addFullStopIfMissing(dataset::messageOf(error)));
+             addFullStopIfMissing(dataset::messageOf(error)), whatToRun(error));
 }
 
 void showStartupFailure(const std::exception& error, const QString& programPath)

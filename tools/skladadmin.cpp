@@ -1,13 +1,13 @@
 // sklad-admin: the storage engine's administrator. Defines aliases; creates, checks, exports,
 // imports, backs up and restores goods tables. Exit status 0 on success, 1 when the command
 // failed (one line on standard error naming the file), 2 on a usage error.
-#include "demogoods.h"
 #include "goodscsv.h"
 #include "tablecopy.h"
 
 #include <engine/aliases.h>
 #include <engine/engineerror.h>
 #include <engine/session.h>
+#include <stock/demogoods.h>
 #include <stock/goodsschema.h>
 
 #include <strings.h>
@@ -189,10 +189,10 @@ void runCreate(const Arguments& arguments, bool withDemoGoods)
     const TableAt table = tableAt(arguments.operands[0]);
     about(table.shown, [&] {
         engine::Session& session = engine::standardSession();
-        session.create(table.location, table.tableName, stock::goodsColumns(), stock::goodsIndexes());
         if (withDemoGoods) {
-            session.open(table.location, table.tableName)
-                ->insertAll(engine::rowsOf(demoGoodsRows()), engine::Numbering::Assign);
+            stock::createDemoTable(session, table.location, table.tableName);
+        } else {
+            session.create(table.location, table.tableName, stock::goodsColumns(), stock::goodsIndexes());
         }
     });
     std::cout << "Created " << table.shown << '\n';

@@ -120,15 +120,36 @@ TEST(ErrorReport, TitleIsTheProgramNameCutAtItsFirstDot)
 
 TEST(ErrorReport, StartupFailureNamesClassModuleAddressAndMessage)
 {
-    const engine::EngineError error(engine::kTableNotFound, "Table does not exist", {"Table: Sklad.DB"});
+    const engine::EngineError error(engine::kTableLocked, "Table is locked", {"Table: Sklad.DB"});
     EXPECT_EQ(startupFailureText(error, QStringLiteral("/usr/bin/sklad"), 0x1a2b),
               QStringLiteral("Exception EngineError in module sklad at 00001A2B.\n"
-                             "Table does not exist\nTable: Sklad.DB."));
+                             "Table is locked\nTable: Sklad.DB."));
     EXPECT_EQ(startupFailureText(engine::EngineInitError(0x1f), QStringLiteral("sklad"), 0),
               QStringLiteral("Exception EngineInitError in module sklad at 00000000.\n"
                              "An error occurred while attempting to initialize the database engine (error $001F)."));
-    const engine::EngineError ending(engine::kTableNotFound, "Ends here.");
+    const engine::EngineError ending(engine::kTableDamaged, "Ends here.");
     EXPECT_TRUE(startupFailureText(ending, QStringLiteral("sklad"), 0).endsWith(QStringLiteral("Ends here.")));
+}
+
+// Where the goods were not found, a line says how to name their folder.
+TEST(ErrorReport, StartupFailureWithoutTheGoodsSaysWhatToRun)
+{
+    const QString hint = QStringLiteral("\nTo name the folder that holds the goods: sklad-admin alias DBDEMOS DIR");
+    const struct {
+        int code;
+        bool hinted;
+    } cases[] = {
+        {engine::kAliasNotFound, true}, {engine::kInvalidAlias, true}, {engine::kDirectoryNotFound, true},
+        {engine::kTableNotFound, true}, {engine::kNotATable, false},   {engine::kTableDamaged, false},
+        {engine::kAccessDenied, false}, {engine::kTableLocked, false},
+    };
+    for (const auto& c : cases) {
+        const engine::EngineError error(c.code, "Something", {"Alias: DBDEMOS"});
+        EXPECT_EQ(startupFailureText(error, QStringLiteral("sklad"), 0),
+                  QStringLiteral("Exception EngineError in module sklad at 00000000.\nSomething\nAlias: DBDEMOS.")
+                      + (c.hinted ? hint : QString()))
+            << std::hex << c.code;
+    }
 }
 
 TEST(ErrorReport, TheAddressIsWhereTheErrorWasRaised)

@@ -15,7 +15,7 @@ work = tempfile.mkdtemp()
 config = os.path.join(work, "config")
 data = os.path.join(work, "data")
 os.makedirs(data, exist_ok=True)
-admin_env = dict(os.environ, XDG_CONFIG_HOME=config)
+admin_env = dict(os.environ, XDG_CONFIG_HOME=config, XDG_CONFIG_DIRS=os.path.join(config, "none"))
 subprocess.run([admin, "alias", "DBDEMOS", data], check=True, env=admin_env, stdout=subprocess.DEVNULL)
 subprocess.run([admin, "demo", data], check=True, env=admin_env, stdout=subprocess.DEVNULL)
 

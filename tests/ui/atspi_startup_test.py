@@ -16,7 +16,7 @@ work = tempfile.mkdtemp()
 config = os.path.join(work, "config")
 data = os.path.join(work, "data")
 table = os.path.join(data, "Sklad.DB")
-admin_env = dict(os.environ, XDG_CONFIG_HOME=config)
+admin_env = dict(os.environ, XDG_CONFIG_HOME=config, XDG_CONFIG_DIRS=os.path.join(config, "none"))
 
 
 def admin_run(*arguments):

@@ -9,10 +9,12 @@ from gi.repository import Atspi, GLib
 
 
 class Program:
-    """The program started with its accessibility on, in a configuration of its own."""
+    """The program started with its accessibility on, in a configuration of its own (no
+    system-wide alias counts)."""
 
     def __init__(self, path, config_home):
-        env = dict(os.environ, XDG_CONFIG_HOME=config_home, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        env = dict(os.environ, XDG_CONFIG_HOME=config_home, XDG_CONFIG_DIRS=os.path.join(config_home, "none"),
+                   QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
         self.process = subprocess.Popen([path], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.app = None
         for _ in range(150):
