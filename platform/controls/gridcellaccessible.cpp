@@ -7,6 +7,16 @@
 
 namespace controls {
 
+QWindow* GridPartAccessible::window() const
+{
+    return m_table->window();
+}
+
+QAccessibleInterface* GridPartAccessible::parent() const
+{
+    return m_table;
+}
+
 DBGrid* GridCellAccessible::grid() const
 {
     return m_table->grid();
@@ -37,16 +47,6 @@ bool GridCellAccessible::isValid() const
         return false;
     }
     return m_offScreenRow ? *m_offScreenRow < m_table->rowCount() : windowRow() >= 0;
-}
-
-QWindow* GridCellAccessible::window() const
-{
-    return m_table->window();
-}
-
-QAccessibleInterface* GridCellAccessible::parent() const
-{
-    return m_table;
 }
 
 QAccessibleInterface* GridCellAccessible::table() const
@@ -111,16 +111,6 @@ int GridCellAccessible::rowIndex() const
 bool GridHeaderAccessible::isValid() const
 {
     return m_column < m_table->columnCount();
-}
-
-QWindow* GridHeaderAccessible::window() const
-{
-    return m_table->window();
-}
-
-QAccessibleInterface* GridHeaderAccessible::parent() const
-{
-    return m_table;
 }
 
 QString GridHeaderAccessible::text(QAccessible::Text kind) const

@@ -14,16 +14,34 @@ class DBGridAccessible;
 // The record a cell shows: its number, none for a new record not yet stored.
 using RecordKey = std::optional<std::int64_t>;
 
-// One cell of a data grid as a screen reader sees it, owned by the grid's table (Qt's cache of
-// accessible objects holds it). A cell of a record on screen stays the same object for as long
-// as its record stays on screen, whichever row it moves to, so that a screen reader that keeps
-// what it read of an object never speaks another record's text. A cell of a row off screen has
-// no text and is marked invisible: a screen reader may ask for any row of the table.
-class GridCellAccessible : public QAccessibleInterface, public QAccessibleTableCellInterface {
+// A part of a data grid's table that has no object of its own and no children: a cell or a
+// column header, owned by the table (Qt's cache of accessible objects holds it).
+class GridPartAccessible : public QAccessibleInterface {
+public:
+    explicit GridPartAccessible(DBGridAccessible* table) : m_table(table) {}
+
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override;
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override;
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    void setText(QAccessible::Text, const QString&) override {}
+
+protected:
+    DBGridAccessible* m_table;
+};
+
+// One cell of a data grid as a screen reader sees it. A cell of a record on screen stays the same
+// object for as long as its record stays on screen, whichever row it moves to, so that a screen
+// reader that keeps what it read of an object never speaks another record's text. A cell of a row
+// off screen has no text and is marked invisible: a screen reader may ask for any row of the table.
+class GridCellAccessible : public GridPartAccessible, public QAccessibleTableCellInterface {
 public:
     // A cell of the record `record` on screen, or of table row `offScreenRow` when that is given.
     GridCellAccessible(DBGridAccessible* table, RecordKey record, int column, std::optional<int> offScreenRow = {})
-        : m_table(table),
+        : GridPartAccessible(table),
           m_record(record),
           m_column(column),
           m_offScreenRow(offScreenRow)
@@ -35,15 +53,7 @@ public:
     bool textChangedSinceTold();
 
     bool isValid() const override;
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override;
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface* parent() const override;
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QString text(QAccessible::Text kind) const override;
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override;
     QAccessible::Role role() const override { return QAccessible::Cell; }
     QAccessible::State state() const override;
@@ -62,36 +72,26 @@ private:
     DBGrid* grid() const;
     QString currentText() const;
 
-    DBGridAccessible* m_table;
     RecordKey m_record;
     int m_column;
     std::optional<int> m_offScreenRow;
     mutable std::optional<QString> m_told;
 };
 
-// The title of a grid's column as a screen reader sees it: a column header, owned like a cell.
-class GridHeaderAccessible : public QAccessibleInterface {
+// The title of a grid's column as a screen reader sees it: a column header.
+class GridHeaderAccessible : public GridPartAccessible {
 public:
-    GridHeaderAccessible(DBGridAccessible* table, int column) : m_table(table), m_column(column) {}
+    GridHeaderAccessible(DBGridAccessible* table, int column) : GridPartAccessible(table), m_column(column) {}
 
     int column() const { return m_column; }
 
     bool isValid() const override;
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override;
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface* parent() const override;
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QString text(QAccessible::Text kind) const override;
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override;
     QAccessible::Role role() const override { return QAccessible::ColumnHeader; }
     QAccessible::State state() const override { return {}; }
 
 private:
-    DBGridAccessible* m_table;
     int m_column;
 };
 

@@ -2,6 +2,7 @@
 // from being taken for formulas, the header with its separator, bad fields quoted briefly.
 #include <csvrecords.h>
 #include <goodsfields.h>
+#include <testsupport.h>
 
 #include <gtest/gtest.h>
 
@@ -9,16 +10,6 @@
 #include <cmath>
 
 namespace {
-
-dataset::RegionalSettings russian()
-{
-    dataset::RegionalSettings locale;
-    locale.decimalSeparator = QLatin1Char(',');
-    locale.thousandSeparator = QString(QChar(0x202F));
-    locale.currencySymbol = QStringLiteral("₽");
-    locale.currencyFormat = 3;
-    return locale;
-}
 
 const dataset::RegionalSettings kEnglish = [] {
     dataset::RegionalSettings locale;
@@ -41,8 +32,8 @@ struct Style {
 
 TEST(GoodsFields, numbersAreReadAsExportedOrAsASpreadsheetShowsThem)
 {
-    const Style ruSemicolons{"ru ;", NumberStyle::of(';', russian())};
-    const Style ruCommas{"ru ,", NumberStyle::of(',', russian())};
+    const Style ruSemicolons{"ru ;", NumberStyle::of(';', testsupport::russianSettings())};
+    const Style ruCommas{"ru ,", NumberStyle::of(',', testsupport::russianSettings())};
     const Style en{"en ,", NumberStyle::of(',', kEnglish)};
     const Style cSemicolons{"C ;", NumberStyle::of(';', plainC())};
     const struct {
