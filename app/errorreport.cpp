@@ -43,7 +43,7 @@ QString whatToRun(const std::exception& error)
         && code != engine::kTableNotFound) {
         return {};
     }
-    return QStringLiteral("\nTo name the folder that holds the goods: sklad-admin alias %1 DIR")
+    return QStringLiteral("\nName the goods' folder: sklad-admin alias %1 DIR")
         .arg(QString::fromLatin1(stock::kDatabaseName));
 }
 

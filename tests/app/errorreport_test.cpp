@@ -134,7 +134,7 @@ TEST(ErrorReport, StartupFailureNamesClassModuleAddressAndMessage)
 // Where the goods were not found, a line says how to name their folder.
 TEST(ErrorReport, StartupFailureWithoutTheGoodsSaysWhatToRun)
 {
-    const QString hint = QStringLiteral("\nTo name the folder that holds the goods: sklad-admin alias DBDEMOS DIR");
+    const QString hint = QStringLiteral("\nName the goods' folder: sklad-admin alias DBDEMOS DIR");
     const struct {
         int code;
         bool hinted;
