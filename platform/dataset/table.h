@@ -224,8 +224,8 @@ public:
     // Where the window stands among the records of the ordering (within the range): how many
     // come before its first row, and how many there are in all. Known when no more than `limit`
     // records lie beyond either edge of the window, which takes one read of up to limit + 1 rows
-    // on each side that the window does not reach the end of; empty otherwise, or while a new
-    // record stands at an edge of the window.
+    // on each side that the window does not reach the end of; empty otherwise, while a new record
+    // stands at an edge of the window, or while another operation is under way.
     struct WindowPlace {
         int before = 0;
         int count = 0;

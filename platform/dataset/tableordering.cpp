@@ -112,6 +112,11 @@ void Table::cancelRange()
 
 std::optional<Table::WindowPlace> Table::windowPlace(int limit)
 {
+    // A screen reader may ask while an operation waits for a lock and the window's events go
+    // on: the storage is not read in the middle of it.
+    if (m_busy > 0) {
+        return std::nullopt;
+    }
     if (!isActive() || m_window.isEmpty()) {
         return WindowPlace{};
     }

@@ -23,28 +23,30 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 
-// A lock waiter that notes the cursor shown while a storage call waits for a lock, then has the
+// A lock waiter that looks at the program while a storage call waits for a lock, then has the
 // other program let the lock go.
-class CursorWhileWaiting : public engine::LockWaiter {
+class LookWhileWaiting : public engine::LockWaiter {
 public:
-    explicit CursorWhileWaiting(sqlite3* holder) : m_holder(holder) {}
+    LookWhileWaiting(sqlite3* holder, std::function<void()> look) : m_holder(holder), m_look(std::move(look)) {}
 
     bool keepWaiting(std::chrono::milliseconds) override
     {
         waited = true;
-        shape = QApplication::overrideCursor() != nullptr ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor;
+        m_look();
         sqlite3_close(m_holder);
         return true;
     }
     void waitEnded() override {}
 
     bool waited = false;
-    Qt::CursorShape shape = Qt::ArrowCursor;
 
 private:
     sqlite3* m_holder;
+    std::function<void()> m_look;
 };
 
 class Form1Test : public QObject {
@@ -274,12 +276,15 @@ private slots:
         sqlite3* other = nullptr;
         sqlite3_open(m_fixture->tablePath().c_str(), &other);
         sqlite3_exec(other, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
-        CursorWhileWaiting waiter(other);
+        Qt::CursorShape shape = Qt::ArrowCursor;
+        LookWhileWaiting waiter(other, [&] {
+            shape = QApplication::overrideCursor() != nullptr ? QApplication::overrideCursor()->shape() : shape;
+        });
         engine::setLockWaiter(&waiter);
         m_form = std::make_unique<TForm1>();
         engine::setLockWaiter(nullptr);
         QVERIFY(waiter.waited);
-        QCOMPARE(waiter.shape, Qt::WaitCursor);
+        QCOMPARE(shape, Qt::WaitCursor);
         QCOMPARE(QApplication::overrideCursor(), nullptr);
         QCOMPARE(current(), QStringLiteral("1:Гвозди"));
 
@@ -287,6 +292,24 @@ private slots:
         QFile::remove(QString::fromStdString(m_fixture->tablePath()));
         QVERIFY_THROWS_EXCEPTION(engine::EngineError, TForm1());
         QCOMPARE(QApplication::overrideCursor(), nullptr);
+    }
+
+    // A screen reader that asks where the grid stands while a save waits for another program's
+    // lock gets no answer that would read the table in the middle of the save.
+    void nothingIsCountedForAScreenReaderWhileASaveWaits()
+    {
+        m_form->show();
+        sqlite3* other = holdWriteLock();
+        std::optional<dataset::Table::WindowPlace> place = dataset::Table::WindowPlace{};
+        LookWhileWaiting waiter(other, [&] { place = table().windowPlace(100); });
+        engine::setLockWaiter(&waiter);
+        table().edit();
+        table().field(3)->setValue(77.0);
+        table().post();
+        engine::setLockWaiter(nullptr);
+        QVERIFY(waiter.waited);
+        QVERIFY(!place.has_value());
+        QCOMPARE(table().windowPlace(100)->count, 7);
     }
 
     void tabEntersTheRadioGroupOnItsSelectedItem_data()
