@@ -37,6 +37,17 @@ std::string fieldText(const void* bytes, std::size_t length)
     return converted;
 }
 
+void prepare(csv_parser& parser, char separator)
+{
+    csv_init(&parser, CSV_APPEND_NULL);
+    csv_set_delim(&parser, static_cast<unsigned char>(separator));
+    // RFC 4180: spaces are part of a field.
+    csv_set_space_func(&parser, [](unsigned char) { return 0; });
+    // libcsv grows a field by this much at a time: by its default of 128 bytes a long field
+    // would be copied over and over.
+    csv_set_blk_size(&parser, kChunk);
+}
+
 }  // namespace
 
 LineReader::LineReader(const std::string& path) : m_file(path, std::ios::binary)
@@ -85,10 +96,7 @@ bool LineReader::next(std::string& line)
 
 CsvRecords::CsvRecords(const std::string& path, char separator) : m_lines(path)
 {
-    csv_init(&m_parser, CSV_APPEND_NULL);
-    csv_set_delim(&m_parser, static_cast<unsigned char>(separator));
-    // RFC 4180: spaces are part of a field.
-    csv_set_space_func(&m_parser, [](unsigned char) { return 0; });
+    prepare(m_parser, separator);
 }
 
 CsvRecords::~CsvRecords()
@@ -155,9 +163,7 @@ void CsvRecords::read(const Take& take, Progress& progress)
 std::vector<std::string> fieldsOf(const std::string& line, char separator)
 {
     csv_parser parser{};
-    csv_init(&parser, CSV_APPEND_NULL);
-    csv_set_delim(&parser, static_cast<unsigned char>(separator));
-    csv_set_space_func(&parser, [](unsigned char) { return 0; });
+    prepare(parser, separator);
     std::vector<std::string> fields;
     const auto field = [](void* text, std::size_t length, void* into) {
         static_cast<std::vector<std::string>*>(into)->push_back(fieldText(text, length));
