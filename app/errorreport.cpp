@@ -1,13 +1,16 @@
 #include "errorreport.h"
 
+#include "throwsite.h"
+
 #include <dataset/errors.h>
+#include <engine/engineerror.h>
+#include <stock/goodsschema.h>
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QMessageBox>
 
 #include <cxxabi.h>
-#include <dlfcn.h>
 
 #include <cstdlib>
 #include <memory>
@@ -30,15 +33,18 @@ QString addFullStopIfMissing(const QString& message)
     return message.endsWith(QLatin1Char('.')) ? message : message + QLatin1Char('.');
 }
 
-// Where the start-up failed, relative to the program's load address.
-quintptr startupAddress()
+// What to run when the engine did not find the goods where the alias led: a line of its own
+// after the message, empty for any other failure.
+QString whatToRun(const std::exception& error)
 {
-    Dl_info info{};
-    const void* here = reinterpret_cast<const void*>(&startupAddress);
-    if (dladdr(here, &info) == 0 || info.dli_fbase == nullptr) {
-        return 0;
+    const auto* engineError = dynamic_cast<const engine::EngineError*>(&error);
+    const int code = engineError != nullptr ? engineError->code() : 0;
+    if (code != engine::kAliasNotFound && code != engine::kInvalidAlias && code != engine::kDirectoryNotFound
+        && code != engine::kTableNotFound) {
+        return {};
     }
-    return reinterpret_cast<quintptr>(here) - reinterpret_cast<quintptr>(info.dli_fbase);
+    return QStringLiteral("\nName the goods' folder: sklad-admin alias %1 DIR")
+        .arg(QString::fromLatin1(stock::kDatabaseName));
 }
 
 }  // namespace
@@ -64,16 +70,16 @@ void showErrorReport(const std::exception& error)
 
 QString startupFailureText(const std::exception& error, const QString& programPath, quintptr address)
 {
-    return QStringLiteral("Exception %1 in module %2 at %3.\n%4")
+    return QStringLiteral("Exception %1 in module %2 at %3.\n%4%5")
         .arg(className(error), QFileInfo(programPath).fileName(),
              QStringLiteral("%1").arg(address, 8, 16, QLatin1Char('0')).toUpper(),
-             addFullStopIfMissing(dataset::messageOf(error)));
+             addFullStopIfMissing(dataset::messageOf(error)), whatToRun(error));
 }
 
 void showStartupFailure(const std::exception& error, const QString& programPath)
 {
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"),
-                    startupFailureText(error, programPath, startupAddress()), QMessageBox::Ok);
+                    startupFailureText(error, programPath, throwSiteOf(error)), QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }

@@ -13,7 +13,8 @@ QString withFullStop(const QString& message);
 void showErrorReport(const std::exception& error);
 
 // The text of the start-up failure box:
-// "Exception <class> in module <program> at <address>.\n<message>[.]"
+// "Exception <class> in module <program> at <address>.\n<message>[.]", and when the engine did
+// not find the goods where their alias led, a line saying what command names their folder.
 QString startupFailureText(const std::exception& error, const QString& programPath, quintptr address);
 
 // Shows the start-up failure box, captioned "Application Error", for an error that stopped

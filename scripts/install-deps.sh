@@ -13,6 +13,8 @@ packages=(
   clang libclang-rt-14-dev
   locales fonts-dejavu-core fonts-liberation2
   xvfb xauth xdotool x11-utils imagemagick
+  at-spi2-core dbus-daemon dbus-bin python3-pyatspi
+  libxlsxwriter-dev python3-openpyxl
   lintian desktop-file-utils appstream file
 )
 locales=(ru_RU.UTF-8 en_US.UTF-8)

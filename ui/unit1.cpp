@@ -4,6 +4,7 @@
 
 #include <controls/databinding.h>
 #include <controls/errorreporting.h>
+#include <controls/feedback.h>
 #include <controls/messagedialog.h>
 #include <dataset/errors.h>
 #include <dataset/numberformat.h>
@@ -44,7 +45,9 @@ TForm1::TForm1(QWidget* parent)
     Table1.setOnCalcFields([this](dataset::Table& DataSet) { Table1CalcFields(DataSet); });
     controls::bindDataSources(this, {{QStringLiteral("DataSource1"), &DataSource1}});
     try {
-        // The definition marks Table1 active: it opens as soon as the window is built.
+        // The definition marks Table1 active: it opens as soon as the window is built, the
+        // engine starting meanwhile under the hourglass.
+        const controls::WaitCursor hourglass;
         Table1.open();
     } catch (...) {
         releaseControls();

@@ -286,6 +286,7 @@ void DBGrid::redraw()
 
 void DBGrid::activeChanged()
 {
+    recordsChanged();
     bindColumns();
     syncVerticalScrollBar();
     redraw();
@@ -296,6 +297,7 @@ void DBGrid::dataSetChanged()
     hideEditor();
     syncVerticalScrollBar();
     redraw();
+    recordsChanged();
     DBGridAccessible::announceCurrentCell(this);
 }
 
@@ -306,12 +308,14 @@ void DBGrid::dataSetScrolled(int distance)
     }
     syncVerticalScrollBar();
     redraw();
+    recordsChanged();
     DBGridAccessible::announceCurrentCell(this);
 }
 
 void DBGrid::recordChanged(dataset::Field*)
 {
     viewport()->update();
+    recordsChanged();
 }
 
 void DBGrid::editingChanged()
@@ -321,6 +325,13 @@ void DBGrid::editingChanged()
         hideEditor();
     }
     viewport()->update();
+    recordsChanged();
+}
+
+void DBGrid::recordsChanged()
+{
+    ++m_changes;
+    DBGridAccessible::recordsChanged(this);
 }
 
 bool DBGrid::hasFocusWithin() const

@@ -64,6 +64,10 @@ public:
     QHeaderView* header() const { return m_header; }
     CellEditor* editor() const { return m_editor; }
     bool isEditorOpen() const;
+    // The table shown, while it is open.
+    dataset::Table* table() const { return m_binding.activeTable(); }
+    // Counts the changes of the records shown: their window, their values, the table's state.
+    int changeCount() const { return m_changes; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -87,7 +91,6 @@ private:
     bool hasPendingText() const override;
     int bufferCount() const override { return m_visibleRows; }
 
-    dataset::Table* table() const { return m_binding.activeTable(); }
     void bindColumns();
     void rebuildTitles();
     void updateGeometries();
@@ -97,6 +100,7 @@ private:
     void syncVerticalScrollBar();
     void onScrollAction(int action);
     void redraw();
+    void recordsChanged();
     void paintRow(QPainter& painter, const dataset::Table& table, int row);
     void paintCell(QPainter& painter, const dataset::Table& table, int row, int column);
     bool hasFocusWithin() const;
@@ -134,6 +138,7 @@ private:
     CellEditor* m_editor;
     int m_currentColumn = 0;
     int m_visibleRows = 1;
+    int m_changes = 0;
     // The keys the thumb's track spans, taken when the thumb is pressed, while it is dragged.
     std::optional<dataset::Table::KeySpan> m_dragSpan;
     SourceBinding m_binding{this};

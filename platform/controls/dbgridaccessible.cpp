@@ -8,73 +8,18 @@
 
 namespace controls {
 
-namespace {
-
-// One cell of the grid as a screen reader sees it: the text it shows, where it is, whether it
-// is the current one. Valid while its row and column are on screen.
-class CellAccessible : public QAccessibleInterface, public QAccessibleTableCellInterface {
-public:
-    CellAccessible(DBGridAccessible* table, int row, int column) : m_table(table), m_row(row), m_column(column) {}
-
-    bool isValid() const override { return m_row < m_table->rowCount() && m_column < m_table->columnCount(); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return m_table->window(); }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface* parent() const override { return m_table; }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QString text(QAccessible::Text kind) const override
-    {
-        return kind == QAccessible::Name || kind == QAccessible::Value ? grid()->cellText(m_row, m_column) : QString();
-    }
-    void setText(QAccessible::Text, const QString&) override {}
-    QRect rect() const override
-    {
-        const QRect cell = grid()->cellRect(m_row, m_column);
-        return QRect(grid()->viewport()->mapToGlobal(cell.topLeft()), cell.size());
-    }
-    QAccessible::Role role() const override { return QAccessible::Cell; }
-    QAccessible::State state() const override
-    {
-        QAccessible::State state;
-        state.selectable = true;
-        state.focusable = true;
-        state.selected = isSelected();
-        state.focused = isSelected() && grid()->hasFocus();
-        state.readOnly = !grid()->column(m_column).isEditable();
-        return state;
-    }
-    void* interface_cast(QAccessible::InterfaceType type) override
-    {
-        return type == QAccessible::TableCellInterface ? static_cast<QAccessibleTableCellInterface*>(this) : nullptr;
-    }
-
-    bool isSelected() const override { return m_row == grid()->currentRow() && m_column == grid()->currentColumn(); }
-    QList<QAccessibleInterface*> columnHeaderCells() const override { return {}; }
-    QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
-    int columnIndex() const override { return m_column; }
-    int rowIndex() const override { return m_row; }
-    int columnExtent() const override { return 1; }
-    int rowExtent() const override { return 1; }
-    QAccessibleInterface* table() const override { return m_table; }
-
-private:
-    DBGrid* grid() const { return m_table->grid(); }
-
-    DBGridAccessible* m_table;
-    int m_row;
-    int m_column;
-};
-
-}  // namespace
-
 DBGridAccessible::DBGridAccessible(DBGrid* grid) : QAccessibleWidget(grid, QAccessible::Table)
 {}
 
 DBGridAccessible::~DBGridAccessible()
 {
-    for (const auto& [place, id] : m_cells) {
+    for (const auto& [key, id] : m_cells) {
+        QAccessible::deleteAccessibleInterface(id);
+    }
+    for (const auto& [key, id] : m_offScreenCells) {
+        QAccessible::deleteAccessibleInterface(id);
+    }
+    for (QAccessible::Id id : m_headers) {
         QAccessible::deleteAccessibleInterface(id);
     }
 }
@@ -85,14 +30,55 @@ QAccessibleInterface* DBGridAccessible::factory(const QString&, QObject* object)
     return grid != nullptr ? new DBGridAccessible(grid) : nullptr;
 }
 
+void DBGridAccessible::recordsChanged(DBGrid* grid)
+{
+    if (!QAccessible::isActive()) {
+        return;
+    }
+    auto* table = static_cast<DBGridAccessible*>(QAccessible::queryAccessibleInterface(grid));
+    table->letGoOfCellsOffScreen();
+    table->tellChangedTexts();
+}
+
 void DBGridAccessible::announceCurrentCell(DBGrid* grid)
 {
     if (!QAccessible::isActive() || grid->currentRow() < 0) {
         return;
     }
     auto* table = static_cast<DBGridAccessible*>(QAccessible::queryAccessibleInterface(grid));
-    QAccessibleEvent event(table->cellAt(grid->currentRow(), grid->currentColumn()), QAccessible::Focus);
+    QAccessibleEvent event(table->cellOf(grid->table()->numberAt(grid->currentRow()), grid->currentColumn()),
+                           QAccessible::Focus);
     QAccessible::updateAccessibility(&event);
+}
+
+// A cell whose record left the screen is gone for good: the record may come back, but in
+// another row, so it gets a new cell. Cells of rows off screen are made afresh when asked.
+void DBGridAccessible::letGoOfCellsOffScreen()
+{
+    for (auto it = m_cells.begin(); it != m_cells.end();) {
+        if (windowRowOf(it->first.first) < 0) {
+            QAccessible::deleteAccessibleInterface(it->second);
+            it = m_cells.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const auto& [key, id] : m_offScreenCells) {
+        QAccessible::deleteAccessibleInterface(id);
+    }
+    m_offScreenCells.clear();
+}
+
+// A screen reader may keep what it read of a cell; it hears when that is no longer so.
+void DBGridAccessible::tellChangedTexts()
+{
+    for (const auto& [key, id] : m_cells) {
+        auto* cell = static_cast<GridCellAccessible*>(QAccessible::accessibleInterface(id));
+        if (cell->textChangedSinceTold()) {
+            QAccessibleEvent event(cell, QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
 }
 
 DBGrid* DBGridAccessible::grid() const
@@ -108,9 +94,42 @@ void* DBGridAccessible::interface_cast(QAccessible::InterfaceType type)
     return QAccessibleWidget::interface_cast(type);
 }
 
+// Counted once for each state of the grid's records; a read that fails leaves the rows on screen.
+const std::optional<dataset::Table::WindowPlace>& DBGridAccessible::place() const
+{
+    if (m_placeCountedAt != grid()->changeCount()) {
+        m_placeCountedAt = grid()->changeCount();
+        m_place.reset();
+        if (dataset::Table* table = grid()->table()) {
+            try {
+                m_place = table->windowPlace(kCountedRecords);
+            } catch (const std::exception&) {
+                m_place.reset();
+            }
+        }
+    }
+    return m_place;
+}
+
 int DBGridAccessible::rowCount() const
 {
-    return grid()->rowCount();
+    return place() ? place()->count : grid()->rowCount();
+}
+
+int DBGridAccessible::rowOfWindowRow(int windowRow) const
+{
+    return windowRow < 0 ? -1 : windowRow + (place() ? place()->before : 0);
+}
+
+int DBGridAccessible::windowRowOf(const RecordKey& record) const
+{
+    const dataset::Table* table = grid()->table();
+    for (int row = 0; table != nullptr && row < table->windowCount(); ++row) {
+        if (table->numberAt(row) == record) {
+            return row;
+        }
+    }
+    return -1;
 }
 
 int DBGridAccessible::columnCount() const
@@ -120,31 +139,81 @@ int DBGridAccessible::columnCount() const
 
 int DBGridAccessible::childCount() const
 {
-    return rowCount() * columnCount();
+    return columnCount() * (1 + grid()->rowCount());
 }
 
 QAccessibleInterface* DBGridAccessible::child(int index) const
 {
     const int columns = columnCount();
-    return index >= 0 && columns > 0 && index < childCount() ? cellAt(index / columns, index % columns) : nullptr;
+    if (index < 0 || columns == 0 || index >= childCount()) {
+        return nullptr;
+    }
+    if (index < columns) {
+        return header(index);
+    }
+    return cellAt(rowOfWindowRow(index / columns - 1), index % columns);
 }
 
 int DBGridAccessible::indexOfChild(const QAccessibleInterface* child) const
 {
-    const auto* cell = const_cast<QAccessibleInterface*>(child)->tableCellInterface();
-    return cell != nullptr ? cell->rowIndex() * columnCount() + cell->columnIndex() : -1;
+    auto* asked = const_cast<QAccessibleInterface*>(child);
+    if (asked->role() == QAccessible::ColumnHeader && asked->parent() == this) {
+        return static_cast<const GridHeaderAccessible*>(child)->column();
+    }
+    const auto* cell = asked->tableCellInterface();
+    if (cell == nullptr || cell->table() != this) {
+        return -1;
+    }
+    const int windowRow = static_cast<const GridCellAccessible*>(cell)->windowRow();
+    return windowRow < 0 ? -1 : columnCount() * (1 + windowRow) + cell->columnIndex();
 }
 
-// Cells are made once per place and kept: a screen reader may hold on to them.
 QAccessibleInterface* DBGridAccessible::cellAt(int row, int column) const
 {
     if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) {
         return nullptr;
     }
-    auto& id = m_cells[{row, column}];
+    const int windowRow = row - rowOfWindowRow(0);
+    if (windowRow >= 0 && windowRow < grid()->rowCount()) {
+        return cellOf(grid()->table()->numberAt(windowRow), column);
+    }
+    return offScreenCell(row, column);
+}
+
+// Cells are made once per record and column and kept while the record is on screen: a screen
+// reader may hold on to them.
+QAccessibleInterface* DBGridAccessible::cellOf(const RecordKey& record, int column) const
+{
+    QAccessible::Id& id = m_cells[{record, column}];
     if (id == 0) {
         id = QAccessible::registerAccessibleInterface(
-            new CellAccessible(const_cast<DBGridAccessible*>(this), row, column));
+            new GridCellAccessible(const_cast<DBGridAccessible*>(this), record, column));
+    }
+    return QAccessible::accessibleInterface(id);
+}
+
+QAccessibleInterface* DBGridAccessible::offScreenCell(int row, int column) const
+{
+    QAccessible::Id& id = m_offScreenCells[{row, column}];
+    if (id == 0) {
+        id = QAccessible::registerAccessibleInterface(
+            new GridCellAccessible(const_cast<DBGridAccessible*>(this), {}, column, row));
+    }
+    return QAccessible::accessibleInterface(id);
+}
+
+QAccessibleInterface* DBGridAccessible::header(int column) const
+{
+    if (column < 0 || column >= columnCount()) {
+        return nullptr;
+    }
+    if (m_headers.size() < static_cast<std::size_t>(columnCount())) {
+        m_headers.resize(static_cast<std::size_t>(columnCount()), 0);
+    }
+    QAccessible::Id& id = m_headers[static_cast<std::size_t>(column)];
+    if (id == 0) {
+        id = QAccessible::registerAccessibleInterface(
+            new GridHeaderAccessible(const_cast<DBGridAccessible*>(this), column));
     }
     return QAccessible::accessibleInterface(id);
 }
@@ -157,7 +226,7 @@ QString DBGridAccessible::columnDescription(int column) const
 // A row is named by the article number it shows.
 QString DBGridAccessible::rowDescription(int row) const
 {
-    return grid()->cellText(row, 0);
+    return grid()->cellText(row - rowOfWindowRow(0), 0);
 }
 
 int DBGridAccessible::selectedCellCount() const
@@ -172,18 +241,18 @@ int DBGridAccessible::selectedRowCount() const
 
 QList<QAccessibleInterface*> DBGridAccessible::selectedCells() const
 {
-    QAccessibleInterface* current = cellAt(grid()->currentRow(), grid()->currentColumn());
+    QAccessibleInterface* current = cellAt(rowOfWindowRow(grid()->currentRow()), grid()->currentColumn());
     return current != nullptr ? QList<QAccessibleInterface*>{current} : QList<QAccessibleInterface*>{};
 }
 
 QList<int> DBGridAccessible::selectedRows() const
 {
-    return grid()->currentRow() >= 0 ? QList<int>{grid()->currentRow()} : QList<int>{};
+    return grid()->currentRow() >= 0 ? QList<int>{rowOfWindowRow(grid()->currentRow())} : QList<int>{};
 }
 
 bool DBGridAccessible::isRowSelected(int row) const
 {
-    return row == grid()->currentRow();
+    return grid()->currentRow() >= 0 && row == rowOfWindowRow(grid()->currentRow());
 }
 
 }  // namespace controls

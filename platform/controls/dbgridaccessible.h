@@ -1,26 +1,44 @@
 #pragma once
 
+#include "gridcellaccessible.h"
+
+#include <dataset/table.h>
+
 #include <QAccessibleWidget>
 
 #include <map>
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace controls {
 
 class DBGrid;
 
-// What a screen reader sees of a data grid: a table whose rows are the records on screen, whose
-// columns are the grid's columns with their titles, and whose selected cell is the current
-// record's current column. Created by Qt's accessibility through the factory below; owns the
-// cells it has handed out.
+// What a screen reader sees of a data grid: a table whose columns are the grid's columns, each
+// with its title as a column header, and whose selected cell is the current record's current
+// column. Created by Qt's accessibility through the factory below; owns the headers and cells it
+// has handed out.
+//
+// The rows are the records of the table's ordering (within its range) and a cell's row is its
+// record's place there, as long as that is known cheaply: when no more than kCountedRecords
+// records lie beyond either edge of the grid, which are counted when asked. Beyond that, counting
+// would read the whole table, and the rows are the ones on screen.
+//
+// Children: the column headers, then the cells on screen row by row.
 class DBGridAccessible : public QAccessibleWidget, public QAccessibleTableInterface {
 public:
+    static constexpr int kCountedRecords = 1000;
+
     explicit DBGridAccessible(DBGrid* grid);
     ~DBGridAccessible() override;
 
     // Qt's accessibility asks this for every object; it answers for grids only.
     static QAccessibleInterface* factory(const QString& className, QObject* object);
-    // Tells a screen reader that the current cell moved (when one is listening).
+    // The records on screen or their values changed: a screen reader that listens hears of each
+    // cell whose text changed, and the cells of records gone from the screen are let go.
+    static void recordsChanged(DBGrid* grid);
+    // Tells a screen reader that listens which cell is current now.
     static void announceCurrentCell(DBGrid* grid);
 
     void* interface_cast(QAccessible::InterfaceType type) override;
@@ -51,9 +69,24 @@ public:
     void modelChange(QAccessibleTableModelChangeEvent*) override {}
 
     DBGrid* grid() const;
+    // The table row shown in grid row `windowRow`.
+    int rowOfWindowRow(int windowRow) const;
+    // The grid row showing `record`, -1 when none does.
+    int windowRowOf(const RecordKey& record) const;
+    QAccessibleInterface* header(int column) const;
 
 private:
-    mutable std::map<std::pair<int, int>, QAccessible::Id> m_cells;
+    const std::optional<dataset::Table::WindowPlace>& place() const;
+    QAccessibleInterface* cellOf(const RecordKey& record, int column) const;
+    QAccessibleInterface* offScreenCell(int row, int column) const;
+    void letGoOfCellsOffScreen();
+    void tellChangedTexts();
+
+    mutable std::optional<dataset::Table::WindowPlace> m_place;
+    mutable int m_placeCountedAt = -1;  // the grid's change count when m_place was counted
+    mutable std::map<std::pair<RecordKey, int>, QAccessible::Id> m_cells;
+    mutable std::map<std::pair<int, int>, QAccessible::Id> m_offScreenCells;
+    mutable std::vector<QAccessible::Id> m_headers;
 };
 
 }  // namespace controls

@@ -41,4 +41,14 @@ bool confirmDelete(QWidget* parent)
     return box.exec() == QMessageBox::Ok;
 }
 
+WaitCursor::WaitCursor()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+WaitCursor::~WaitCursor()
+{
+    QApplication::restoreOverrideCursor();
+}
+
 }  // namespace controls

@@ -17,4 +17,13 @@ BeepHandler setBeepHandler(BeepHandler handler);
 // The modal "Delete record?" question; true unless the user cancels.
 bool confirmDelete(QWidget* parent);
 
+// The hourglass: the wait cursor over every window of the program for as long as this lives.
+class WaitCursor {
+public:
+    WaitCursor();
+    ~WaitCursor();
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
 }  // namespace controls

@@ -224,6 +224,18 @@ public:
     int windowCount() const { return m_window.count(); }
     int activeRow() const { return m_window.activeRow(); }
     QVariant valueAt(int row, int fieldIndex) const;
+    // The number of the record in window row `row`; none for a new record not yet stored.
+    std::optional<std::int64_t> numberAt(int row) const { return m_window.row(row).number; }
+    // Where the window stands among the records of the ordering (within the range): how many
+    // come before its first row, and how many there are in all. Known when no more than `limit`
+    // records lie beyond either edge of the window, which takes one read of up to limit + 1 rows
+    // on each side that the window does not reach the end of; empty otherwise, while a new record
+    // stands at an edge of the window, or while another operation is under way.
+    struct WindowPlace {
+        int before = 0;
+        int count = 0;
+    };
+    std::optional<WindowPlace> windowPlace(int limit);
     // The first and the last key of the ordering (within the range): the span a fraction of the
     // way is measured along. Blank keys when the table is empty.
     struct KeySpan {
@@ -292,6 +304,7 @@ private:
     void resyncAt(int row);
     void calculate(Record& record);
     SeekResult landing(const engine::Value& key) const;
+    std::optional<int> countBeyond(int row, engine::Direction direction, int limit);
 
     void setState(State state);
     void updateRecord();

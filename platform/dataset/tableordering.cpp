@@ -110,6 +110,37 @@ void Table::cancelRange()
     }
 }
 
+std::optional<Table::WindowPlace> Table::windowPlace(int limit)
+{
+    // A screen reader may ask while an operation waits for a lock and the window's events go
+    // on: the storage is not read in the middle of it.
+    if (m_busy > 0) {
+        return std::nullopt;
+    }
+    if (!isActive() || m_window.isEmpty()) {
+        return WindowPlace{};
+    }
+    const auto before = m_window.holdsFirst() ? 0 : countBeyond(0, engine::Direction::Backward, limit);
+    const auto after = m_window.holdsLast() ? 0 : countBeyond(m_window.count() - 1, engine::Direction::Forward, limit);
+    if (!before || !after) {
+        return std::nullopt;
+    }
+    return WindowPlace{*before, *before + m_window.count() + *after};
+}
+
+// How many records lie beyond the one in window row `row`, when no more than `limit` do.
+std::optional<int> Table::countBeyond(int row, engine::Direction direction, int limit)
+{
+    const Record& edge = m_window.row(row);
+    if (!edge.number) {
+        return std::nullopt;
+    }
+    const auto rows = m_store->read(m_ordering.index(), m_ordering.range(), direction,
+                                    engine::ReadFrom{positionOf(edge), false}, limit + 1);
+    return rows.size() <= static_cast<std::size_t>(limit) ? std::optional<int>(static_cast<int>(rows.size()))
+                                                          : std::nullopt;
+}
+
 // The lowest and highest key of the ordering within the range: two one-row seeks.
 Table::KeySpan Table::keySpan()
 {

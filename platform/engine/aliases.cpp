@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <strings.h>
 
 namespace engine {
@@ -15,6 +16,30 @@ namespace engine {
 namespace {
 
 const char* const kSection = "[Aliases]";
+const char* const kFileName = "/sklad-engine/aliases.ini";
+const std::string kDataHome = "$XDG_DATA_HOME";
+
+// A directory of the user's: the environment variable's value, else the folder under $HOME.
+std::string userDirectory(const char* variable, const char* underHome)
+{
+    if (const char* value = std::getenv(variable); value != nullptr && *value != '\0') {
+        return value;
+    }
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+        return std::string(home) + "/" + underHome;
+    }
+    return underHome;
+}
+
+// A system-wide location with "$XDG_DATA_HOME" standing for the user's data directory.
+std::string withUserDataHome(const std::string& location)
+{
+    if (location.rfind(kDataHome, 0) != 0
+        || (location.size() > kDataHome.size() && location[kDataHome.size()] != '/')) {
+        return location;
+    }
+    return userDirectory("XDG_DATA_HOME", ".local/share") + location.substr(kDataHome.size());
+}
 
 std::string trimmed(const std::string& text)
 {
@@ -131,36 +156,70 @@ void writeAtomically(const std::string& path, const std::string& contents)
 
 }  // namespace
 
-AliasRegistry::AliasRegistry(std::string filePath) : m_filePath(std::move(filePath))
+AliasRegistry::AliasRegistry() : AliasRegistry(defaultFilePath(), systemFilePaths())
+{}
+
+AliasRegistry::AliasRegistry(std::string filePath, std::vector<std::string> systemFiles)
+    : m_filePath(std::move(filePath)),
+      m_systemFiles(std::move(systemFiles))
 {}
 
 std::string AliasRegistry::defaultFilePath()
 {
-    std::string configHome;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg != '\0') {
-        configHome = xdg;
-    } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-        configHome = std::string(home) + "/.config";
-    } else {
-        configHome = ".config";
-    }
-    return configHome + "/sklad-engine/aliases.ini";
+    return userDirectory("XDG_CONFIG_HOME", ".config") + kFileName;
 }
 
-// A name defined twice (letter case aside) counts with its last definition.
+std::vector<std::string> AliasRegistry::systemFilePaths()
+{
+    const char* dirs = std::getenv("XDG_CONFIG_DIRS");
+    std::stringstream list(dirs != nullptr && *dirs != '\0' ? dirs : "/etc/xdg");
+    std::vector<std::string> paths;
+    for (std::string dir; std::getline(list, dir, ':');) {
+        if (!dir.empty()) {
+            paths.push_back(dir + kFileName);
+        }
+    }
+    return paths;
+}
+
+// A name defined twice (letter case aside) counts with its last definition in the user's file,
+// else with its last in the most important system-wide file that defines it.
+std::map<std::string, AliasRegistry::Definition> AliasRegistry::definitions() const
+{
+    std::map<std::string, Definition> result;
+    std::vector<std::string> files(m_systemFiles.rbegin(), m_systemFiles.rend());
+    files.push_back(m_filePath);
+    for (const std::string& file : files) {
+        for (const FileLine& line : linesOf(file)) {
+            if (!line.isAlias) {
+                continue;
+            }
+            for (auto it = result.begin(); it != result.end();) {
+                it = sameAlias(it->first, line.name) ? result.erase(it) : std::next(it);
+            }
+            result[line.name] = {file == m_filePath ? line.location : withUserDataHome(line.location), file};
+        }
+    }
+    return result;
+}
+
 std::map<std::string, std::string> AliasRegistry::aliases() const
 {
     std::map<std::string, std::string> result;
-    for (const FileLine& line : linesOf(m_filePath)) {
-        if (!line.isAlias) {
-            continue;
-        }
-        for (auto it = result.begin(); it != result.end();) {
-            it = sameAlias(it->first, line.name) ? result.erase(it) : std::next(it);
-        }
-        result[line.name] = line.location;
+    for (const auto& [name, definition] : definitions()) {
+        result[name] = definition.location;
     }
     return result;
+}
+
+std::string AliasRegistry::definingFile(const std::string& alias) const
+{
+    for (const auto& [name, definition] : definitions()) {
+        if (sameAlias(name, alias)) {
+            return definition.file;
+        }
+    }
+    return {};
 }
 
 std::string AliasRegistry::addressOf(const std::string& alias) const

@@ -1,5 +1,6 @@
 #include <application.h>
 #include <errorreport.h>
+#include <throwsite.h>
 
 #include <dataset/errors.h>
 #include <engine/engineerror.h>
@@ -10,7 +11,40 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <dlfcn.h>
+
 namespace {
+
+// Two places that raise the same error.
+[[noreturn]] __attribute__((noinline)) void raiseHere()
+{
+    throw engine::EngineError(engine::kTableNotFound, "Table does not exist");
+}
+
+[[noreturn]] __attribute__((noinline)) void raiseThere()
+{
+    throw engine::EngineError(engine::kTableNotFound, "Table does not exist");
+}
+
+// Where `raise` threw, as the start-up failure box shows it.
+quintptr siteOf(void (*raise)())
+{
+    try {
+        raise();
+    } catch (const std::exception& error) {
+        return throwSiteOf(error);
+    }
+    return 0;
+}
+
+void raiseAndRethrow()
+{
+    try {
+        raiseThere();
+    } catch (...) {
+        throw;
+    }
+}
 
 // What the error box showed for `error`, answered at once; `shown` false when no box came.
 struct Shown {
@@ -86,13 +120,54 @@ TEST(ErrorReport, TitleIsTheProgramNameCutAtItsFirstDot)
 
 TEST(ErrorReport, StartupFailureNamesClassModuleAddressAndMessage)
 {
-    const engine::EngineError error(engine::kTableNotFound, "Table does not exist", {"Table: Sklad.DB"});
+    const engine::EngineError error(engine::kTableLocked, "Table is locked", {"Table: Sklad.DB"});
     EXPECT_EQ(startupFailureText(error, QStringLiteral("/usr/bin/sklad"), 0x1a2b),
               QStringLiteral("Exception EngineError in module sklad at 00001A2B.\n"
-                             "Table does not exist\nTable: Sklad.DB."));
+                             "Table is locked\nTable: Sklad.DB."));
     EXPECT_EQ(startupFailureText(engine::EngineInitError(0x1f), QStringLiteral("sklad"), 0),
               QStringLiteral("Exception EngineInitError in module sklad at 00000000.\n"
                              "An error occurred while attempting to initialize the database engine (error $001F)."));
-    const engine::EngineError ending(engine::kTableNotFound, "Ends here.");
+    const engine::EngineError ending(engine::kTableDamaged, "Ends here.");
     EXPECT_TRUE(startupFailureText(ending, QStringLiteral("sklad"), 0).endsWith(QStringLiteral("Ends here.")));
+}
+
+// Where the goods were not found, a line says how to name their folder.
+TEST(ErrorReport, StartupFailureWithoutTheGoodsSaysWhatToRun)
+{
+    const QString hint = QStringLiteral("\nName the goods' folder: sklad-admin alias DBDEMOS DIR");
+    const struct {
+        int code;
+        bool hinted;
+    } cases[] = {
+        {engine::kAliasNotFound, true}, {engine::kInvalidAlias, true}, {engine::kDirectoryNotFound, true},
+        {engine::kTableNotFound, true}, {engine::kNotATable, false},   {engine::kTableDamaged, false},
+        {engine::kAccessDenied, false}, {engine::kTableLocked, false},
+    };
+    for (const auto& c : cases) {
+        const engine::EngineError error(c.code, "Something", {"Alias: DBDEMOS"});
+        EXPECT_EQ(startupFailureText(error, QStringLiteral("sklad"), 0),
+                  QStringLiteral("Exception EngineError in module sklad at 00000000.\nSomething\nAlias: DBDEMOS.")
+                      + (c.hinted ? hint : QString()))
+            << std::hex << c.code;
+    }
+}
+
+TEST(ErrorReport, TheAddressIsWhereTheErrorWasRaised)
+{
+    const quintptr here = siteOf(raiseHere);
+    const quintptr there = siteOf(raiseThere);
+    EXPECT_NE(here, 0u);
+    EXPECT_NE(there, 0u);
+    EXPECT_NE(here, there);
+    EXPECT_EQ(siteOf(raiseHere), here);
+    EXPECT_EQ(siteOf(raiseAndRethrow), there);
+    // Relative to where the program was loaded: within the raising function, which begins at
+    // its offset from the load address.
+    Dl_info program{};
+    ASSERT_NE(dladdr(reinterpret_cast<void*>(&raiseHere), &program), 0);
+    const quintptr start = reinterpret_cast<quintptr>(&raiseHere) - reinterpret_cast<quintptr>(program.dli_fbase);
+    EXPECT_GT(here, start);
+    EXPECT_LT(here, start + 4096);
+    const engine::EngineError neverThrown(engine::kTableNotFound, "Table does not exist");
+    EXPECT_EQ(throwSiteOf(neverThrown), 0u);
 }

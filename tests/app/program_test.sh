@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Runs the built program under a real X server (Xvfb) as a user would:
+# a new user's first start with the system-wide alias file that the package installs (the fourth
+# argument) makes the demo goods and shows them;
 # a normal start with no locale set maps the main window and "Выход" ends it with exit code 0;
 # a start without its table shows "Application Error", never the main window, and ends with 1;
 # the goods on the test server (whose state folder is the third argument) show the same way, and
@@ -8,6 +10,7 @@ set -uo pipefail
 sklad="$1"
 admin="$2"
 server_state="$3"
+system_aliases="$4"
 work="$(mktemp -d)"
 failures=0
 
@@ -54,7 +57,18 @@ expect_start_failure() {
   check "$name: exit code" "$?" 1
 }
 
-export XDG_CONFIG_HOME="$work/config"
+# A new user: nothing in the home folder, the package's alias file in the system's configuration.
+mkdir -p "$work/system/sklad-engine"
+cp "$system_aliases" "$work/system/sklad-engine/aliases.ini"
+XDG_CONFIG_HOME="$work/new-user/config" XDG_DATA_HOME="$work/new-user/data" XDG_CONFIG_DIRS="$work/system" "$sklad" &
+pid=$!
+window="$(wait_for_window "Программа складского учета")" || window=""
+check "first start shows the main window" "$([ -n "$window" ] && echo yes || echo no)" yes
+check "first start made the demo goods" "$([ -f "$work/new-user/data/sklad/Sklad.DB" ] && echo yes || echo no)" yes
+kill "$pid" 2>/dev/null
+wait "$pid"
+
+export XDG_CONFIG_HOME="$work/config" XDG_CONFIG_DIRS="$work/no-system-config"
 expect_start_failure "alias undefined"
 
 "$admin" alias DBDEMOS "$work/data" >/dev/null

@@ -289,3 +289,50 @@ TEST_F(OrderingTest, searchesOnAnEmptyTableChangeNothing)
 }
 
 }  // namespace
+
+// Where the window stands is counted as long as no more than the limit lies beyond either edge;
+// a window that holds both ends reads nothing for it.
+TEST_F(OrderingTest, windowPlaceIsCountedWithinTheLimitOnEachSide)
+{
+    const std::vector<std::string> byNumber = {"3:Гвозди", "5:болты",  "9:Винты",       "10:гайки",
+                                               "11:Ёрш",   "12:Болты", "13:Саморезы12", "14:Шайбы"};
+    const std::vector<std::string> namesBToG = {"5:болты", "12:Болты", "9:Винты"};
+    const struct {
+        const char* ordering;
+        const std::vector<std::string>& order;
+        bool rangeBToG;
+        int number;
+        int windowSize;
+        int limit;
+        bool known;
+    } cases[] = {
+        {"Number", byNumber, false, 3, 3, 5, true},    // the window holds the first record
+        {"Number", byNumber, false, 14, 3, 5, true},   // and the last
+        {"Name", kByName, false, 10, 3, 3, true},      // three beyond each edge
+        {"Cena", kByPrice, false, 10, 2, 8, true},     // in price order
+        {"Number", byNumber, false, 10, 3, 2, false},  // three beyond the last row: more than 2
+        {"Number", byNumber, false, 10, 3, 3, true},  {"Name", namesBToG, true, 9, 2, 2, true},  // within a range
+        {"Number", byNumber, false, 3, 8, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.ordering << " at " << c.number << ", window " << c.windowSize << ", limit "
+                                        << c.limit);
+        GoodsTable& goods = openAt(c.number, c.ordering, c.windowSize);
+        if (c.rangeBToG) {
+            goods.table().setRange({QStringLiteral("б")}, {QStringLiteral("г")});
+            goods.table().findNearest({QStringLiteral("в")});
+        }
+        const auto rowsBefore = goods.table().rowsRead();
+        const auto place = goods.table().windowPlace(c.limit);
+        ASSERT_EQ(place.has_value(), c.known);
+        if (!place) {
+            continue;
+        }
+        const auto at = std::find(c.order.begin(), c.order.end(), goods.current()) - c.order.begin();
+        EXPECT_EQ(place->before + goods.table().activeRow(), at);
+        EXPECT_EQ(place->count, static_cast<int>(c.order.size()));
+        if (c.windowSize >= static_cast<int>(c.order.size())) {
+            EXPECT_EQ(goods.table().rowsRead(), rowsBefore);
+        }
+    }
+}

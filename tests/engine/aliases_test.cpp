@@ -12,6 +12,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <tuple>
 
 namespace {
@@ -123,6 +124,41 @@ TEST(Aliases, rewritingKeepsEveryOtherLineAndTheLastDefinitionCounts)
     const std::string contents((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     EXPECT_EQ(contents, "; Sklad's aliases\n[Other]\nkey=value\n\n[Aliases]\n# the shop\nSHOP=/shop\n"
                         "DBDEMOS=/new\n\n[Later]\nx=1\n");
+}
+
+// The user's file over the system-wide ones, the first of those over the next; a system-wide
+// location may name the user's data directory.
+TEST(Aliases, systemWideAliasesLieBeneathTheUsersOwn)
+{
+    QTemporaryDir directory;
+    const auto file = [&](const char* name, const std::string& contents) {
+        const std::string path = directory.filePath(QString::fromLatin1(name)).toStdString();
+        std::ofstream(path) << contents;
+        return path;
+    };
+    const std::string user = file("user.ini", "[Aliases]\nSHOP=/user/shop\n");
+    const std::string first = file("first.ini", "[Aliases]\ndbdemos=$XDG_DATA_HOME/sklad\nshop=/first/shop\n");
+    const std::string second =
+        file("second.ini", "[Aliases]\nDBDEMOS=/second/sklad\nOTHER=$XDG_DATA_HOMEx\nLAST=/second/last\n");
+    const QByteArray previous = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", "/home/clerk/data");
+    AliasRegistry registry(user, {first, second});
+    const std::map<std::string, std::string> expected = {
+        {"dbdemos", "/home/clerk/data/sklad"},
+        {"SHOP", "/user/shop"},
+        {"OTHER", "$XDG_DATA_HOMEx"},
+        {"LAST", "/second/last"},
+    };
+    EXPECT_EQ(registry.aliases(), expected);
+    EXPECT_EQ(registry.definingFile("DBDEMOS"), first);
+    EXPECT_EQ(registry.definingFile("shop"), user);
+    EXPECT_EQ(registry.definingFile("NONE"), "");
+
+    registry.define("DBDEMOS", locationOf("/mine"));
+    EXPECT_EQ(registry.addressOf("DBDEMOS"), "/mine");
+    EXPECT_EQ(registry.definingFile("DBDEMOS"), user);
+    EXPECT_EQ(AliasRegistry(user).aliases().size(), 2u) << "only the user's file was written";
+    qputenv("XDG_DATA_HOME", previous);
 }
 
 }  // namespace

@@ -24,9 +24,11 @@ for program in sklad sklad-admin; do
   check "$program stripped" "$(file -b "$work/root/usr/bin/$program" | grep -o 'not stripped')" ""
 done
 depends="$(dpkg-deb -f "$deb" Depends)"
-for package in qt6-qpa-plugins libqt6widgets6 libsqlite3-0 libcsv3 libpq5; do
+for package in qt6-qpa-plugins libqt6widgets6 libsqlite3-0 libcsv3 libxlsxwriter4 libpq5; do
   check "depends on $package" "$(echo "$depends" | grep -o "$package" | head -n 1)" "$package"
 done
+check "system-wide aliases marked as a configuration file" \
+  "$(dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles 2>/dev/null)" "/etc/xdg/sklad-engine/aliases.ini"
 for size in 16x16 32x32 48x48 64x64 128x128 256x256 scalable; do
   check "icon $size" "$(ls "$work/root/usr/share/icons/hicolor/$size/apps/" 2>/dev/null | head -n 1 | cut -d. -f1)" "sklad"
 done

@@ -124,15 +124,20 @@ void createGoodsTable(const engine::Location& location, const std::vector<Produc
     testSession().open(location, stock::kTableName)->insertAll(engine::rowsOf(rows), engine::Numbering::Assign);
 }
 
-GoodsFixture::GoodsFixture() : m_previousConfigHome(qgetenv("XDG_CONFIG_HOME"))
+GoodsFixture::GoodsFixture()
+    : m_previousConfigHome(qgetenv("XDG_CONFIG_HOME")),
+      m_previousConfigDirs(qgetenv("XDG_CONFIG_DIRS"))
 {
+    // No system-wide alias reaches the tests.
     qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(m_configDir.path().toStdString()));
+    qputenv("XDG_CONFIG_DIRS", QByteArray::fromStdString(m_configDir.path().toStdString()));
     engine::AliasRegistry().define(stock::kDatabaseName, location());
 }
 
 GoodsFixture::~GoodsFixture()
 {
     qputenv("XDG_CONFIG_HOME", m_previousConfigHome);
+    qputenv("XDG_CONFIG_DIRS", m_previousConfigDirs);
 }
 
 std::string GoodsFixture::dataDir() const

@@ -68,8 +68,9 @@ private:
 // Creates a goods table at `location` holding the products, in one transaction.
 void createGoodsTable(const engine::Location& location, const std::vector<Product>& products);
 
-// A temporary configuration directory, XDG_CONFIG_HOME pointing at it for the test's life, and
-// a place for tables that the alias DBDEMOS names, where a goods table can be created.
+// A temporary configuration directory, XDG_CONFIG_HOME and XDG_CONFIG_DIRS (so that no system-wide
+// alias counts) pointing at it for the test's life, and a place for tables that the alias DBDEMOS
+// names, where a goods table can be created.
 class GoodsFixture {
 public:
     GoodsFixture();
@@ -97,6 +98,7 @@ public:
 private:
     QTemporaryDir m_configDir;
     QByteArray m_previousConfigHome;
+    QByteArray m_previousConfigDirs;
     TableLocation m_tables;
 };
 

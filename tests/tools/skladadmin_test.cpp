@@ -16,9 +16,14 @@
 #include <cfloat>
 #include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <tuple>
+
+#include <QString>
 
 namespace {
 
@@ -40,8 +45,10 @@ std::string readAll(int descriptor)
     return text;
 }
 
-// Runs sklad-admin with `arguments`; what it printed on each stream, and how it ended.
-Outcome admin(const std::vector<std::string>& arguments)
+// Runs sklad-admin with `arguments` (and the environment variables `environment` set); what it
+// printed on each stream, and how it ended.
+Outcome admin(const std::vector<std::string>& arguments,
+              const std::vector<std::pair<std::string, std::string>>& environment = {})
 {
     int out[2];
     int err[2];
@@ -52,6 +59,9 @@ Outcome admin(const std::vector<std::string>& arguments)
     if (child == 0) {
         dup2(out[1], STDOUT_FILENO);
         dup2(err[1], STDERR_FILENO);
+        for (const auto& [name, value] : environment) {
+            setenv(name.c_str(), value.c_str(), 1);
+        }
         std::vector<char*> argv{const_cast<char*>(SKLAD_ADMIN)};
         for (const std::string& argument : arguments) {
             argv.push_back(const_cast<char*>(argument.c_str()));
@@ -82,21 +92,52 @@ TEST(SkladAdmin, answersAsACommandLineToolDoes)
 {
     testsupport::GoodsFixture fixture;
     const std::string missing = fixture.dataDir() + "/missing";
+    const std::string tryHelp = "Try 'sklad-admin --help' for more information.\n";
     struct Case {
         std::vector<std::string> arguments;
         int exitCode;
         std::string out;  // what standard output begins with ("" for nothing)
-        std::string err;  // what standard error begins with ("" for nothing)
+        std::string err;  // what standard error is (or begins with, ending in "...")
     };
     const std::vector<Case> cases = {
         {{"--help"}, 0, "Usage: sklad-admin COMMAND", ""},
         {{"-h"}, 0, "Usage: sklad-admin COMMAND", ""},
         {{"--version"}, 0, "sklad-admin 1.", ""},
-        {{}, 2, "", "sklad-admin: no command given\nTry 'sklad-admin --help'"},
-        {{"frobnicate"}, 2, "", "sklad-admin: unknown command 'frobnicate'"},
-        {{"create"}, 2, "", "sklad-admin: 'create' takes 1 argument"},
-        {{"check", "x", "--frobnicate"}, 2, "", "sklad-admin: unknown option --frobnicate"},
-        {{"create", missing}, 1, "", "sklad-admin: " + missing + "/Sklad.DB: Directory does not exist\n"},
+        {{}, 2, "", "sklad-admin: no command given\n" + tryHelp},
+        {{"frobnicate"}, 2, "", "sklad-admin: unknown command 'frobnicate'\n" + tryHelp},
+        {{"create"}, 2, "", "sklad-admin: 'create' takes 1 argument\nUsage: sklad-admin create TABLE\n" + tryHelp},
+        {{"alias", "DBDEMOS"},
+         2,
+         "",
+         "sklad-admin: 'alias' takes no argument or 2 arguments\nUsage: sklad-admin alias [NAME LOCATION]\n" + tryHelp},
+        {{"copy", "a", "b", "c"},
+         2,
+         "",
+         "sklad-admin: 'copy' takes 2 arguments\nUsage: sklad-admin copy TABLE TABLE\n" + tryHelp},
+        {{"check", "x", "--bom"},
+         2,
+         "",
+         "sklad-admin: 'check' takes no option --bom\nUsage: sklad-admin check TABLE\n" + tryHelp},
+        {{"export", "x", "goods.xlsx", "--semicolon"},
+         2,
+         "",
+         "sklad-admin: --semicolon and --bom are for CSV files, not workbooks\n"
+         "Usage: sklad-admin export TABLE FILE [--semicolon] [--bom]\n"
+             + tryHelp},
+        {{"check", "x", "--frobnicate"}, 2, "", "sklad-admin: unknown option --frobnicate\n" + tryHelp},
+        {{"create", missing}, 1, "", "sklad-admin: " + missing + ": Directory does not exist\n"},
+        {{"check", missing}, 1, "", "sklad-admin: " + missing + ": Directory does not exist\n"},
+        {{"export", missing, "goods.csv"}, 1, "", "sklad-admin: " + missing + ": Directory does not exist\n"},
+        {{"check", fixture.dataDir()}, 1, "", "sklad-admin: " + fixture.tablePath() + ": Table does not exist\n"},
+        {{"export", fixture.dataDir(), "goods.csv"},
+         1,
+         "",
+         "sklad-admin: " + fixture.tablePath() + ": Table does not exist\n"},
+        {{"check", "NOSUCHALIAS"}, 1, "", "sklad-admin: NOSUCHALIAS: No alias, folder or table file of that name\n"},
+        {{"export", "NOSUCHALIAS", "goods.csv"},
+         1,
+         "",
+         "sklad-admin: NOSUCHALIAS: No alias, folder or table file of that name\n"},
     };
     for (const Case& c : cases) {
         std::string shown;
@@ -107,13 +148,40 @@ TEST(SkladAdmin, answersAsACommandLineToolDoes)
         const Outcome outcome = admin(c.arguments);
         EXPECT_EQ(outcome.exitCode, c.exitCode);
         EXPECT_EQ(outcome.out.rfind(c.out, 0), 0u) << outcome.out;
-        EXPECT_EQ(outcome.err.rfind(c.err, 0), 0u) << outcome.err;
+        EXPECT_EQ(outcome.err, c.err);
         EXPECT_EQ(c.out.empty(), outcome.out.empty()) << outcome.out;
-        if (c.exitCode == 1) {
-            EXPECT_EQ(lines(outcome.err), 1u) << "one line naming the file";
-        }
     }
     EXPECT_FALSE(fs::exists(missing)) << "create makes no directory";
+}
+
+TEST(SkladAdmin, helpFitsEightyColumns)
+{
+    std::istringstream help(admin({"--help"}).out);
+    for (std::string line; std::getline(help, line);) {
+        EXPECT_LE(QString::fromStdString(line).size(), 80) << line;
+    }
+}
+
+// A restore names the backup when the backup is at fault, and the table when the table is.
+TEST(SkladAdmin, aRestoreBlamesWhatIsAtFault)
+{
+    testsupport::GoodsFixture fixture;
+    fixture.createTable({{"Гвозди", 1, 2}});
+    const std::string junk = fixture.dataDir() + "/junk.DB";
+    std::ofstream(junk) << "not a table";
+    const std::string nothing = fixture.dataDir() + "/nothing.DB";
+    const std::pair<std::string, std::string> cases[] = {
+        {nothing, nothing + ": No such file"},
+        {junk, junk + ": File is not a table of this engine (file is not a database)"},
+        {fixture.tablePath(),
+         fixture.tablePath() + ": This is the table itself: a table is restored from a backup of it"},
+    };
+    for (const auto& [backup, error] : cases) {
+        const Outcome outcome = admin({"restore", backup, fixture.dataDir()});
+        EXPECT_EQ(outcome.exitCode, 1);
+        EXPECT_EQ(outcome.err, "sklad-admin: " + error + "\n");
+    }
+    EXPECT_EQ(fixture.storedGoods(), std::vector<std::string>{"1:Гвозди"});
 }
 
 // Every product's stored columns, for comparing two tables bit for bit.
@@ -136,6 +204,15 @@ const std::vector<testsupport::Product> kAwkward = {
     {"Саморезы12", 1.0 / 3, 1e22},
     {" пробел ", 0, 100},
     {"\"\"", 1, 2},
+    // What a spreadsheet would take for a formula or a number.
+    {"=1+1", 1, 2},
+    {"-7", 1, 2},
+    {"+x", 1, 2},
+    {"@СУММ", 1, 2},
+    {"'=x", 1, 2},
+    {"'", 1, 2},
+    {"0125", 1, 2},
+    {"TRUE", 1, 2},
 };
 
 TEST(SkladAdmin, goodsGoOutToCsvAndBackBitForBit)
@@ -160,26 +237,154 @@ TEST(SkladAdmin, goodsGoOutToCsvAndBackBitForBit)
     }
 }
 
+// A workbook holds every name as text and every number as stored, read back by a spreadsheet
+// library against the CSV export of the same goods. (Numbers go in with 16 significant digits,
+// more than a spreadsheet shows: these need no more.)
+TEST(SkladAdmin, goodsGoOutToAWorkbookAsStored)
+{
+    testsupport::GoodsFixture fixture;
+    fixture.createTable({{"0125", 120.5, 95},
+                         {"1e3", 0.1, 0.3},
+                         {"-7", -0.5, 2.675},
+                         {"3/4", 1e22, 123456789.125},
+                         {"TRUE", 0, 1e-300},
+                         {"=1+1", 1234567.25, 180.5},
+                         {"@СУММ", 3, 4},
+                         {"a,b;c", 5, 6},
+                         {"две\nстроки", 7, 8},
+                         {" пробел ", 9, 10},
+                         {"Ёрш", 3.5, 450}});
+    const std::string workbook = fixture.dataDir() + "/goods.XLSX";
+    const std::string csv = fixture.dataDir() + "/goods.csv";
+    const Outcome exported = admin({"export", fixture.dataDir(), workbook});
+    EXPECT_EQ(exported.exitCode, 0) << exported.err;
+    EXPECT_EQ(exported.out, "Exported 11 products to " + workbook + "\n");
+    ASSERT_EQ(admin({"export", fixture.dataDir(), csv}).exitCode, 0);
+    const int status =
+        std::system(("/usr/bin/python3 " TOOLS_TESTS "/workbook_check.py '" + workbook + "' '" + csv + "'").c_str());
+    if (WEXITSTATUS(status) == 77) {
+        GTEST_SKIP() << "no python3-openpyxl";
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 TEST(SkladAdmin, anImportWithOneBadLineWritesNothing)
 {
     testsupport::GoodsFixture fixture;
     fixture.createTable({{"Гвозди", 1, 2}});
-    const std::vector<std::pair<std::string, std::string>> files = {
-        {"Name,Kol,Cena\nБолты,1,2\nВинты,1.5.0,2\nГайки,1,2\n", "line 3, column Kol: '1.5.0' is not a number"},
-        {"Name,Kol,Cena\nБолты,1,2\n,1,2\n", "line 3, column Name: a value is required"},
-        {"Name,Cena,Kol\n\"Болты\nМ8\",1,\n", "line 2, column Kol: a value is required"},
-        {"Name,Kol,Cena\nСаморезы123,1,2\n", "line 2, column Name: 'Саморезы123' is longer than 10 characters"},
-        {"Name,Kol\nБолты,1\n", "line 1: the header has no column Cena"},
+    const std::string wide(60000, '9');
+    std::string openQuoteLines;
+    for (int i = 0; i < 20000; ++i) {
+        openQuoteLines += std::string(99, 'x') + "\n";
+    }
+    const std::vector<std::tuple<std::string, std::vector<std::string>, std::string>> files = {
+        {"Name,Kol,Cena\nБолты,1,2\nВинты,1.5.0,2\nГайки,1,2\n", {}, "line 3, column Kol: '1.5.0' is not a number"},
+        {"Name,Kol,Cena\nБолты,1,2\n,1,2\n", {}, "line 3, column Name: a value is required"},
+        {"Name,Cena,Kol\n\"Болты\nМ8\",1,\n", {}, "line 2, column Kol: a value is required"},
+        {"Name,Kol,Cena\nСаморезы123,1,2\n", {}, "line 2, column Name: 'Саморезы123' is longer than 10 characters"},
+        {"Name,Kol\nБолты,1\n", {}, "line 1: the header has no column Cena (nor Цена, руб)"},
+        {"Number,Name,Kol,Cena\n1,\"a\",1,5,2\n", {}, "line 2: 5 fields where the header has 4"},
+        {"Name,Kol,Cena\nБолты,1\n", {}, "line 2: 2 fields where the header has 3"},
+        {"Name,Kol,Cena\nБолты,+-1,2\n", {}, "line 2, column Kol: '+-1' is not a number"},
+        {"Name,Kol,Cena\n\nБолты,1,2\n\n\nВинты,x,2\n", {}, "line 6, column Kol: 'x' is not a number"},
+        {"Name,Kol,Cena\nБолты,1," + wide + "x\n",
+         {},
+         "line 2, column Cena: '" + wide.substr(0, 40) + "…' is not a number"},
+        {"Name,Kol,Cena\nБолты,1," + std::string(5 << 20, '1'), {}, "line 2: longer than 65536 bytes"},
+        {"Name,Kol,Cena\n\"Болты,1,2\n" + openQuoteLines,
+         {},
+         "line 2: a record longer than 1048576 bytes (is a quote left open?)"},
+        {"Name,Kol,Cena\nБолты,1,2\n",
+         {"--semicolon"},
+         "line 1: the header has no column Name (nor Наименование); its fields are separated by ','"},
+        {"", {}, "line 1: the header is missing"},
     };
-    for (const auto& [contents, error] : files) {
-        SCOPED_TRACE(error);
+    for (const auto& [contents, options, error] : files) {
+        SCOPED_TRACE(error.substr(0, 100));
         const std::string csv = fixture.dataDir() + "/bad.csv";
         std::ofstream(csv, std::ios::trunc) << contents;
-        const Outcome outcome = admin({"import", csv, fixture.dataDir()});
+        std::vector<std::string> arguments = {"import", csv, fixture.dataDir()};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        const Outcome outcome = admin(arguments);
         EXPECT_EQ(outcome.exitCode, 1);
         EXPECT_EQ(outcome.err, "sklad-admin: " + csv + ": " + error + "\n");
         EXPECT_EQ(fixture.storedGoods(), std::vector<std::string>{"1:Гвозди"});
     }
+}
+
+// The stored goods, one "name|kol|cena" each.
+std::vector<std::string> namesAndNumbers(const testsupport::GoodsFixture& fixture)
+{
+    std::vector<std::string> goods;
+    for (const auto& row : storedRows(fixture)) {
+        const auto number = [](const engine::Value& value) {
+            std::ostringstream text;
+            text.precision(17);
+            text << std::get<double>(value);
+            return text.str();
+        };
+        goods.push_back(std::get<std::string>(row[0]) + "|" + number(row[1]) + "|" + number(row[2]));
+    }
+    return goods;
+}
+
+// What spreadsheets in Russian save with their default options: LibreOffice's CSV (commas, UTF-8,
+// the grid's titles, numbers and money as shown), and a semicolon file in Windows-1251 with a
+// decimal comma or point. Each imports as it is, in a Russian locale, without an option.
+TEST(SkladAdmin, spreadsheetFilesInRussianImportWithoutAnOption)
+{
+    const std::vector<std::pair<std::string, std::string>> russian = {{"LC_ALL", "ru_RU.UTF-8"}};
+    {
+        testsupport::GoodsFixture fixture;
+        fixture.createTable();
+        const Outcome imported = admin({"import", SPREADSHEET_FILES "/libreoffice-ru.csv", fixture.dataDir()}, russian);
+        ASSERT_EQ(imported.exitCode, 0) << imported.err;
+        std::vector<std::string> expected = {
+            "Гвозди|120.5|95",
+            "Шурупы|48|180.5",
+            "Болты М8|35.25|210",
+            "Гайки М8|30|150",
+            "Шайбы|12.75|120",
+            "Цемент|2500|6.7999999999999998",
+            "Песок|8000|1.2",
+            "Гипс|640|14.5",
+            "Краска|75.5|320",
+            "Олифа|40|260",
+            "Мел|150|22",
+            "Известь|900|9.75",
+            "Клей ПВА|25|240",
+            "Проволока|310|115",
+            "Ёрш|3.5|450",
+            "Щебень|12000|0.94999999999999996",
+            "Электроды|65|390",
+            "Скобы|18.199999999999999|175",
+            "Дюбели|22.399999999999999|198",
+            "Рубероид|14|530",
+            "0125|1|2",
+            "1e3|0.10000000000000001|95.5",
+            "-7|3|4",
+            "3/4|5|6",
+            "TRUE|7|8",
+            "=1+1|9|10",
+            "+x|11|12",
+            "@a|13|14",
+            "'q|15|16",
+            "Гвозди|120.5|95",
+            "12.10|1234567.25|0.29999999999999999",
+        };
+        EXPECT_EQ(namesAndNumbers(fixture), expected);
+    }
+    testsupport::GoodsFixture fixture;
+    fixture.createTable();
+    const std::string csv = fixture.dataDir() + "/excel.csv";
+    // "Наименование;Количество, кг;Цена, руб" and "Гвозди", "Болты" in Windows-1251.
+    std::ofstream(csv) << "\xCD\xE0\xE8\xEC\xE5\xED\xEE\xE2\xE0\xED\xE8\xE5;\xCA\xEE\xEB\xE8\xF7\xE5\xF1\xF2\xE2\xEE, "
+                          "\xEA\xE3;\xD6\xE5\xED\xE0, \xF0\xF3\xE1\r\n"
+                          "\xC3\xE2\xEE\xE7\xE4\xE8;120,5;95,00 \xE2\x82\xBD\r\n"
+                          "\xC1\xEE\xEB\xF2\xFB;1.5;1 234,50\r\n";
+    const Outcome imported = admin({"import", csv, fixture.dataDir()}, russian);
+    ASSERT_EQ(imported.exitCode, 0) << imported.err;
+    EXPECT_EQ(namesAndNumbers(fixture), (std::vector<std::string>{"Гвозди|120.5|95", "Болты|1.5|1234.5"}));
 }
 
 TEST(SkladAdmin, backupsTakenWhileAnotherProgramSavesAreSound)

@@ -1,8 +1,9 @@
 // What a screen reader finds in the window: a name on every edit box, button and menu item, and
-// the grid as a table of the records on screen with the current record's cell selected.
+// the grid as a table of the goods with its column headers and the current record's cell selected.
 #include <testsupport.h>
 
 #include <controls/dbgrid.h>
+#include <controls/dbgridaccessible.h>
 #include <controls/dbnavigator.h>
 #include <dataset/regionalsettings.h>
 #include <ui/unit1.h>
@@ -41,6 +42,17 @@ private slots:
         m_form->show();
     }
 
+    // The window again, on a table of `count` goods numbered 1 and up.
+    void reopenWith(int count)
+    {
+        m_form.reset();
+        m_fixture.reset();
+        m_fixture = std::make_unique<testsupport::GoodsFixture>();
+        m_fixture->createTable(std::vector<testsupport::Product>(static_cast<std::size_t>(count), {"Гвозди", 1, 1}));
+        m_form = std::make_unique<TForm1>();
+        m_form->show();
+    }
+
     void cleanup()
     {
         m_form.reset();
@@ -73,7 +85,7 @@ private slots:
         }
     }
 
-    void theGridIsATableOfTheRecordsOnScreen()
+    void theGridIsATableOfTheGoodsWithTheColumnTitlesAsHeaders()
     {
         QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(ui().DBGrid1);
         QVERIFY(grid != nullptr);
@@ -82,21 +94,26 @@ private slots:
         QVERIFY(table != nullptr);
         QCOMPARE(table->rowCount(), 3);
         QCOMPARE(table->columnCount(), 5);
-        QStringList titles;
-        for (int column = 0; column < table->columnCount(); ++column) {
-            titles << table->columnDescription(column);
-        }
-        QCOMPARE(titles, (QStringList{"Артикул", "Наименование", "Количество, кг", "Цена, руб", "Итого, руб"}));
+        const QStringList titles = {"Артикул", "Наименование", "Количество, кг", "Цена, руб", "Итого, руб"};
         QStringList secondRow;
         for (int column = 0; column < table->columnCount(); ++column) {
+            QCOMPARE(table->columnDescription(column), titles[column]);
+            QAccessibleInterface* header = grid->child(column);
+            QCOMPARE(header->role(), QAccessible::ColumnHeader);
+            QCOMPARE(header->text(QAccessible::Name), titles[column]);
+            QCOMPARE(grid->indexOfChild(header), column);
             QAccessibleInterface* cell = table->cellAt(1, column);
             QCOMPARE(cell->role(), QAccessible::Cell);
-            QCOMPARE(cell->tableCellInterface()->rowIndex(), 1);
+            QAccessibleTableCellInterface* place = cell->tableCellInterface();
+            QCOMPARE(place->rowIndex(), 1);
+            QCOMPARE(place->columnIndex(), column);
+            QCOMPARE(place->columnHeaderCells(), QList<QAccessibleInterface*>{header});
             secondRow << cell->text(QAccessible::Name);
         }
         QCOMPARE(secondRow, (QStringList{"2", "Шурупы", "5", "$180.50", "$902.50"}));
-        QCOMPARE(grid->childCount(), 15);
-        QCOMPARE(grid->indexOfChild(table->cellAt(2, 1)), 11);
+        QCOMPARE(grid->childCount(), 5 + 15);
+        QCOMPARE(grid->indexOfChild(table->cellAt(2, 1)), 5 + 11);
+        QCOMPARE(grid->child(5 + 11), table->cellAt(2, 1));
     }
 
     void theCurrentRecordsCellIsSelected()
@@ -109,6 +126,51 @@ private slots:
         QCOMPARE(table->selectedRows(), QList<int>{1});
         QCOMPARE(table->selectedCells().front()->text(QAccessible::Name), QStringLiteral("2"));
         QVERIFY(!table->cellAt(0, 0)->state().selected);
+    }
+
+    // Twenty goods, nine on screen: the rows are the goods, a cell's row is its record's place,
+    // and a cell stays with its record while the grid scrolls, so that no screen reader can
+    // speak what it read of it before as the text of another record.
+    void scrolledCellsKeepTheirRecordsAndTheirPlaceAmongTheGoods()
+    {
+        reopenWith(20);
+        QAccessibleTableInterface* table = QAccessible::queryAccessibleInterface(ui().DBGrid1)->tableInterface();
+        const int onScreen = ui().DBGrid1->rowCount();
+        QVERIFY(onScreen < 20);
+        QCOMPARE(table->rowCount(), 20);
+        m_form->Table1.moveBy(onScreen - 1);
+        QAccessibleInterface* lastOnScreen = table->selectedCells().front();
+        QCOMPARE(lastOnScreen->text(QAccessible::Name), QString::number(onScreen));
+        m_form->Table1.next();
+        QAccessibleInterface* scrolledIn = table->selectedCells().front();
+        QVERIFY(scrolledIn != lastOnScreen);
+        QCOMPARE(scrolledIn->text(QAccessible::Name), QString::number(onScreen + 1));
+        QCOMPARE(scrolledIn->tableCellInterface()->rowIndex(), onScreen);
+        QCOMPARE(table->selectedRows(), QList<int>{onScreen});
+        QCOMPARE(lastOnScreen->text(QAccessible::Name), QString::number(onScreen));
+        QCOMPARE(lastOnScreen->tableCellInterface()->rowIndex(), onScreen - 1);
+        QCOMPARE(table->cellAt(onScreen - 1, 0), lastOnScreen);
+        QVERIFY(!scrolledIn->state().invisible);
+        // The first goods are off screen now: their cells are there, empty and invisible, and
+        // still name their column's header.
+        QAccessibleInterface* first = table->cellAt(0, 1);
+        QVERIFY(first->state().invisible);
+        QCOMPARE(first->text(QAccessible::Name), QString());
+        QCOMPARE(first->tableCellInterface()->columnHeaderCells().front()->text(QAccessible::Name),
+                 QStringLiteral("Наименование"));
+    }
+
+    // Beyond what is counted on either side, the rows are the ones on screen.
+    void aLargeTableShowsItsRowsOnScreen()
+    {
+        reopenWith(controls::DBGridAccessible::kCountedRecords + 20);
+        QAccessibleTableInterface* table = QAccessible::queryAccessibleInterface(ui().DBGrid1)->tableInterface();
+        QCOMPARE(table->rowCount(), ui().DBGrid1->rowCount());
+        m_form->Table1.last();
+        QCOMPARE(table->rowCount(), ui().DBGrid1->rowCount());
+        QCOMPARE(table->selectedRows(), QList<int>{ui().DBGrid1->currentRow()});
+        QCOMPARE(table->selectedCells().front()->text(QAccessible::Name),
+                 QString::number(controls::DBGridAccessible::kCountedRecords + 20));
     }
 };
 

@@ -13,7 +13,9 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QFile>
 #include <QMessageBox>
+#include <QRadioButton>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -23,6 +25,29 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
+
+// A lock waiter that looks at the program while a storage call waits for a lock, then has the
+// other program let the lock go.
+class LookWhileWaiting : public engine::LockWaiter {
+public:
+    LookWhileWaiting(sqlite3* holder, std::function<void()> look) : m_holder(holder), m_look(std::move(look)) {}
+
+    bool keepWaiting(std::chrono::milliseconds) override
+    {
+        waited = true;
+        m_look();
+        sqlite3_close(m_holder);
+        return true;
+    }
+    void waitEnded() override {}
+
+    bool waited = false;
+
+private:
+    sqlite3* m_holder;
+    std::function<void()> m_look;
+};
 
 class Form1Test : public QObject {
     Q_OBJECT
@@ -275,6 +300,74 @@ private slots:
         QCOMPARE(table().state(), dataset::State::Browse);
         QCOMPARE(QString::fromStdString(m_fixture->storedGoods().front()), QStringLiteral("1:Гвозди"));
         QCOMPARE(table().field(3)->value().toDouble(), 77.0);
+    }
+
+    // The table is held by another program as the window opens it, so that the open waits: the
+    // hourglass shows meanwhile and is gone once the window stands, and when the open fails.
+    void theHourglassShowsWhileTheTableOpens()
+    {
+        m_form.reset();
+        sqlite3* other = nullptr;
+        sqlite3_open(m_fixture->tablePath().c_str(), &other);
+        sqlite3_exec(other, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+        Qt::CursorShape shape = Qt::ArrowCursor;
+        LookWhileWaiting waiter(other, [&] {
+            shape = QApplication::overrideCursor() != nullptr ? QApplication::overrideCursor()->shape() : shape;
+        });
+        engine::setLockWaiter(&waiter);
+        m_form = std::make_unique<TForm1>();
+        engine::setLockWaiter(nullptr);
+        QVERIFY(waiter.waited);
+        QCOMPARE(shape, Qt::WaitCursor);
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+        QCOMPARE(current(), QStringLiteral("1:Гвозди"));
+
+        m_form.reset();
+        QFile::remove(QString::fromStdString(m_fixture->tablePath()));
+        QVERIFY_THROWS_EXCEPTION(engine::EngineError, TForm1());
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+    }
+
+    // A screen reader that asks where the grid stands while a save waits for another program's
+    // lock gets no answer that would read the table in the middle of the save.
+    void nothingIsCountedForAScreenReaderWhileASaveWaits()
+    {
+        m_form->show();
+        sqlite3* other = holdWriteLock();
+        std::optional<dataset::Table::WindowPlace> place = dataset::Table::WindowPlace{};
+        LookWhileWaiting waiter(other, [&] { place = table().windowPlace(100); });
+        engine::setLockWaiter(&waiter);
+        table().edit();
+        table().field(3)->setValue(77.0);
+        table().post();
+        engine::setLockWaiter(nullptr);
+        QVERIFY(waiter.waited);
+        QVERIFY(!place.has_value());
+        QCOMPARE(table().windowPlace(100)->count, 7);
+    }
+
+    void tabEntersTheRadioGroupOnItsSelectedItem_data()
+    {
+        QTest::addColumn<bool>("byNames");
+        QTest::newRow("по ценам, as the window opens") << false;
+        QTest::newRow("по наименованиям, chosen by a click") << true;
+    }
+
+    void tabEntersTheRadioGroupOnItsSelectedItem()
+    {
+        QFETCH(bool, byNames);
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        if (byNames) {
+            QTest::mouseClick(ui().RadioButton1, Qt::LeftButton);
+        }
+        QRadioButton* selected = byNames ? ui().RadioButton1 : ui().RadioButton2;
+        QVERIFY(selected->isChecked());
+        ui().Button4->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), selected);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), ui().Button4);
     }
 
     void anotherWindowsSaveShowsWithoutAClick()

@@ -1,0 +1,67 @@
+#include "demogoods.h"
+
+#include "goodsschema.h"
+
+#include <engine/aliases.h>
+#include <engine/engineerror.h>
+#include <engine/session.h>
+
+#include <filesystem>
+
+namespace stock {
+
+namespace {
+
+struct DemoProduct {
+    const char* name;
+    double kol;
+    double cena;
+};
+
+constexpr DemoProduct kDemoGoods[] = {
+    {"Гвозди", 120.5, 95.0},    {"Шурупы", 48.0, 180.5},     {"Болты М8", 35.25, 210.0}, {"Гайки М8", 30.0, 150.0},
+    {"Шайбы", 12.75, 120.0},    {"Цемент", 2500.0, 6.8},     {"Песок", 8000.0, 1.2},     {"Гипс", 640.0, 14.5},
+    {"Краска", 75.5, 320.0},    {"Олифа", 40.0, 260.0},      {"Мел", 150.0, 22.0},       {"Известь", 900.0, 9.75},
+    {"Клей ПВА", 25.0, 240.0},  {"Проволока", 310.0, 115.0}, {"Ёрш", 3.5, 450.0},        {"Щебень", 12000.0, 0.95},
+    {"Электроды", 65.0, 390.0}, {"Скобы", 18.2, 175.0},      {"Дюбели", 22.4, 198.0},    {"Рубероид", 14.0, 530.0},
+};
+
+}  // namespace
+
+std::vector<std::vector<engine::Value>> demoGoodsRows()
+{
+    std::vector<std::vector<engine::Value>> rows;
+    for (const DemoProduct& product : kDemoGoods) {
+        rows.push_back({{}, std::string(product.name), product.kol, product.cena, {}});
+    }
+    return rows;
+}
+
+void createDemoTable(engine::Session& session, const engine::Location& location, const std::string& tableName)
+{
+    session.create(location, tableName, goodsColumns(), goodsIndexes());
+    session.open(location, tableName)->insertAll(engine::rowsOf(demoGoodsRows()), engine::Numbering::Assign);
+}
+
+void provideDemoGoodsOnFirstStart(engine::Session& session)
+{
+    const engine::AliasRegistry aliases;
+    const std::string definedIn = aliases.definingFile(kDatabaseName);
+    if (definedIn.empty() || definedIn == aliases.filePath()) {
+        return;
+    }
+    const engine::Location location = session.locationOf(aliases.addressOf(kDatabaseName));
+    const std::filesystem::path directory(location.address);
+    std::error_code error;
+    if (location.driver != engine::Location::kSqlite || std::filesystem::exists(directory / kTableName, error)) {
+        return;
+    }
+    std::filesystem::create_directories(directory, error);
+    if (error) {
+        throw engine::EngineError(engine::kAccessDenied, "Cannot make the folder for the demo goods",
+                                  {"Detail: " + error.message(), "Directory: " + directory.string()});
+    }
+    createDemoTable(session, location, kTableName);
+}
+
+}  // namespace stock

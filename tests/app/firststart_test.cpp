@@ -1,0 +1,92 @@
+// A new user's first start: the demo goods are made where the system-wide alias leads, once, and
+// nowhere else.
+#include <testsupport.h>
+
+#include <engine/aliases.h>
+#include <engine/session.h>
+#include <stock/demogoods.h>
+#include <stock/goodsschema.h>
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A home of its own: XDG_CONFIG_HOME, XDG_DATA_HOME and the system's configuration directory,
+// which holds the alias file a package installs.
+class FirstStartTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const auto& [variable, folder] : kFolders) {
+            m_previous.emplace_back(variable, qgetenv(variable));
+            qputenv(variable, QByteArray::fromStdString(at(folder)));
+        }
+        fs::create_directories(at("system/sklad-engine"));
+        std::ofstream(at("system/sklad-engine/aliases.ini")) << "[Aliases]\nDBDEMOS=$XDG_DATA_HOME/sklad\n";
+    }
+
+    void TearDown() override
+    {
+        for (const auto& [variable, value] : m_previous) {
+            qputenv(variable, value);
+        }
+    }
+
+    std::string at(const std::string& path) const
+    {
+        return m_home.filePath(QString::fromStdString(path)).toStdString();
+    }
+    std::string table() const { return at("data/sklad/Sklad.DB"); }
+    std::size_t storedGoods() const
+    {
+        const auto rows =
+            testsupport::testSession()
+                .open({engine::Location::kSqlite, at("data/sklad")}, stock::kTableName)
+                ->read(stock::goodsIndexes().front(), std::nullopt, engine::Direction::Forward, std::nullopt, 100);
+        return rows.size();
+    }
+    void firstStart() { stock::provideDemoGoodsOnFirstStart(testsupport::testSession()); }
+
+    static constexpr std::pair<const char*, const char*> kFolders[] = {
+        {"XDG_CONFIG_HOME", "config"}, {"XDG_DATA_HOME", "data"}, {"XDG_CONFIG_DIRS", "system"}};
+    QTemporaryDir m_home;
+    std::vector<std::pair<const char*, QByteArray>> m_previous;
+};
+
+TEST_F(FirstStartTest, theDemoGoodsAreMadeInTheUsersDataFolderOnce)
+{
+    firstStart();
+    ASSERT_TRUE(fs::exists(table()));
+    EXPECT_EQ(storedGoods(), stock::demoGoodsRows().size());
+
+    testsupport::testSession().open({engine::Location::kSqlite, at("data/sklad")}, stock::kTableName)->remove(1, {});
+    firstStart();
+    EXPECT_EQ(storedGoods(), stock::demoGoodsRows().size() - 1) << "an existing table is never touched";
+}
+
+TEST_F(FirstStartTest, aFileThatIsNoTableIsLeftAlone)
+{
+    fs::create_directories(at("data/sklad"));
+    std::ofstream(table()) << "not a table";
+    firstStart();
+    std::ifstream file(table());
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "not a table");
+}
+
+TEST_F(FirstStartTest, anAliasOfTheUsersOwnGetsNoDemoGoods)
+{
+    fs::create_directories(at("mine"));
+    engine::AliasRegistry().define("DBDEMOS", testsupport::testSession().locationOf(at("mine")));
+    firstStart();
+    EXPECT_FALSE(fs::exists(at("mine/Sklad.DB")));
+    EXPECT_FALSE(fs::exists(table()));
+}
+
+}  // namespace

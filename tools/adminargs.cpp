@@ -1,0 +1,87 @@
+#include "adminargs.h"
+
+#include <algorithm>
+
+namespace {
+
+const char* const kKnownOptions[] = {"--semicolon", "--bom", "--help", "-h", "--version"};
+
+// "1 argument", "2 arguments", "no argument or 2 arguments".
+std::string countsText(const std::vector<std::size_t>& counts)
+{
+    std::string text;
+    for (std::size_t count : counts) {
+        text += text.empty() ? "" : " or ";
+        text += count == 0 ? "no argument" : std::to_string(count);
+    }
+    const std::size_t last = counts.back();
+    return last == 0 ? text : text + (last == 1 ? " argument" : " arguments");
+}
+
+}  // namespace
+
+const char* const kHelp = "Usage: sklad-admin COMMAND [ARGUMENT...] [OPTION...]\n"
+                          "\n"
+                          "Commands:\n"
+                          "  alias                  list the defined aliases\n"
+                          "  alias NAME LOCATION    define or replace an alias: a folder of table files, or\n"
+                          "                         a database on a PostgreSQL server\n"
+                          "                         (postgresql://host:port/dbname)\n"
+                          "  create TABLE           create an empty goods table (its folder must exist)\n"
+                          "  demo TABLE             create a goods table holding about twenty demo goods\n"
+                          "  check TABLE            check a table through and through\n"
+                          "  export TABLE FILE      write every product to FILE: a workbook when its name\n"
+                          "                         ends in .xlsx, else CSV\n"
+                          "  import FILE TABLE      add the products of a CSV file: all of them, or none\n"
+                          "  backup TABLE FILE      copy the table into a new file, also while programs\n"
+                          "                         use it\n"
+                          "  restore FILE TABLE     check a backup, then put it in place of the table,\n"
+                          "                         unless a program has the table open\n"
+                          "  copy TABLE TABLE       copy every product with its number into another table,\n"
+                          "                         made when missing and otherwise empty: all, or none\n"
+                          "\n"
+                          "TABLE is an alias name, a folder holding Sklad.DB, the path of a table file, or\n"
+                          "a server address (postgresql://host:port/dbname). Server passwords go in\n"
+                          "~/.pgpass or PGPASSWORD.\n"
+                          "\n"
+                          "Options:\n"
+                          "  --semicolon   with export to CSV: ';' between fields and ',' before fractions;\n"
+                          "                with import: ';' between fields, whatever the header shows\n"
+                          "  --bom         with export to CSV: begin with a UTF-8 byte-order mark\n"
+                          "  -h, --help    show this help and exit\n"
+                          "  --version     show the version and exit\n"
+                          "\n"
+                          "Import takes numbers as export writes them, or as a spreadsheet shows them in\n"
+                          "your locale (LC_NUMERIC, LC_MONETARY): \"1 234,50 ₽\" in ru_RU.UTF-8.\n";
+
+Arguments parseArguments(const std::vector<std::string>& words)
+{
+    Arguments arguments;
+    for (const std::string& word : words) {
+        if (word.size() > 1 && word[0] == '-') {
+            if (std::find(std::begin(kKnownOptions), std::end(kKnownOptions), word) == std::end(kKnownOptions)) {
+                throw UsageError{"unknown option " + word, {}};
+            }
+            arguments.options[word == "-h" ? "--help" : word] = true;
+        } else if (arguments.command.empty()) {
+            arguments.command = word;
+        } else {
+            arguments.operands.push_back(word);
+        }
+    }
+    return arguments;
+}
+
+void checkForm(const Arguments& arguments, const CommandForm& form)
+{
+    const std::string usage = "sklad-admin " + form.synopsis;
+    const auto& counts = form.operandCounts;
+    if (std::find(counts.begin(), counts.end(), arguments.operands.size()) == counts.end()) {
+        throw UsageError{"'" + arguments.command + "' takes " + countsText(counts), usage};
+    }
+    for (const auto& [option, given] : arguments.options) {
+        if (std::find(form.options.begin(), form.options.end(), option) == form.options.end()) {
+            throw UsageError{"'" + arguments.command + "' takes no option " + option, usage};
+        }
+    }
+}

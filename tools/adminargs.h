@@ -1,0 +1,36 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+// A command line that cannot be carried out as written: what is wrong, and the usage line of the
+// command when one was named.
+struct UsageError {
+    std::string what;
+    std::string usage;
+};
+
+// sklad-admin's command line: the command, its operands, and the options given.
+struct Arguments {
+    std::string command;
+    std::vector<std::string> operands;
+    std::map<std::string, bool> options;
+
+    bool has(const std::string& option) const { return options.count(option) != 0; }
+};
+
+// Splits the words of a command line; throws UsageError for an unknown option.
+Arguments parseArguments(const std::vector<std::string>& words);
+
+// Checks the operands and options against what the command takes: its usage line, the counts of
+// operands it takes, and its options. Throws UsageError.
+struct CommandForm {
+    std::string synopsis;  // "create TABLE"
+    std::vector<std::size_t> operandCounts;
+    std::vector<std::string> options;
+};
+void checkForm(const Arguments& arguments, const CommandForm& form);
+
+// The text of --help, no line wider than 80 columns.
+extern const char* const kHelp;

@@ -1,0 +1,90 @@
+#include "admintables.h"
+
+#include <engine/aliases.h>
+#include <engine/engineerror.h>
+#include <engine/session.h>
+#include <stock/goodsschema.h>
+
+#include <strings.h>
+
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The location an address names; a failure is one of `subject`.
+engine::Location locatedAs(engine::Session& session, const std::string& subject, const std::string& address)
+{
+    try {
+        return session.locationOf(address);
+    } catch (const engine::EngineError& error) {
+        throw Failure{subject, oneLine(error)};
+    }
+}
+
+TableAt inFolder(const std::string& folder)
+{
+    return {{engine::Location::kSqlite, folder}, stock::kTableName, (fs::path(folder) / stock::kTableName).string()};
+}
+
+}  // namespace
+
+std::string TableAt::path() const
+{
+    return (fs::path(location.address) / tableName).string();
+}
+
+TableAt tableAt(const std::string& name)
+{
+    engine::Session& session = engine::standardSession();
+    for (const auto& [alias, address] : engine::AliasRegistry().aliases()) {
+        if (strcasecmp(alias.c_str(), name.c_str()) == 0) {
+            const engine::Location at = locatedAs(session, alias, address);
+            return at.driver == engine::Location::kSqlite ? inFolder(at.address)
+                                                          : TableAt{at, stock::kTableName, at.address};
+        }
+    }
+    const engine::Location server = locatedAs(session, name, name);
+    if (server.driver == engine::Location::kPostgresql) {
+        return {server, stock::kTableName, server.address};
+    }
+    const fs::path path = fs::absolute(name).lexically_normal();
+    std::error_code error;
+    if (fs::is_regular_file(path, error)) {
+        return {{engine::Location::kSqlite, path.parent_path().string()}, path.filename().string(), path.string()};
+    }
+    if (name.find('/') == std::string::npos && !fs::exists(path, error)) {
+        throw Failure{name, "No alias, folder or table file of that name"};
+    }
+    return inFolder(path.string());
+}
+
+void requireFolder(const TableAt& table)
+{
+    std::error_code error;
+    if (table.isFile() && !fs::is_directory(table.folder(), error)) {
+        throw Failure{table.folder(), "Directory does not exist"};
+    }
+}
+
+void requireTable(const TableAt& table)
+{
+    requireFolder(table);
+    std::error_code error;
+    if (table.isFile() && !fs::exists(table.path(), error)) {
+        throw Failure{table.shown, "Table does not exist"};
+    }
+}
+
+std::string oneLine(const std::exception& error)
+{
+    const std::string text = error.what();
+    std::string line = text.substr(0, text.find('\n'));
+    const auto detail = text.find("\nDetail: ");
+    if (detail != std::string::npos) {
+        const auto start = detail + 9;
+        line += " (" + text.substr(start, text.find('\n', start) - start) + ")";
+    }
+    return line;
+}

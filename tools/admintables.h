@@ -1,0 +1,50 @@
+#pragma once
+
+#include <engine/location.h>
+
+#include <exception>
+#include <string>
+
+// A command that failed: the thing it concerns (an alias, a table, a file) and what went wrong,
+// on one line.
+struct Failure {
+    std::string subject;
+    std::string what;
+};
+
+// A table as the administrator names it: where it is, its name there, and how failures name it.
+struct TableAt {
+    engine::Location location;
+    std::string tableName;
+    std::string shown;
+
+    // A table file: the folder that holds it, and the file itself.
+    bool isFile() const { return location.driver == engine::Location::kSqlite; }
+    std::string folder() const { return location.address; }
+    std::string path() const;
+};
+
+// The table a command-line word names: an alias (letter case aside), a server address, the
+// path of a table file, or a folder holding Sklad.DB. Throws Failure for a word that is no
+// alias and names nothing on disk, unless it holds a "/".
+TableAt tableAt(const std::string& name);
+
+// Throws Failure naming the missing thing when a table file or its folder is not there, in the
+// same words for every command. Tables on a server are left to the server to report.
+void requireFolder(const TableAt& table);
+void requireTable(const TableAt& table);
+
+// The error's first line, with the storage's detail when it gives one; the other context lines
+// name what the failure line names already.
+std::string oneLine(const std::exception& error);
+
+// Runs `work`, turning an error into a failure about `subject`.
+template <class Work>
+void about(const std::string& subject, Work work)
+{
+    try {
+        work();
+    } catch (const std::exception& error) {
+        throw Failure{subject, oneLine(error)};
+    }
+}

@@ -1,0 +1,68 @@
+#include "goodsexport.h"
+
+#include <engine/engineerror.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+
+namespace {
+
+constexpr int kRowsPerRead = 10000;
+
+void sync(const std::string& path, int flags)
+{
+    const int descriptor = ::open(path.c_str(), flags | O_CLOEXEC);
+    const bool synced = descriptor >= 0 && ::fsync(descriptor) == 0;
+    if (descriptor >= 0) {
+        ::close(descriptor);
+    }
+    if (!synced) {
+        throw std::runtime_error("cannot be written");
+    }
+}
+
+}  // namespace
+
+std::size_t columnNamed(const engine::StoredTable& table, const char* name)
+{
+    const auto& columns = table.columns();
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (columns[i].name == name) {
+            return i;
+        }
+    }
+    throw engine::EngineError(engine::kNotATable, std::string("The table has no column ") + name);
+}
+
+std::uint64_t forEachProduct(engine::StoredTable& table, const std::function<void(const ExportedProduct&)>& write)
+{
+    const std::size_t number = columnNamed(table, "Number");
+    const std::size_t name = columnNamed(table, "Name");
+    const std::size_t kol = columnNamed(table, "Kol");
+    const std::size_t cena = columnNamed(table, "Cena");
+    std::uint64_t written = 0;
+    std::optional<engine::ReadFrom> from;
+    for (;;) {
+        const auto rows =
+            table.read(table.indexes().front(), std::nullopt, engine::Direction::Forward, from, kRowsPerRead);
+        for (const engine::Row& row : rows) {
+            write({row.values.at(number), row.values.at(name), row.values.at(kol), row.values.at(cena)});
+        }
+        written += rows.size();
+        if (rows.size() < static_cast<std::size_t>(kRowsPerRead)) {
+            return written;
+        }
+        from = engine::ReadFrom{{{}, rows.back().number}, false};
+    }
+}
+
+void syncToDisk(const std::string& path)
+{
+    sync(path, O_RDONLY);
+    const std::filesystem::path folder = std::filesystem::absolute(path).parent_path();
+    sync(folder.string(), O_RDONLY | O_DIRECTORY);
+}

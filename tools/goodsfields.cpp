@@ -1,0 +1,223 @@
+#include "goodsfields.h"
+
+#include "csvrecords.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+constexpr int kQuotedCharacters = 40;
+const QString kFormulaStarts = QStringLiteral("=+-@\t\r");
+
+struct ColumnNames {
+    const char* name;
+    const char* title;
+};
+constexpr ColumnNames kName{"Name", "Наименование"};
+constexpr ColumnNames kKol{"Kol", "Количество, кг"};
+constexpr ColumnNames kCena{"Cena", "Цена, руб"};
+
+bool isSign(QChar ch)
+{
+    return ch == QLatin1Char('+') || ch == QLatin1Char('-');
+}
+
+// Takes one sign and the currency symbol off either end of `text`; false for a second sign.
+bool takeSignAndSymbol(QString& text, const QString& symbol, QString& sign)
+{
+    text = text.trimmed();
+    if (!text.isEmpty() && isSign(text.front())) {
+        sign = text.front();
+        text = text.mid(1).trimmed();
+    }
+    if (!symbol.isEmpty() && text.startsWith(symbol)) {
+        text = text.mid(symbol.size()).trimmed();
+    } else if (!symbol.isEmpty() && text.endsWith(symbol)) {
+        text.chop(symbol.size());
+        text = text.trimmed();
+    }
+    if (sign.isEmpty() && !text.isEmpty() && isSign(text.front())) {
+        sign = text.front();
+        text = text.mid(1);
+    }
+    return text.isEmpty() || !isSign(text.front());
+}
+
+bool isGroupMark(QChar ch, const NumberStyle& style)
+{
+    if (style.grouping.isEmpty() || style.grouping.front() == style.decimalMark) {
+        return false;
+    }
+    return style.grouping.front().isSpace() ? ch.isSpace() : ch == style.grouping.front();
+}
+
+// The integer digits: grouped by threes after the first group, or not grouped at all.
+bool takeIntegerDigits(const QString& text, int& at, const NumberStyle& style, std::string& digits)
+{
+    int group = 0;
+    bool grouped = false;
+    for (; at < text.size(); ++at) {
+        const QChar ch = text.at(at);
+        if (ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) {
+            digits += static_cast<char>(ch.unicode());
+            ++group;
+        } else if (isGroupMark(ch, style) && group > 0 && (grouped ? group == 3 : group <= 3)) {
+            grouped = true;
+            group = 0;
+        } else {
+            break;
+        }
+    }
+    return !grouped || group == 3;
+}
+
+bool isDecimalMark(QChar ch, const NumberStyle& style)
+{
+    return ch == style.decimalMark
+           || (style.decimalMark == QLatin1Char(',') && ch == QLatin1Char('.') && !isGroupMark(ch, style));
+}
+
+// The fraction after a decimal mark, and an exponent where "E" or "e" begins one, as C text.
+// Counts the fraction's digits.
+bool takeFractionAndExponent(const QString& text, int at, const NumberStyle& style, std::string& number,
+                             int& fractionDigits)
+{
+    const auto isDigit = [&](int i) { return i < text.size() && text.at(i).isDigit() && text.at(i).unicode() < 128; };
+    if (at < text.size() && isDecimalMark(text.at(at), style)) {
+        number += '.';
+        for (++at; isDigit(at); ++at, ++fractionDigits) {
+            number += static_cast<char>(text.at(at).unicode());
+        }
+    }
+    if (at < text.size() && (text.at(at) == QLatin1Char('e') || text.at(at) == QLatin1Char('E'))) {
+        number += 'e';
+        for (++at; at < text.size() && text.at(at).unicode() < 128; ++at) {
+            number += static_cast<char>(text.at(at).unicode());
+        }
+    }
+    return at == text.size();
+}
+
+bool sameName(const std::string& field, const char* name)
+{
+    return QString::fromUtf8(field).trimmed().compare(QString::fromUtf8(name), Qt::CaseInsensitive) == 0;
+}
+
+std::optional<std::size_t> columnOf(const std::vector<std::string>& header, const ColumnNames& column)
+{
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        if (sameName(header[i], column.name) || sameName(header[i], column.title)) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+const std::vector<char> kSeparators = {';', ',', '\t'};
+
+std::size_t columnsFound(const std::vector<std::string>& fields)
+{
+    return static_cast<std::size_t>(columnOf(fields, kName).has_value()) + columnOf(fields, kKol).has_value()
+           + columnOf(fields, kCena).has_value();
+}
+
+std::optional<GoodsHeader> headerWith(const std::string& line, char separator)
+{
+    const std::vector<std::string> fields = fieldsOf(line, separator);
+    const auto name = columnOf(fields, kName);
+    const auto kol = columnOf(fields, kKol);
+    const auto cena = columnOf(fields, kCena);
+    if (!name || !kol || !cena) {
+        return std::nullopt;
+    }
+    return GoodsHeader{separator, fields.size(), *name, *kol, *cena};
+}
+
+std::string separatorName(char separator)
+{
+    return separator == '\t' ? "a tab" : std::string("'") + separator + "'";
+}
+
+}  // namespace
+
+NumberStyle NumberStyle::of(char separator, const dataset::RegionalSettings& locale)
+{
+    return {separator == ';' ? QLatin1Char(',') : locale.decimalSeparator, locale.thousandSeparator,
+            locale.currencySymbol};
+}
+
+std::optional<double> readNumber(const std::string& field, const NumberStyle& style)
+{
+    QString text = QString::fromUtf8(field);
+    QString sign;
+    if (!takeSignAndSymbol(text, style.currencySymbol, sign)) {
+        return std::nullopt;
+    }
+    std::string number = sign == QLatin1String("-") ? "-" : "";
+    const std::size_t signLength = number.size();
+    int at = 0;
+    int fractionDigits = 0;
+    if (!takeIntegerDigits(text, at, style, number)) {
+        return std::nullopt;
+    }
+    const bool integerDigits = number.size() > signLength;
+    if (!takeFractionAndExponent(text, at, style, number, fractionDigits) || (!integerDigits && fractionDigits == 0)) {
+        return std::nullopt;
+    }
+    double value = 0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (error != std::errc() || end != number.data() + number.size() || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::string markedName(const std::string& name)
+{
+    const QString text = QString::fromUtf8(name);
+    const bool formula = !text.isEmpty() && kFormulaStarts.contains(text.front());
+    const bool apostrophe = text.size() > 1 && text.front() == QLatin1Char('\'')
+                            && (kFormulaStarts.contains(text.at(1)) || text.at(1) == QLatin1Char('\''));
+    return formula || apostrophe ? "'" + name : name;
+}
+
+std::string unmarkedName(const std::string& field)
+{
+    const QString text = QString::fromUtf8(field);
+    const bool marked = text.size() > 1 && text.front() == QLatin1Char('\'')
+                        && (kFormulaStarts.contains(text.at(1)) || text.at(1) == QLatin1Char('\''));
+    return marked ? field.substr(1) : field;
+}
+
+std::string quotedField(const std::string& field)
+{
+    const QString text = QString::fromUtf8(field);
+    return "'"
+           + (text.size() > kQuotedCharacters ? text.left(kQuotedCharacters) + QStringLiteral("…") : text).toStdString()
+           + "'";
+}
+
+GoodsHeader GoodsHeader::of(const std::string& line, std::optional<char> separator)
+{
+    const std::vector<char> tried = separator ? std::vector<char>{*separator} : kSeparators;
+    for (char candidate : tried) {
+        if (const auto header = headerWith(line, candidate)) {
+            return *header;
+        }
+    }
+    // Told against the fields the separator that names the most columns splits the line into.
+    const auto found = [&](char candidate) { return columnsFound(fieldsOf(line, candidate)); };
+    const char best =
+        *std::max_element(tried.begin(), tried.end(), [&](char a, char b) { return found(a) < found(b); });
+    const std::vector<std::string> fields = fieldsOf(line, best);
+    const ColumnNames& missing = !columnOf(fields, kName) ? kName : !columnOf(fields, kKol) ? kKol : kCena;
+    std::string why = std::string("line 1: the header has no column ") + missing.name + " (nor " + missing.title + ")";
+    for (char other : kSeparators) {
+        if (separator && other != *separator && headerWith(line, other)) {
+            why += "; its fields are separated by " + separatorName(other);
+        }
+    }
+    throw GoodsFileError(why);
+}

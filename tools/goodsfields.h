@@ -1,0 +1,54 @@
+#pragma once
+
+#include <dataset/regionalsettings.h>
+
+#include <QString>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+// How the numbers of a file of goods may be written: as this program exports them (a point
+// before the fraction, an exponent allowed), or as a spreadsheet shows them in the user's locale
+// ("1 234,50 ₽": the locale's grouping and currency symbol, the file's decimal mark).
+struct NumberStyle {
+    QChar decimalMark;
+    QString grouping;  // empty: none
+    QString currencySymbol;
+
+    // A file separated by ';' is a spreadsheet's in a locale with a decimal comma; any other
+    // takes the locale's decimal mark. A point is taken for a decimal comma too where it cannot
+    // mean anything else.
+    static NumberStyle of(char separator, const dataset::RegionalSettings& locale);
+};
+
+// A number written in `style`, spaces around it allowed: one sign at most, the currency symbol
+// before or after, digits grouped by threes, one decimal mark, an exponent. Nothing else.
+std::optional<double> readNumber(const std::string& field, const NumberStyle& style);
+
+// A name as a CSV file holds it: a name that a spreadsheet would take for a formula (beginning with
+// "=", "+", "-", "@", a tab or a carriage return) gets an apostrophe before it, as does a name
+// beginning with an apostrophe before such a character or another apostrophe.
+std::string markedName(const std::string& name);
+// The name a CSV field holds: the apostrophe of markedName taken off again.
+std::string unmarkedName(const std::string& field);
+
+// A field as an error message quotes it: at most 40 characters of it, "…" for the rest.
+std::string quotedField(const std::string& field);
+
+// Where the goods' columns are in the records of a file, and how many fields each record has.
+// A column is named as the table names it (Name, Kol, Cena) or as the window's grid titles it
+// ("Наименование", "Количество, кг", "Цена, руб"), letter case aside; other columns are ignored.
+struct GoodsHeader {
+    char separator = ',';
+    std::size_t fields = 0;
+    std::size_t name = 0;
+    std::size_t kol = 0;
+    std::size_t cena = 0;
+
+    // Reads the header line, whose fields are separated by `separator`, or when none is given
+    // by the first of ';', ',' and a tab that makes it name all three columns. Throws GoodsFileError
+    // naming what is missing.
+    static GoodsHeader of(const std::string& line, std::optional<char> separator);
+};
