@@ -5,6 +5,13 @@
 namespace {
 
 const char* const kKnownOptions[] = {"--semicolon", "--bom", "--help", "-h", "--version"};
+// Options followed by a value of their own.
+const char* const kValuedOptions[] = {"--record", "--since", "--before", "--csv"};
+
+bool isOneOf(const std::string& word, const char* const* begin, const char* const* end)
+{
+    return std::find(begin, end, word) != end;
+}
 
 // "1 argument", "2 arguments", "no argument or 2 arguments".
 std::string countsText(const std::vector<std::size_t>& counts)
@@ -39,6 +46,10 @@ const char* const kHelp = "Usage: sklad-admin COMMAND [ARGUMENT...] [OPTION...]\
                           "                         unless a program has the table open\n"
                           "  copy TABLE TABLE       copy every product with its number into another table,\n"
                           "                         made when missing and otherwise empty: all, or none\n"
+                          "  history TABLE          print the table's journal: who changed what, when\n"
+                          "                         [--record N] [--since DATE] [--csv FILE]\n"
+                          "  prune TABLE --before DATE\n"
+                          "                         delete the journal's lines from before DATE\n"
                           "\n"
                           "TABLE is an alias name, a folder holding Sklad.DB, the path of a table file, or\n"
                           "a server address (postgresql://host:port/dbname). Server passwords go in\n"
@@ -48,6 +59,10 @@ const char* const kHelp = "Usage: sklad-admin COMMAND [ARGUMENT...] [OPTION...]\
                           "  --semicolon   with export to CSV: ';' between fields and ',' before fractions;\n"
                           "                with import: ';' between fields, whatever the header shows\n"
                           "  --bom         with export to CSV: begin with a UTF-8 byte-order mark\n"
+                          "  --record N    with history: the lines of record N only\n"
+                          "  --since DATE  with history: the lines from DATE (UTC, YYYY-MM-DD) on\n"
+                          "  --csv FILE    with history: write the lines to a CSV file\n"
+                          "  --before DATE with prune: the lines older than DATE go\n"
                           "  -h, --help    show this help and exit\n"
                           "  --version     show the version and exit\n"
                           "\n"
@@ -57,16 +72,22 @@ const char* const kHelp = "Usage: sklad-admin COMMAND [ARGUMENT...] [OPTION...]\
 Arguments parseArguments(const std::vector<std::string>& words)
 {
     Arguments arguments;
-    for (const std::string& word : words) {
-        if (word.size() > 1 && word[0] == '-') {
-            if (std::find(std::begin(kKnownOptions), std::end(kKnownOptions), word) == std::end(kKnownOptions)) {
-                throw UsageError{"unknown option " + word, {}};
+    for (auto word = words.begin(); word != words.end(); ++word) {
+        if (isOneOf(*word, std::begin(kValuedOptions), std::end(kValuedOptions))) {
+            if (std::next(word) == words.end()) {
+                throw UsageError{"option " + *word + " takes a value", {}};
             }
-            arguments.options[word == "-h" ? "--help" : word] = true;
+            const std::string& option = *word;
+            arguments.options[option] = *++word;
+        } else if (word->size() > 1 && (*word)[0] == '-') {
+            if (!isOneOf(*word, std::begin(kKnownOptions), std::end(kKnownOptions))) {
+                throw UsageError{"unknown option " + *word, {}};
+            }
+            arguments.options[*word == "-h" ? "--help" : *word] = {};
         } else if (arguments.command.empty()) {
-            arguments.command = word;
+            arguments.command = *word;
         } else {
-            arguments.operands.push_back(word);
+            arguments.operands.push_back(*word);
         }
     }
     return arguments;

@@ -15,9 +15,11 @@ struct UsageError {
 struct Arguments {
     std::string command;
     std::vector<std::string> operands;
-    std::map<std::string, bool> options;
+    std::map<std::string, std::string> options;  // each given, with its value where it takes one
 
     bool has(const std::string& option) const { return options.count(option) != 0; }
+    // The value given with an option that takes one; empty when it was not given.
+    std::string value(const std::string& option) const { return has(option) ? options.at(option) : std::string(); }
 };
 
 // Splits the words of a command line; throws UsageError for an unknown option.

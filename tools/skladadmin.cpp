@@ -6,6 +6,7 @@
 #include "admintables.h"
 #include "goodscsv.h"
 #include "goodsxlsx.h"
+#include "journalcommands.h"
 #include "tablecopy.h"
 
 #include <dataset/regionalsettings.h>
@@ -34,6 +35,8 @@ namespace fs = std::filesystem;
 constexpr int kFailed = 1;
 constexpr int kUsageError = 2;
 const std::string kExportForm = "export TABLE FILE [--semicolon] [--bom]";
+const std::string kHistoryForm = "history TABLE [--record N] [--since DATE] [--csv FILE]";
+const std::string kPruneForm = "prune TABLE --before DATE";
 
 std::string products(std::uint64_t count)
 {
@@ -197,6 +200,55 @@ void runCopy(const Arguments& arguments)
     std::cout << "Copied " << products(count) << " from " << from.shown << " to " << to.shown << '\n';
 }
 
+// A time given with --since or --before; a usage error for anything else.
+std::string journalTime(const Arguments& arguments, const std::string& option, const std::string& usage)
+{
+    const std::string time = arguments.value(option);
+    if (!isJournalTime(time)) {
+        throw UsageError{option + " takes a date in UTC, YYYY-MM-DD or YYYY-MM-DDTHH:MM:SSZ", usage};
+    }
+    return time;
+}
+
+void runHistory(const Arguments& arguments)
+{
+    const std::string usage = "sklad-admin " + kHistoryForm;
+    engine::JournalQuery query;
+    if (arguments.has("--record")) {
+        const std::string record = arguments.value("--record");
+        if (record.empty() || record.find_first_not_of("0123456789") != std::string::npos || record.size() > 18) {
+            throw UsageError{"--record takes an article number", usage};
+        }
+        query.record = std::stoll(record);
+    }
+    if (arguments.has("--since")) {
+        query.since = journalTime(arguments, "--since", usage);
+    }
+    const TableAt table = tableAt(arguments.operands[0]);
+    const auto stored = opened(table);
+    if (!stored->hasJournal()) {
+        throw Failure{table.shown, "The table has no journal (a table file gets one when a program opens it to write)"};
+    }
+    if (!arguments.has("--csv")) {
+        about(table.shown, [&] { printHistory(*stored, query, std::cout); });
+        return;
+    }
+    const std::string file = arguments.value("--csv");
+    std::uint64_t count = 0;
+    onTableAndFile(table, file, [&] { count = exportHistory(*stored, query, file); });
+    std::cout << "Exported " << count << " journal lines to " << file << '\n';
+}
+
+void runPrune(const Arguments& arguments)
+{
+    const std::string before = journalTime(arguments, "--before", "sklad-admin " + kPruneForm);
+    const TableAt table = tableAt(arguments.operands[0]);
+    const auto stored = opened(table);
+    std::int64_t pruned = 0;
+    about(table.shown, [&] { pruned = stored->pruneJournal(before); });
+    std::cout << "Pruned " << pruned << " journal lines from before " << before << " in " << table.shown << '\n';
+}
+
 struct Command {
     CommandForm form;
     std::function<void(const Arguments&)> run;
@@ -214,6 +266,8 @@ void run(const Arguments& arguments)
         {"backup", {{"backup TABLE FILE", {2}, {}}, runBackup}},
         {"restore", {{"restore FILE TABLE", {2}, {}}, runRestore}},
         {"copy", {{"copy TABLE TABLE", {2}, {}}, runCopy}},
+        {"history", {{kHistoryForm, {1}, {"--record", "--since", "--csv"}}, runHistory}},
+        {"prune", {{kPruneForm, {1}, {"--before"}}, runPrune}},
     };
     if (arguments.command.empty()) {
         throw UsageError{"no command given", {}};

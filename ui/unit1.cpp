@@ -1,8 +1,12 @@
 #include "unit1.h"
 
+#include "editcommands.h"
+#include "historydialog.h"
+
 #include "ui_unit1.h"
 
 #include <controls/databinding.h>
+#include <controls/dbgrid.h>
 #include <controls/errorreporting.h>
 #include <controls/feedback.h>
 #include <controls/messagedialog.h>
@@ -58,6 +62,7 @@ TForm1::TForm1(QWidget* parent)
         setWindowTitle(windowTitle() + QStringLiteral(" (только чтение)"));
     }
     m_liveRefresh = std::make_unique<controls::LiveRefresh>(&DataSource1, this);
+    m_editCommands = std::make_unique<EditCommands>(DataSource1, ui->N6, ui->N7);
     Form1 = this;
 }
 
@@ -65,6 +70,8 @@ TForm1::~TForm1()
 {
     Form1 = nullptr;
     m_liveRefresh.reset();
+    m_editCommands.reset();
+    delete m_history;
     releaseControls();
 }
 
@@ -140,6 +147,27 @@ void TForm1::N2Click()
 void TForm1::N3Click()
 {
     sortBy(SortChoice::ByPrice, QStringLiteral("Cena"));
+}
+
+// Undoes the window's own last save: also Ctrl+Z wherever no edit box has the focus (an edit
+// box takes the keys for its own undo).
+void TForm1::N6Click()
+{
+    controls::reportingErrors([&] { Table1.undoLastSave(); });
+}
+
+void TForm1::N7Click()
+{
+    if (m_history == nullptr) {
+        QMap<QString, QString> titles;
+        for (int column = 0; column < ui->DBGrid1->columnCount(); ++column) {
+            titles.insert(ui->DBGrid1->column(column).fieldName, ui->DBGrid1->column(column).title);
+        }
+        m_history = new HistoryDialog(DataSource1, titles, this);
+    }
+    controls::reportingErrors([&] { m_history->reload(); });
+    m_history->show();
+    m_history->raise();
 }
 
 void TForm1::sortBy(SortChoice choice, const QString& fieldList)

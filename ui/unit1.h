@@ -9,6 +9,9 @@
 
 #include <memory>
 
+class EditCommands;
+class HistoryDialog;
+
 namespace Ui {
 class TForm1;
 }
@@ -40,6 +43,8 @@ public slots:
     void N2Click();
     void N3Click();
     void N4Click();
+    void N6Click();
+    void N7Click();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -57,6 +62,8 @@ private:
 
     std::unique_ptr<Ui::TForm1> ui;
     std::unique_ptr<controls::LiveRefresh> m_liveRefresh;
+    std::unique_ptr<EditCommands> m_editCommands;
+    HistoryDialog* m_history = nullptr;  // a child of the window, made at its first use
 };
 
 // The window's one instance, set while it exists.

@@ -137,6 +137,7 @@ void Table::close()
     m_store.reset();
     m_window.clear();
     m_buffer.clear(fieldCount());
+    m_ownSaves.clear();
     m_ordering.release();
     m_state = State::Inactive;
     const InvariantGuard guard(*this);

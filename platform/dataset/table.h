@@ -188,6 +188,19 @@ public:
     // perform this operation on an empty dataset" on an empty table.
     void deleteRecord();
 
+    // The table's journal (engine/journal.h), where the table has one: the current record's
+    // lines, newest first, at most `limit`; none for a new record or an empty table.
+    bool hasJournal() const;
+    std::vector<engine::JournalEntry> currentRecordHistory(int limit);
+    // Undo of this table's own saves since it was opened, the last first: whether there is one
+    // to undo, and undoing it. The pending-edit rule; then a change is put back, a new record
+    // deleted, a deleted one stored again under its number, each provided the record is still as
+    // the save left it (else "<name>: Cannot undo the last change: the record was changed by
+    // another program since", nothing written). The record undone is current; dataSetChanged.
+    // The undo is a save of its own: the journal tells of it.
+    bool canUndo() const;
+    void undoLastSave();
+
     // Re-reads the window in place when another program has written to the table since the
     // last look, keeping the current record in its row. Reads no row when nothing changed, and
     // does nothing while a record is edited or inserted or another operation is under way.
@@ -310,6 +323,8 @@ private:
     void updateRecord();
     void checkRequiredFields();
     void writeRecord();
+    struct OwnSave;
+    void undo(const OwnSave& save);
     void reloadAfterCancel(const Record& original);
     void showAsRead(const Record& original, bool inserting);
     template <class Change>
@@ -349,6 +364,15 @@ private:
     Ordering m_ordering;
     RecordWindow m_window{*this};
     EditBuffer m_buffer;
+    // This table's own saves since it was opened, the last at the back.
+    struct OwnSave {
+        enum class Kind { Insert, Update, Delete };
+        Kind kind;
+        std::int64_t number;
+        engine::ColumnValues before;  // the stored values before it; none for an insert
+        engine::ColumnValues after;   // the stored values after it; none for a deletion
+    };
+    std::vector<OwnSave> m_ownSaves;
     Record* m_calcRecord = nullptr;
     int m_busy = 0;  // operations under way
 };

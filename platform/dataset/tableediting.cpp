@@ -135,10 +135,13 @@ void Table::writeRecord()
                 field(m_numberField)->normalised(static_cast<qlonglong>(*record.number));
         }
         record.stored = m_buffer.insertedColumns(record, m_storedFields);
+        m_ownSaves.push_back({OwnSave::Kind::Insert, *record.number, {}, record.stored});
         return;
     }
     const engine::ColumnValues changes = m_buffer.changedColumns(record, m_storedFields);
-    m_store->update(*record.number, m_buffer.expectedColumns(), changes);
+    const engine::ColumnValues expected = m_buffer.expectedColumns();
+    m_store->update(*record.number, expected, changes);
+    m_ownSaves.push_back({OwnSave::Kind::Update, *record.number, expected, engine::withChanges(expected, changes)});
     for (const engine::ColumnValue& change : changes) {
         for (engine::ColumnValue& stored : record.stored) {
             stored.value = stored.column == change.column ? change.value : stored.value;
@@ -206,6 +209,7 @@ void Table::deleteRecord()
     const InvariantGuard guard(*this);
     const Record stored = m_state == State::Edit ? m_buffer.original() : m_window.current();
     m_store->remove(*stored.number, stored.stored);
+    m_ownSaves.push_back({OwnSave::Kind::Delete, *stored.number, stored.stored, {}});
     m_buffer.clear(fieldCount());
     const int row = m_window.activeRow();
     m_window.removeCurrent();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "journal.h"
 #include "keyorder.h"
 #include "tabledef.h"
 #include "value.h"
@@ -45,13 +46,6 @@ struct KeyRange {
     Value low;
     Value high;
 };
-
-// The value of one column of a row, the column given by its position in the table's columns.
-struct ColumnValue {
-    int column = 0;
-    Value value;
-};
-using ColumnValues = std::vector<ColumnValue>;
 
 // Gives whole rows one at a time, values in column order: fills `row` and returns true, or
 // returns false when there are no more.
@@ -123,11 +117,24 @@ public:
     // Inserts every row `rows` gives in one transaction: all of them or, when anything fails,
     // none.
     virtual void insertAll(const RowSource& rows, Numbering numbering) = 0;
+    // Stores a deleted row again under its number, with `values` (a save taken back). Fails with
+    // kKeyViolation when a row of that number is stored.
+    virtual void restoreRow(std::int64_t number, const ColumnValues& values) = 0;
     // The writer has given up the save that last failed (the clerk cancelled the edit): the table
     // keeps whatever it holds now. A driver that could not yet tell whether that save took effect
     // settles it as far as it can, so that what a read shows next is what the table keeps; a
     // later save is no longer taken for a second try of it. Never throws.
     virtual void abandonFailedSave() {}
+
+    // The table's journal (journal.h): whether it has one, and its lines as asked, each read an
+    // index seek. Every write above adds its lines in its own transaction: a row's lines tell
+    // each field it changed, with the value before and after; a load tells how many rows it
+    // stored.
+    virtual bool hasJournal() const = 0;
+    virtual std::vector<JournalEntry> readJournal(const JournalQuery& query) = 0;
+    // Deletes the lines from before `time` (UTC, as JournalEntry::at) in one transaction, adding
+    // a line that says how many it deleted. Returns that number.
+    virtual std::int64_t pruneJournal(const std::string& time) = 0;
 
     // Whether another connection has committed a change to the table since the last call (or
     // since the open). Cheap: it reads no rows. A driver that a server tells of changes may learn

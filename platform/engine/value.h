@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace engine {
 
@@ -13,6 +14,13 @@ inline bool isBlank(const Value& value)
 {
     return std::holds_alternative<std::monostate>(value);
 }
+
+// The value of one column of a row, the column given by its position in the table's columns.
+struct ColumnValue {
+    int column = 0;
+    Value value;
+};
+using ColumnValues = std::vector<ColumnValue>;
 
 // The text a value holds; empty for any other kind of value.
 inline std::string asText(const Value& value)

@@ -2,6 +2,7 @@
 // through the table in a loop and reports each save that returned; it is killed with SIGKILL,
 // again and again. After every kill the file passes the integrity check and holds every insert
 // and edit that was reported. SKLAD_CRASH_KILLS sets the number of kills (30 by default).
+#include "recordsaves.h"
 #include "testsupport.h"
 
 #include <engine/session.h>
@@ -128,7 +129,8 @@ TEST(CrashLoop, everyAcknowledgedSaveSurvivesAKillAtAnyMoment)
         GTEST_SKIP() << "crashes concern table files";
     }
     testsupport::GoodsFixture fixture;
-    fixture.createTable({{"Гвозди", 0, 10}});
+    const std::vector<testsupport::Product> loaded = {{"Гвозди", 0, 10}};
+    fixture.createTable(loaded);
     std::mt19937 random(20261215);
     std::uniform_int_distribution<int> moment(1, 60);
     Acknowledged acknowledged;
@@ -160,6 +162,8 @@ TEST(CrashLoop, everyAcknowledgedSaveSurvivesAKillAtAnyMoment)
             ASSERT_EQ(names[number], name) << "acknowledged insert lost after kill " << run;
         }
         ASSERT_GE(quantity, acknowledged.lastQuantity) << "acknowledged edit lost after kill " << run;
+        ASSERT_EQ(testsupport::replayedJournal(fixture, loaded), testsupport::storedWithQuantities(fixture, loaded))
+            << "the journal tells what is stored, after kill " << run;
     }
     std::printf("%d kills; %zu inserts and %d edits acknowledged; lost 0\n", kills, acknowledged.inserts.size(),
                 acknowledged.edits);

@@ -106,6 +106,8 @@ TEST_F(DiskFaults, everySaveFailsCleanlyOrSucceedsWhollyAtEveryFault)
                     EXPECT_EQ(storedWithQuantities(fixture), saved);
                 }
                 EXPECT_NO_THROW(testsupport::testSession().check(fixture.location(), stock::kTableName));
+                EXPECT_EQ(testsupport::replayedJournal(fixture), storedWithQuantities(fixture))
+                    << "the journal tells what is stored";
             }
         }
     }
@@ -187,6 +189,8 @@ void crashRightAfterAFailedSave(const testsupport::GoodsFixture& fixture, const 
         EXPECT_FALSE(present) << "a change cancelled after a failed save came back";
     }
     EXPECT_NO_THROW(testsupport::testSession().check(fixture.location(), stock::kTableName));
+    EXPECT_EQ(testsupport::replayedJournal(fixture), storedWithQuantities(fixture))
+        << "the journal tells what is stored";
     std::printf("%s %d: %s; after a crash the edit is %s\n", crash.name, nth,
                 message.empty() ? "saved" : message.substr(0, message.find('\n')).c_str(),
                 present ? "in the file" : "not in the file");

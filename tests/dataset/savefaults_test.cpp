@@ -48,7 +48,8 @@ struct FaultCase {
             auto failing = std::make_unique<FailingConnection>(std::move(table.connection));
             connection = failing.get();
             return std::make_unique<engine::sql::SqlTable>(std::move(failing), std::move(table.dialect),
-                                                           std::move(table.definition), table.readOnly);
+                                                           std::move(table.definition), table.readOnly,
+                                                           table.hasJournal);
         });
         goods.table().open();
         save.prepare(goods);
@@ -116,6 +117,7 @@ TEST_F(SaveFaultsOnSql, theMessageTellsWhatIsStoredAndSavingAgainStoresOnce)
                     EXPECT_EQ(failureOf([&] { save.save(failing.goods); }), "") << "saved again";
                 }
                 EXPECT_EQ(storedWithQuantities(failing.fixture), m_saved) << "stored exactly once";
+                EXPECT_EQ(testsupport::replayedJournal(failing.fixture), m_saved) << "the journal tells what is stored";
                 EXPECT_TRUE(failing.goods.table().checkInvariants());
                 EXPECT_NO_THROW(testsupport::testSession().check(failing.fixture.location(), stock::kTableName));
                 ++injected;

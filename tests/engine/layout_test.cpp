@@ -34,9 +34,9 @@ public:
     RawFile(const RawFile&) = delete;
     RawFile& operator=(const RawFile&) = delete;
 
-    void run(const char* sql)
+    void run(const std::string& sql)
     {
-        ASSERT_EQ(sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(m_db);
+        ASSERT_EQ(sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(m_db);
     }
     // Every row of a query, its columns joined by "|".
     std::vector<std::string> rows(const std::string& sql)
@@ -73,15 +73,19 @@ private:
 const std::vector<std::string> kLayoutOneIndex = {"Name"};
 const std::vector<std::string> kCoveringIndex = {"Name", "Number", "Kol", "Cena", "Itogo"};
 
-// The fixture's goods in a file of the first layout.
-void makeLayoutOneTable(GoodsFixture& fixture)
+// The fixture's goods in a file of an earlier layout: 1 (indexes of their fields alone, no
+// journal) or 2 (no journal).
+void makeOlderTable(GoodsFixture& fixture, int layout = 1)
 {
     fixture.createTable({{"гвозди", 1, 2}, {"Болты", 3, 4}, {"Ёрш", 5, 6}, {"Гвозди", 7, 8}, {"ель", 9, 2}});
     RawFile file(fixture.tablePath());
     file.run("UPDATE records SET Itogo = 99 WHERE Number = 2");
-    file.run("BEGIN; DROP INDEX C; DROP INDEX N; CREATE INDEX \"C\" ON records (\"Cena\" COLLATE RUNOCASE);"
-             "CREATE INDEX \"N\" ON records (\"Name\" COLLATE RUNOCASE); PRAGMA user_version = 1; COMMIT;");
-    ASSERT_EQ(file.nameIndexColumns(), kLayoutOneIndex);
+    file.run("BEGIN; DROP TABLE journal; PRAGMA user_version = " + std::to_string(layout) + "; COMMIT;");
+    if (layout == 1) {
+        file.run("BEGIN; DROP INDEX C; DROP INDEX N; CREATE INDEX \"C\" ON records (\"Cena\" COLLATE RUNOCASE);"
+                 "CREATE INDEX \"N\" ON records (\"Name\" COLLATE RUNOCASE); COMMIT;");
+        ASSERT_EQ(file.nameIndexColumns(), kLayoutOneIndex);
+    }
 }
 
 std::unique_ptr<engine::StoredTable> openTable(const GoodsFixture& fixture)
@@ -110,34 +114,41 @@ const std::vector<std::string> kByPrice = {"гвозди", "ель", "Болты
 
 TEST(TableLayout, firstWritableOpenUpgradesAfterKeepingACopy)
 {
-    GoodsFixture fixture;
-    makeLayoutOneTable(fixture);
-    const std::vector<std::string> before = RawFile(fixture.tablePath()).goodsByName();
-    {
-        const auto table = openTable(fixture);
-        EXPECT_EQ(namesInOrderOf(*table, "Name"), kByName);
-        EXPECT_EQ(namesInOrderOf(*table, "Cena"), kByPrice);
+    for (const int layout : {1, 2}) {
+        SCOPED_TRACE("layout " + std::to_string(layout));
+        GoodsFixture fixture;
+        makeOlderTable(fixture, layout);
+        const std::vector<std::string> before = RawFile(fixture.tablePath()).goodsByName();
+        const std::vector<std::string> indexBefore = RawFile(fixture.tablePath()).nameIndexColumns();
+        {
+            const auto table = openTable(fixture);
+            EXPECT_EQ(namesInOrderOf(*table, "Name"), kByName);
+            EXPECT_EQ(namesInOrderOf(*table, "Cena"), kByPrice);
+            EXPECT_TRUE(table->hasJournal());
+        }
+        RawFile upgraded(fixture.tablePath());
+        EXPECT_EQ(upgraded.layout(), "3");
+        EXPECT_EQ(upgraded.nameIndexColumns(), kCoveringIndex);
+        EXPECT_EQ(upgraded.goodsByName(), before);
+        EXPECT_EQ(upgraded.rows("SELECT count(*) FROM journal"), std::vector<std::string>{"0"});
+        EXPECT_EQ(upgraded.rows("PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+
+        const std::string copy = fixture.tablePath() + ".layout-" + std::to_string(layout) + ".bak";
+        RawFile kept(copy);
+        EXPECT_EQ(kept.layout(), std::to_string(layout));
+        EXPECT_EQ(kept.nameIndexColumns(), indexBefore);
+        EXPECT_EQ(kept.goodsByName(), before);
+
+        openTable(fixture);
+        EXPECT_FALSE(fs::exists(fixture.tablePath() + ".layout-" + std::to_string(layout) + ".2.bak"))
+            << "an upgraded file is not upgraded again";
     }
-    RawFile upgraded(fixture.tablePath());
-    EXPECT_EQ(upgraded.layout(), "2");
-    EXPECT_EQ(upgraded.nameIndexColumns(), kCoveringIndex);
-    EXPECT_EQ(upgraded.goodsByName(), before);
-    EXPECT_EQ(upgraded.rows("PRAGMA integrity_check"), std::vector<std::string>{"ok"});
-
-    const std::string copy = fixture.tablePath() + ".layout-1.bak";
-    RawFile kept(copy);
-    EXPECT_EQ(kept.layout(), "1");
-    EXPECT_EQ(kept.nameIndexColumns(), kLayoutOneIndex);
-    EXPECT_EQ(kept.goodsByName(), before);
-
-    openTable(fixture);
-    EXPECT_FALSE(fs::exists(fixture.tablePath() + ".layout-1.2.bak")) << "an upgraded file is not upgraded again";
 }
 
 TEST(TableLayout, fileAnotherProgramHasOpenIsUpgradedWhenItIsClosed)
 {
     GoodsFixture fixture;
-    makeLayoutOneTable(fixture);
+    makeOlderTable(fixture);
     {
         const engine::TableFileLock otherProgram(fixture.tablePath(), engine::TableFileLock::Mode::Shared, {});
         const auto table = openTable(fixture);
@@ -146,13 +157,13 @@ TEST(TableLayout, fileAnotherProgramHasOpenIsUpgradedWhenItIsClosed)
         EXPECT_FALSE(fs::exists(fixture.tablePath() + ".layout-1.bak"));
     }
     openTable(fixture);
-    EXPECT_EQ(RawFile(fixture.tablePath()).layout(), "2");
+    EXPECT_EQ(RawFile(fixture.tablePath()).layout(), "3");
 }
 
 TEST(TableLayout, openWhileAnUpgradeRunsSaysWhatToDo)
 {
     GoodsFixture fixture;
-    makeLayoutOneTable(fixture);
+    makeOlderTable(fixture);
     const engine::TableFileLock upgrading(fixture.tablePath(), engine::TableFileLock::Mode::Exclusive, {});
     try {
         openTable(fixture);
@@ -169,11 +180,11 @@ TEST(TableLayout, openWhileAnUpgradeRunsSaysWhatToDo)
 }
 
 // Opened by a user who may not write it (checked in a child that drops root's privileges, as
-// root ignores permissions): read as it is.
+// root ignores permissions): read as it is, without a journal.
 TEST(TableLayout, fileThatCannotBeWrittenOpensAsItIs)
 {
     GoodsFixture fixture;
-    makeLayoutOneTable(fixture);
+    makeOlderTable(fixture);
     const fs::perms readable = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
     const fs::perms traversable = readable | fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
     fs::permissions(fixture.tablePath(), readable);
@@ -187,7 +198,7 @@ TEST(TableLayout, fileThatCannotBeWrittenOpensAsItIs)
             const auto table = openTable(fixture);
             const bool readsAsDeclared =
                 namesInOrderOf(*table, "Name") == kByName && namesInOrderOf(*table, "Cena") == kByPrice;
-            _exit(table->isReadOnly() && readsAsDeclared ? 0 : 11);
+            _exit(table->isReadOnly() && !table->hasJournal() && readsAsDeclared ? 0 : 11);
         } catch (...) {
             _exit(12);
         }

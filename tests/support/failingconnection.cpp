@@ -46,10 +46,10 @@ std::vector<engine::sql::SqlRow> FailingConnection::query(const engine::sql::Sta
     return counted([&] { return m_connection->query(statement, arguments); }, false);
 }
 
-engine::sql::WriteResult FailingConnection::write(const engine::sql::Statement& statement,
-                                                  const std::vector<engine::Value>& arguments)
+std::vector<engine::sql::WriteResult>
+FailingConnection::write(const std::vector<engine::sql::BoundStatement>& statements)
 {
-    return counted([&] { return m_connection->write(statement, arguments); }, true);
+    return counted([&] { return m_connection->write(statements); }, true);
 }
 
 void FailingConnection::execute(const std::string& sql)

@@ -29,8 +29,7 @@ public:
 
     std::vector<engine::sql::SqlRow> query(const engine::sql::Statement& statement,
                                            const std::vector<engine::Value>& arguments) override;
-    engine::sql::WriteResult write(const engine::sql::Statement& statement,
-                                   const std::vector<engine::Value>& arguments) override;
+    std::vector<engine::sql::WriteResult> write(const std::vector<engine::sql::BoundStatement>& statements) override;
     void execute(const std::string& sql) override;
     void load(const engine::sql::RowLoad& target,
               const std::function<bool(std::vector<engine::Value>&)>& next) override;

@@ -50,6 +50,24 @@ void FailingTable::insertAll(const engine::RowSource& rows, engine::Numbering nu
     m_table->insertAll(rows, numbering);
 }
 
+void FailingTable::restoreRow(std::int64_t number, const engine::ColumnValues& values)
+{
+    count();
+    m_table->restoreRow(number, values);
+}
+
+std::vector<engine::JournalEntry> FailingTable::readJournal(const engine::JournalQuery& query)
+{
+    count();
+    return m_table->readJournal(query);
+}
+
+std::int64_t FailingTable::pruneJournal(const std::string& time)
+{
+    count();
+    return m_table->pruneJournal(time);
+}
+
 bool FailingTable::changedElsewhere()
 {
     count();

@@ -31,6 +31,10 @@ public:
     void remove(std::int64_t number, const engine::ColumnValues& expected) override;
     void insertAll(const engine::RowSource& rows, engine::Numbering numbering) override;
     void abandonFailedSave() override { m_table->abandonFailedSave(); }
+    void restoreRow(std::int64_t number, const engine::ColumnValues& values) override;
+    bool hasJournal() const override { return m_table->hasJournal(); }
+    std::vector<engine::JournalEntry> readJournal(const engine::JournalQuery& query) override;
+    std::int64_t pruneJournal(const std::string& time) override;
     bool changedElsewhere() override;
     std::uint64_t rowsRead() const override { return m_table->rowsRead(); }
 

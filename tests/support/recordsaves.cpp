@@ -1,5 +1,10 @@
 #include "recordsaves.h"
 
+#include <engine/journal.h>
+#include <engine/storedtable.h>
+
+#include <map>
+
 namespace testsupport {
 
 const std::vector<Product>& fourGoods()
@@ -43,12 +48,57 @@ const std::vector<RecordSave>& recordSaves()
     return saves;
 }
 
-std::string storedWithQuantities(const GoodsFixture& fixture)
+std::string storedWithQuantities(const GoodsFixture& fixture, const std::vector<Product>& loaded)
 {
     std::string text;
     for (const std::string& good : fixture.storedGoods(GoodsFixture::Detail::WithQuantity)) {
-        const bool isNew = std::stoi(good) > static_cast<int>(fourGoods().size());
+        const bool isNew = std::stoi(good) > static_cast<int>(loaded.size());
         text += (isNew ? "new" + good.substr(good.find(':')) : good) + " ";
+    }
+    return text;
+}
+
+namespace {
+
+// A record as the journal tells it: its fields' values by column name.
+using ReplayedRecord = std::map<std::string, std::string>;
+
+void replay(std::map<std::int64_t, ReplayedRecord>& records, const engine::JournalEntry& line,
+            const std::vector<Product>& loaded)
+{
+    if (line.kind == engine::kJournalLoad) {
+        std::int64_t number = 0;
+        for (const Product& product : loaded) {
+            records[++number] = {{"Name", product.name}, {"Kol", *engine::journalText(product.kol)}};
+        }
+    } else if (line.kind == engine::kJournalDelete) {
+        records.erase(line.record);
+    } else if (line.after) {
+        records[line.record][line.field] = *line.after;
+    } else {
+        records[line.record].erase(line.field);
+    }
+}
+
+}  // namespace
+
+std::string replayedJournal(const GoodsFixture& fixture, const std::vector<Product>& loaded)
+{
+    auto table = fixture.openStored();
+    std::map<std::int64_t, ReplayedRecord> records;
+    engine::JournalQuery query;
+    query.limit = 100000;
+    for (const engine::JournalEntry& line : table->readJournal(query)) {
+        replay(records, line, loaded);
+    }
+    std::string text;
+    for (const auto& [number, fields] : records) {
+        const bool isNew = number > static_cast<std::int64_t>(loaded.size());
+        const std::string shownNumber = isNew ? "new" : std::to_string(number);
+        const auto field = [&fields](const char* name) {
+            return fields.count(name) != 0 ? fields.at(name) : std::string();
+        };
+        text += shownNumber + ":" + field("Name") + ":" + field("Kol") + " ";
     }
     return text;
 }

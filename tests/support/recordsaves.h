@@ -23,9 +23,15 @@ struct RecordSave {
 // An edit of product 3's quantity to 9, a new product "Скобы", and the deletion of product 3.
 const std::vector<RecordSave>& recordSaves();
 
-// The stored goods with their quantities, "3:Винты:1 ", each product not among the four goods
-// shown as "new" (a server's sequence may have given a number to a try that stored nothing).
-std::string storedWithQuantities(const GoodsFixture& fixture);
+// The stored goods with their quantities, "3:Винты:1 ", each product not among those the table was
+// made with (`loaded`) shown as "new" (a server's sequence may have given a number to a try that
+// stored nothing).
+std::string storedWithQuantities(const GoodsFixture& fixture, const std::vector<Product>& loaded = fourGoods());
+
+// The goods as the journal tells them, in the form storedWithQuantities gives: its lines replayed
+// from an empty table, a load taken as the goods the table was made with (the fixtures load them
+// at once). Equal to what is stored when the journal holds every change and nothing else.
+std::string replayedJournal(const GoodsFixture& fixture, const std::vector<Product>& loaded = fourGoods());
 
 // What `action` failed with; empty when it did not.
 std::string failureOf(const std::function<void()>& action);

@@ -511,3 +511,72 @@ TEST(SkladAdmin, aCopyThatFailsLeavesNoTable)
 }
 
 }  // namespace
+
+namespace {
+
+// The journal through sklad-admin: every line, one record's, from a date on, to CSV; pruned
+// lines go and the pruning says so; a date that is none is a usage error.
+TEST(SkladAdmin, historyShowsTheJournalAndPruneTakesOldLinesAway)
+{
+    testsupport::TableLocation file(engine::Location::kSqlite);
+    testsupport::createGoodsTable(file.location(), {{"Гвозди", 2.5, 10}, {"Болты", 4, 3}});
+    auto table = testsupport::testSession().open(file.location(), stock::kTableName);
+    table->update(2, {{2, 4.0}}, {{2, 6.0}});
+    table->update(1, {{3, 10.0}}, {{3, 12.5}});
+    table.reset();
+    const std::string dir = file.directory();
+    const auto fields = [](const std::string& line) {
+        std::vector<std::string> cells;
+        std::istringstream split(line);
+        for (std::string cell; std::getline(split, cell, '\t');) {
+            cells.push_back(cell);
+        }
+        return cells;
+    };
+    const auto lines = [](const std::string& text) {
+        std::vector<std::string> all;
+        std::istringstream split(text);
+        for (std::string line; std::getline(split, line);) {
+            all.push_back(line);
+        }
+        return all;
+    };
+
+    const Outcome all = admin({"history", dir});
+    ASSERT_EQ(all.exitCode, 0) << all.err;
+    const std::vector<std::string> printed = lines(all.out);
+    ASSERT_EQ(printed.size(), 3u) << all.out;
+    const std::vector<std::string> kol = fields(printed[1]);
+    ASSERT_EQ(kol.size(), 8u) << printed[1];
+    EXPECT_EQ(std::vector<std::string>(kol.begin() + 3, kol.end()),
+              (std::vector<std::string>{"2", "update", "Kol", "4", "6"}));
+    EXPECT_NE(kol[2].find('@'), std::string::npos) << "who: " << kol[2];
+
+    const Outcome one = admin({"history", dir, "--record", "1"});
+    EXPECT_EQ(lines(one.out).size(), 1u) << one.out;
+    EXPECT_EQ(fields(lines(one.out).at(0)).at(5), "Cena");
+    EXPECT_EQ(lines(admin({"history", dir, "--since", "2999-01-01"}).out).size(), 0u);
+
+    const std::string csv = dir + "/journal.csv";
+    EXPECT_EQ(admin({"history", dir, "--csv", csv}).out, "Exported 3 journal lines to " + csv + "\n");
+    std::ifstream written(csv);
+    std::string header;
+    std::getline(written, header);
+    EXPECT_EQ(header, "entry,at,who,record,kind,field,old_value,new_value\r");
+
+    const Outcome pruned = admin({"prune", dir, "--before", "2999-01-01"});
+    EXPECT_EQ(pruned.out, "Pruned 3 journal lines from before 2999-01-01 in " + dir + "/Sklad.DB\n") << pruned.err;
+    const std::vector<std::string> left = lines(admin({"history", dir}).out);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(fields(left[0]).at(4), "prune");
+
+    const Outcome wrong = admin({"prune", dir, "--before", "yesterday"});
+    EXPECT_EQ(wrong.exitCode, 2);
+    EXPECT_EQ(wrong.err.rfind("sklad-admin: --before takes a date in UTC, YYYY-MM-DD or YYYY-MM-DDTHH:MM:SSZ\n"
+                              "Usage: sklad-admin prune TABLE --before DATE\n",
+                              0),
+              0u)
+        << wrong.err;
+}
+
+}  // namespace

@@ -56,6 +56,14 @@ public:
         m_store->insertAll(all, numbering);
         m_ownWrites += static_cast<std::int64_t>(all.size());
     }
+    void restoreRow(std::int64_t number, const ColumnValues& values) override
+    {
+        m_store->restoreRow(number, values);
+        ++m_ownWrites;
+    }
+    bool hasJournal() const override { return true; }
+    std::vector<JournalEntry> readJournal(const JournalQuery& query) override { return m_store->readJournal(query); }
+    std::int64_t pruneJournal(const std::string& time) override { return m_store->pruneJournal(time); }
     bool changedElsewhere() override
     {
         const bool changed = m_store->version() - m_seen > m_ownWrites;

@@ -1,5 +1,9 @@
 #include "memorystore.h"
 
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
 #include <engine/engineerror.h>
 #include <engine/utf8.h>
 
@@ -8,6 +12,21 @@
 namespace engine {
 
 namespace {
+
+// Now in UTC, as journal lines give their time: "2026-12-15T21:03:07.123Z".
+std::string utcNow()
+{
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    const auto milliseconds =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
+                  utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(milliseconds));
+    return text;
+}
 
 // Two stored values are the same when both are blank, both numbers of equal value or both the
 // same bytes of text: what SQL's IS compares.
@@ -182,7 +201,19 @@ void MemoryStore::list(std::int64_t number)
 std::int64_t MemoryStore::insert(const ColumnValues& values)
 {
     std::vector<Value> row = checkedRow(values);
-    return store(std::move(row), ++m_lastNumber);
+    const std::int64_t number = store(std::move(row), ++m_lastNumber);
+    journal(journalLines(kJournalInsert, number, {}, values, m_columns));
+    return number;
+}
+
+void MemoryStore::restoreRow(std::int64_t number, const ColumnValues& values)
+{
+    if (m_rows.count(number) != 0) {
+        throw EngineError(kKeyViolation, "Key violation", m_context);
+    }
+    store(checkedRow(values), number);
+    m_lastNumber = std::max(m_lastNumber, number);
+    journal(journalLines(kJournalInsert, number, {}, values, m_columns));
 }
 
 void MemoryStore::insertAll(const std::vector<ColumnValues>& rows, Numbering numbering)
@@ -208,6 +239,7 @@ void MemoryStore::insertAll(const std::vector<ColumnValues>& rows, Numbering num
         store(std::move(row), number);
     }
     m_lastNumber = last;
+    journal({wholeTableLine(kJournalLoad, static_cast<std::int64_t>(checked.size()))});
 }
 
 std::int64_t MemoryStore::givenNumber(const ColumnValues& values) const
@@ -264,6 +296,7 @@ void MemoryStore::update(std::int64_t number, const ColumnValues& expected, cons
     row = std::move(changed);
     list(number);
     ++m_version;
+    journal(journalLines(kJournalUpdate, number, expected, withChanges(expected, changes), m_columns));
 }
 
 void MemoryStore::remove(std::int64_t number, const ColumnValues& expected)
@@ -272,6 +305,50 @@ void MemoryStore::remove(std::int64_t number, const ColumnValues& expected)
     unlist(number);
     m_rows.erase(number);
     ++m_version;
+    journal(journalLines(kJournalDelete, number, expected, {}, m_columns));
+}
+
+// The lines are written at once, when and who filled in: the tables in memory serve the tests.
+void MemoryStore::journal(std::vector<JournalEntry> lines)
+{
+    for (JournalEntry& line : lines) {
+        line.entry = static_cast<std::int64_t>(m_journal.size()) + m_journalPruned + 1;
+        line.at = utcNow();
+        line.who = "tests@memory";
+        m_journal.push_back(std::move(line));
+    }
+}
+
+std::vector<JournalEntry> MemoryStore::readJournal(const JournalQuery& query) const
+{
+    std::vector<JournalEntry> lines;
+    const auto wanted = [&](const JournalEntry& line) {
+        const bool beyond =
+            query.beyond == 0 || (query.newestFirst ? line.entry < query.beyond : line.entry > query.beyond);
+        return beyond && (!query.record || line.record == *query.record) && line.at >= query.since;
+    };
+    const auto take = [&](const JournalEntry& line) {
+        if (static_cast<int>(lines.size()) < query.limit && wanted(line)) {
+            lines.push_back(line);
+        }
+    };
+    if (query.newestFirst) {
+        std::for_each(m_journal.rbegin(), m_journal.rend(), take);
+    } else {
+        std::for_each(m_journal.begin(), m_journal.end(), take);
+    }
+    return lines;
+}
+
+std::int64_t MemoryStore::pruneJournal(const std::string& time)
+{
+    const auto kept =
+        std::find_if(m_journal.begin(), m_journal.end(), [&](const JournalEntry& line) { return line.at >= time; });
+    const auto pruned = static_cast<std::int64_t>(kept - m_journal.begin());
+    m_journal.erase(m_journal.begin(), kept);
+    m_journalPruned += pruned;
+    journal({wholeTableLine(kJournalPrune, pruned)});
+    return pruned;
 }
 
 std::vector<std::string> MemoryStore::faults() const

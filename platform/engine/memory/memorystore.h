@@ -29,6 +29,10 @@ public:
     void insertAll(const std::vector<ColumnValues>& rows, Numbering numbering);
     void update(std::int64_t number, const ColumnValues& expected, const ColumnValues& changes);
     void remove(std::int64_t number, const ColumnValues& expected);
+    // Stores a row under a number no row has (a deleted row stored again).
+    void restoreRow(std::int64_t number, const ColumnValues& values);
+    std::vector<JournalEntry> readJournal(const JournalQuery& query) const;
+    std::int64_t pruneJournal(const std::string& time);
     std::vector<std::string> faults() const;
 
 private:
@@ -63,6 +67,7 @@ private:
     // The AutoInc value among `values`; 0 when they hold none.
     std::int64_t givenNumber(const ColumnValues& values) const;
     void unlist(std::int64_t number);
+    void journal(std::vector<JournalEntry> lines);
     void list(std::int64_t number);
 
     std::vector<ColumnDef> m_columns;
@@ -73,6 +78,8 @@ private:
     std::vector<Sorted> m_sorted;  // parallel to m_indexes
     std::int64_t m_lastNumber = 0;
     std::int64_t m_version = 0;
+    std::vector<JournalEntry> m_journal;  // oldest first
+    std::int64_t m_journalPruned = 0;
 };
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "pgconnection.h"
 
 #include "libpq.h"
+#include "pgfailures.h"
 
 #include <engine/engineerror.h>
 #include <engine/lockwait.h>
@@ -31,60 +32,6 @@ const char* const kSessionSql = "SELECT pg_backend_pid()::int8, (extract(epoch F
                                 " FROM pg_stat_activity WHERE pid = pg_backend_pid()";
 const char* const kSessionCondition = " FROM pg_stat_activity WHERE pid = $1"
                                       " AND (extract(epoch FROM backend_start) * 1000000)::int8 = $2";
-
-// libpq's message on one line: it ends in a newline and may hold tabbed hint lines.
-std::string oneLine(const char* message)
-{
-    std::string line;
-    for (const char* p = message; p != nullptr && *p != '\0'; ++p) {
-        const bool space = *p == '\n' || *p == '\t' || *p == ' ';
-        if (!space) {
-            line += *p;
-        } else if (!line.empty() && line.back() != ' ') {
-            line += ' ';
-        }
-    }
-    while (!line.empty() && line.back() == ' ') {
-        line.pop_back();
-    }
-    return line;
-}
-
-struct Failure {
-    int code;
-    const char* text;
-};
-
-bool startsWith(const std::string& text, const char* prefix)
-{
-    return text.rfind(prefix, 0) == 0;
-}
-
-Failure failureOf(const std::string& state)
-{
-    if (startsWith(state, "08") || startsWith(state, "57P")) {
-        return {kServerLost, "Connection to the server was lost"};
-    }
-    if (startsWith(state, "23") || state == "22001") {
-        return {kKeyViolation, "Key violation"};
-    }
-    if (state == "42P01") {
-        return {kTableNotFound, "Table does not exist"};
-    }
-    if (state == "42501" || startsWith(state, "28")) {
-        return {kAccessDenied, "Permission denied"};
-    }
-    if (state == "53100") {
-        return {kDiskFull, "The disk is full"};
-    }
-    if (state == "40P01" || state == "55P03") {
-        return {kTableLocked, "Table is locked by another program"};
-    }
-    if (state == "25006") {
-        return {kTableReadOnly, "Table is read only"};
-    }
-    return {kServerError, "The server refused the request"};
-}
 
 struct ResultDeleter {
     void operator()(PGresult* result) const { libpq().PQclear(result); }
@@ -141,7 +88,7 @@ void PgConnection::fail(const pg_result* result)
     } else {
         detail = oneLine(libpq().PQerrorMessage(m_connection));
     }
-    Failure failure = failureOf(state);
+    PgFailure failure = failureOf(state);
     if (libpq().PQstatus(m_connection) != CONNECTION_OK) {
         failure = {kServerLost, "Connection to the server was lost"};
     } else if (std::exchange(m_cancelRequested, false)) {
@@ -343,21 +290,40 @@ std::vector<sql::SqlRow> PgConnection::query(const sql::Statement& statement, co
     return run(statement.sql, types, arguments).all();
 }
 
-// Once the statement is sent, a lost connection leaves its outcome unknown.
-sql::WriteResult PgConnection::write(const sql::Statement& statement, const std::vector<Value>& arguments)
+// Once a statement that commits is sent, a lost connection leaves its outcome unknown.
+std::vector<sql::WriteResult> PgConnection::write(const std::vector<sql::BoundStatement>& statements)
+{
+    std::vector<sql::WriteResult> results;
+    if (statements.size() == 1) {
+        ensureConnected();
+        try {
+            results.push_back(writeOne(statements.front()));
+        } catch (const sql::ConnectionLost& failure) {
+            failInDoubt(failure);
+        }
+        return results;
+    }
+    begin();
+    try {
+        for (const sql::BoundStatement& statement : statements) {
+            results.push_back(writeOne(statement));
+        }
+    } catch (...) {
+        rollback();
+        throw;
+    }
+    commit();
+    return results;
+}
+
+sql::WriteResult PgConnection::writeOne(const sql::BoundStatement& statement)
 {
     std::vector<PgType> types;
-    for (sql::SqlType type : statement.parameters) {
+    for (sql::SqlType type : statement.statement.parameters) {
         types.push_back(pgTypeOf(type));
     }
-    ensureConnected();
-    const std::string& name = prepare(statement.sql, types);
-    try {
-        const PgResult result = runPrepared(name, types, arguments);
-        return {result.changed(), result.all()};
-    } catch (const sql::ConnectionLost& failure) {
-        failInDoubt(failure);
-    }
+    const PgResult result = runPrepared(prepare(statement.statement.sql, types), types, statement.arguments);
+    return {result.changed(), result.all()};
 }
 
 void PgConnection::failInDoubt(const sql::ConnectionLost& failure)

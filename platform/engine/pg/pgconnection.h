@@ -58,7 +58,8 @@ public:
     void commit() override;
     void rollback() override;
     std::vector<sql::SqlRow> query(const sql::Statement& statement, const std::vector<Value>& arguments) override;
-    sql::WriteResult write(const sql::Statement& statement, const std::vector<Value>& arguments) override;
+    // One statement alone, its own transaction; several in a transaction begun for them.
+    std::vector<sql::WriteResult> write(const std::vector<sql::BoundStatement>& statements) override;
     void execute(const std::string& sql) override { runScript(sql); }
     // Streams the rows through COPY ... FROM STDIN in the binary format.
     void load(const sql::RowLoad& target, const std::function<bool(std::vector<Value>&)>& next) override;
@@ -85,6 +86,7 @@ private:
     bool reconnectStep();
     const std::string& prepare(const std::string& sql, const std::vector<PgType>& types);
     PgResult runPrepared(const std::string& name, const std::vector<PgType>& types, const std::vector<Value>& values);
+    sql::WriteResult writeOne(const sql::BoundStatement& statement);
     pg_result* awaitResult();
     bool requestCancel();
     void endSession(const Session& session);

@@ -8,6 +8,7 @@ namespace engine {
 
 PgDialect::PgDialect(const std::string& tableName, const std::string& numberColumn)
     : SqlDialect(sqlIdentifier(tableName), {true, true}),
+      m_journal(sqlIdentifier(pgschema::journalName(tableName))),
       m_sequence("pg_get_serial_sequence(" + sqlLiteral(table()) + ", " + sqlLiteral(numberColumn) + ")::regclass")
 {}
 
@@ -77,6 +78,46 @@ std::vector<std::string> PgDialect::afterNumbersKept(const ColumnDef& number) co
 std::string PgDialect::columnSql(const ColumnDef& column) const
 {
     return pgschema::columnSql(column);
+}
+
+std::string PgDialect::journalTable() const
+{
+    return m_journal;
+}
+
+std::string PgDialect::journalTime() const
+{
+    return "to_char(at AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"')";
+}
+
+std::string PgDialect::journalSince(int slot) const
+{
+    return "at >= (" + parameter(slot) + "::timestamp AT TIME ZONE 'UTC')";
+}
+
+// One statement: the write, and its lines only when it changed a row; it answers how many rows it
+// changed. When and who the server fills in itself.
+std::vector<sql::BoundStatement> PgDialect::journalled(sql::BoundStatement write,
+                                                       const std::vector<JournalEntry>& lines) const
+{
+    const std::string values = sql::journalValues(*this, lines, write.statement, write.arguments);
+    write.statement.sql = "WITH saved AS (" + write.statement.sql + " RETURNING 1), journalled AS (INSERT INTO "
+                          + m_journal + " (" + sql::kJournalLineFields + ") SELECT * FROM (" + values
+                          + ") AS line WHERE EXISTS (SELECT 1 FROM saved)) SELECT count(*) FROM saved";
+    return {std::move(write)};
+}
+
+std::int64_t PgDialect::rowsWritten(const std::vector<sql::WriteResult>& results) const
+{
+    return asInteger(results.front().rows.at(0).at(0));
+}
+
+sql::BoundStatement PgDialect::journalInsert(const std::vector<JournalEntry>& lines) const
+{
+    sql::BoundStatement insert;
+    const std::string values = sql::journalValues(*this, lines, insert.statement, insert.arguments);
+    insert.statement.sql = "INSERT INTO " + m_journal + " (" + sql::kJournalLineFields + ") " + values;
+    return insert;
 }
 
 }  // namespace engine

@@ -25,11 +25,19 @@ public:
     std::string parameter(int slot) const override;
     std::string sameValue(const std::string& column, const std::string& parameter) const override;
     std::string columnSql(const ColumnDef& column) const override;
+    std::string journalTable() const override;
+    std::string journalTime() const override;
+    std::string journalSince(int slot) const override;
+    std::vector<sql::BoundStatement> journalled(sql::BoundStatement write,
+                                                const std::vector<JournalEntry>& lines) const override;
+    std::int64_t rowsWritten(const std::vector<sql::WriteResult>& results) const override;
+    sql::BoundStatement journalInsert(const std::vector<JournalEntry>& lines) const override;
     sql::Statement secondaryIndexes() const override;
     std::string dropIndex(const std::string& name) const override;
     std::vector<std::string> beforeIndexBuild() const override;
 
 private:
+    std::string m_journal;   // the journal's table, as SQL
     std::string m_sequence;  // the number column's sequence, as SQL
 };
 

@@ -53,6 +53,23 @@ bool mayOnlyRead(PgConnection& connection, std::int64_t oid)
            != 0;
 }
 
+// A table made before tables had a journal gets one at its first writable open, where the login
+// may make tables; otherwise it goes on without one.
+bool ensureJournal(PgConnection& connection, const std::string& tableName)
+{
+    if (pgschema::hasJournal(connection, tableName)) {
+        return true;
+    }
+    try {
+        connection.begin();
+        connection.runScript(pgschema::journalSql(tableName));
+        connection.commit();
+    } catch (const EngineError&) {
+        connection.rollback();
+    }
+    return pgschema::hasJournal(connection, tableName);
+}
+
 }  // namespace
 
 std::optional<Location> PgDriver::locate(const std::string& text) const
@@ -74,6 +91,8 @@ sql::SqlDriver::Connected PgDriver::connect(const Location& location, const std:
     Connected table;
     table.definition = definitionOf(*connection, tableName);
     table.readOnly = mayOnlyRead(*connection, oid);
+    table.hasJournal =
+        table.readOnly ? pgschema::hasJournal(*connection, tableName) : ensureJournal(*connection, tableName);
     // Every read walks an index. For a narrow range the planner may estimate that fetching the
     // rows some other way and sorting them is cheaper; when the estimate is wrong that reads the
     // whole range, so the other ways are ruled out for this connection.

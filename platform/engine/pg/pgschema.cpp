@@ -210,7 +210,31 @@ std::string createSql(const std::string& tableName, const std::vector<ColumnDef>
     sql += "CREATE TRIGGER " + sqlIdentifier(tableName + ".changes")
            + " AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON " + sqlIdentifier(tableName)
            + " FOR EACH STATEMENT EXECUTE FUNCTION sklad_notify();";
-    return sql;
+    return sql + journalSql(tableName);
+}
+
+std::string journalName(const std::string& tableName)
+{
+    return tableName + ".journal";
+}
+
+// When and who the server fills in itself: the time of the write, and the role and client address
+// of the session that wrote it.
+std::string journalSql(const std::string& tableName)
+{
+    const std::string journal = sqlIdentifier(journalName(tableName));
+    return "CREATE TABLE " + journal
+           + " (entry bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, at timestamptz NOT NULL DEFAULT"
+             " clock_timestamp(), who text NOT NULL DEFAULT session_user || '@' || coalesce(host(inet_client_addr()),"
+             " 'local'), record bigint NOT NULL, kind text NOT NULL, field text NOT NULL, old_value text,"
+             " new_value text); CREATE INDEX "
+           + sqlIdentifier(journalName(tableName) + ".record") + " ON " + journal + " (record, entry); CREATE INDEX "
+           + sqlIdentifier(journalName(tableName) + ".at") + " ON " + journal + " (at);";
+}
+
+bool hasJournal(PgConnection& connection, const std::string& tableName)
+{
+    return !isBlank(tableOid(connection, journalName(tableName)));
 }
 
 std::string columnSql(const ColumnDef& column)
@@ -244,6 +268,7 @@ void describe(PgConnection& connection, const std::string& tableName, const std:
 void drop(PgConnection& connection, const std::string& tableName)
 {
     connection.runScript("DROP TABLE " + sqlIdentifier(tableName));
+    connection.runScript("DROP TABLE IF EXISTS " + sqlIdentifier(journalName(tableName)));
     connection.run("DELETE FROM sklad_columns WHERE table_name = $1", {PgType::Text}, {tableName});
     connection.run("DELETE FROM sklad_indexes WHERE table_name = $1", {PgType::Text}, {tableName});
 }
@@ -309,6 +334,9 @@ std::vector<std::string> faults(PgConnection& connection, const std::string& tab
     columnFaults(connection, oid, columns, found);
     indexFaults(connection, oid, tableName, columns, indexes, found);
     functionFaults(connection, oid, found);
+    if (!hasJournal(connection, tableName)) {
+        found.push_back("The journal " + journalName(tableName) + " is missing");
+    }
     return found;
 }
 

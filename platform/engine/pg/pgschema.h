@@ -17,7 +17,8 @@
 // server orders it byte by byte exactly as the engine's collation orders the text. What the
 // server's types cannot tell (Float from Currency, the indexes' declared fields and options) is
 // kept in two small tables, sklad_columns and sklad_indexes. A statement trigger announces every
-// change on the channel sklad_changes, the table's OID its payload.
+// change on the channel sklad_changes, the table's OID its payload. The journal is a table of
+// its own beside it, "<table>.journal".
 namespace engine::pgschema {
 
 inline constexpr const char* kChangesChannel = "sklad_changes";
@@ -27,7 +28,11 @@ std::string createSql(const std::string& tableName, const std::vector<ColumnDef>
                       const std::vector<IndexDef>& indexes);
 void describe(PgConnection& connection, const std::string& tableName, const std::vector<ColumnDef>& columns,
               const std::vector<IndexDef>& indexes);
-// Removes the table and its description.
+// The journal's table beside a table, the SQL that makes it, and whether it is there.
+std::string journalName(const std::string& tableName);
+std::string journalSql(const std::string& tableName);
+bool hasJournal(PgConnection& connection, const std::string& tableName);
+// Removes the table, its journal and its description.
 void drop(PgConnection& connection, const std::string& tableName);
 
 // The table's OID, or blank when the connection's schema has no such table.

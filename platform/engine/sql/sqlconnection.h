@@ -21,6 +21,12 @@ struct Statement {
 
 using SqlRow = std::vector<Value>;
 
+// A statement with the values of its parameters.
+struct BoundStatement {
+    Statement statement;
+    std::vector<Value> arguments;
+};
+
 // What a write statement did: how many rows it changed, and the rows it gave back.
 struct WriteResult {
     std::int64_t changed = 0;
@@ -67,8 +73,8 @@ public:
     // Runs a statement, prepared once per connection, with `arguments` bound in order; returns
     // the rows it gives.
     virtual std::vector<SqlRow> query(const Statement& statement, const std::vector<Value>& arguments) = 0;
-    // Runs a statement as a transaction of its own, durable once it returns.
-    virtual WriteResult write(const Statement& statement, const std::vector<Value>& arguments) = 0;
+    // Runs the statements as one transaction, durable once it returns; what each did.
+    virtual std::vector<WriteResult> write(const std::vector<BoundStatement>& statements) = 0;
     // Runs a statement within the transaction begun (or one that needs none: a schema's).
     virtual void execute(const std::string& sql) = 0;
     // Inserts every row `next` gives (it fills a row's values and returns false after the last),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sqlconnection.h"
+#include "sqljournal.h"
 
 #include <engine/tabledef.h>
 #include <engine/value.h>
@@ -63,6 +64,22 @@ public:
 
     // A column's declaration in CREATE TABLE.
     virtual std::string columnSql(const ColumnDef& column) const = 0;
+
+    // The journal (journal.h): its table in SQL, and the SQL of a line's time as JournalEntry::at
+    // gives it. Who wrote a line is filled in by the connection or by the server.
+    virtual std::string journalTable() const = 0;
+    virtual std::string journalTime() const = 0;
+    // The condition on lines written at or after the time in parameter `slot` (UTC, as
+    // JournalEntry::at gives it, or a date alone).
+    virtual std::string journalSince(int slot) const = 0;
+    // A write and the journal lines it adds, as the statements of one transaction; the lines go
+    // in only when the write changed a row.
+    virtual std::vector<BoundStatement> journalled(BoundStatement write,
+                                                   const std::vector<JournalEntry>& lines) const = 0;
+    // How many rows the write changed, from what the statements of journalled did.
+    virtual std::int64_t rowsWritten(const std::vector<WriteResult>& results) const = 0;
+    // Journal lines added within a transaction begun (a load's, a pruning's).
+    virtual BoundStatement journalInsert(const std::vector<JournalEntry>& lines) const = 0;
 
 private:
     std::string m_table;

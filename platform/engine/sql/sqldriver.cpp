@@ -8,7 +8,7 @@ std::unique_ptr<StoredTable> SqlDriver::open(const Location& location, const std
 {
     Connected table = connect(location, tableName);
     return std::make_unique<SqlTable>(std::move(table.connection), std::move(table.dialect),
-                                      std::move(table.definition), table.readOnly);
+                                      std::move(table.definition), table.readOnly, table.hasJournal);
 }
 
 }  // namespace engine::sql

@@ -22,6 +22,7 @@ public:
         std::unique_ptr<SqlDialect> dialect;
         TableDefinition definition;
         bool readOnly = false;
+        bool hasJournal = false;
     };
 
     // Opens the connected table.

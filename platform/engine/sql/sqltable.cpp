@@ -46,11 +46,12 @@ auto withLockWait(Call call)
 }  // namespace
 
 SqlTable::SqlTable(std::unique_ptr<SqlConnection> connection, std::unique_ptr<SqlDialect> dialect,
-                   TableDefinition definition, bool readOnly)
+                   TableDefinition definition, bool readOnly, bool hasJournal)
     : m_connection(std::move(connection)),
       m_dialect(std::move(dialect)),
       m_definition(std::move(definition)),
       m_readOnly(readOnly),
+      m_hasJournal(hasJournal),
       m_statements(*m_dialect, m_definition.columns)
 {}
 
@@ -204,7 +205,7 @@ void SqlTable::writeRow(Save& save)
     arguments.push_back(save.number);
     const Statement statement = save.kind == Save::Kind::Update ? m_statements.update(save.changes, save.expected)
                                                                 : m_statements.remove(save.expected);
-    if (m_connection->write(statement, argumentsOf(save.expected, std::move(arguments))).changed == 0) {
+    if (writeJournalled(save, statement, argumentsOf(save.expected, std::move(arguments))) == 0) {
         throwConflict(save.number, save.kind == Save::Kind::Update ? kChangedBeforeSaveText : kChangedBeforeDeleteText);
     }
 }
@@ -216,11 +217,24 @@ void SqlTable::insertRow(Save& save)
     const Statement statement = m_statements.numberedInsert(save.changes);
     for (int attempt = 0; attempt < kNumberAttempts; ++attempt) {
         save.number = asInteger(scalarOf(m_connection->query(m_dialect->newNumber(), {})));
-        if (m_connection->write(statement, argumentsOf(save.changes, {save.number})).changed > 0) {
+        if (writeJournalled(save, statement, argumentsOf(save.changes, {save.number})) > 0) {
             return;
         }
     }
     throw EngineError(kKeyViolation, "Key violation", m_connection->context());
+}
+
+// Writes the save's row with its journal lines, as one transaction. Returns how many rows the
+// write changed.
+std::int64_t SqlTable::writeJournalled(const Save& save, const Statement& statement, std::vector<Value> arguments)
+{
+    BoundStatement write{statement, std::move(arguments)};
+    const std::vector<JournalEntry> lines =
+        m_hasJournal ? journalLinesOf(save, columns()) : std::vector<JournalEntry>();
+    if (lines.empty()) {
+        return m_connection->write({std::move(write)}).front().changed;
+    }
+    return m_dialect->rowsWritten(m_connection->write(m_dialect->journalled(std::move(write), lines)));
 }
 
 void SqlTable::settleAfterLoss(const Save& save, const CommitInDoubt& failure)
@@ -293,16 +307,26 @@ void SqlTable::insertAll(const RowSource& rows, Numbering numbering)
             given.push_back(static_cast<int>(i));
         }
     }
+    inTransaction([&] {
+        addJournalEntry(wholeTableLine(kJournalLoad, loadRows(given, rows)));
+        if (numbering == Numbering::Keep) {
+            const ColumnDef& number = columns().at(static_cast<std::size_t>(m_statements.numberColumn()));
+            for (const std::string& sql : m_dialect->afterNumbersKept(number)) {
+                m_connection->execute(sql);
+            }
+        }
+    });
+}
+
+// Runs `work` as one transaction of several statements (a load, a pruning). A commit left in
+// doubt is reported so, whatever the table holds is made what it keeps where that can be done.
+template <class Work>
+void SqlTable::inTransaction(Work work)
+{
     withLockWait([&] {
         try {
             m_connection->begin();
-            loadRows(given, rows);
-            if (numbering == Numbering::Keep) {
-                const ColumnDef& number = columns().at(static_cast<std::size_t>(m_statements.numberColumn()));
-                for (const std::string& sql : m_dialect->afterNumbersKept(number)) {
-                    m_connection->execute(sql);
-                }
-            }
+            work();
             m_connection->commit();
         } catch (const CommitInDoubt& failure) {
             fenceQuietly();
@@ -328,7 +352,7 @@ void SqlTable::fenceQuietly()
     }
 }
 
-void SqlTable::loadRows(const std::vector<int>& columns, const RowSource& rows)
+std::int64_t SqlTable::loadRows(const std::vector<int>& columns, const RowSource& rows)
 {
     RowLoad target{m_statements.insert(columns), m_dialect->table(), {}};
     for (int column : columns) {
@@ -356,7 +380,7 @@ void SqlTable::loadRows(const std::vector<int>& columns, const RowSource& rows)
     };
     m_connection->load(target, next);
     if (!more) {
-        return;
+        return loaded;
     }
     const std::vector<std::string> creates = dropSecondaryIndexes();
     m_connection->load(target, next);
@@ -366,6 +390,7 @@ void SqlTable::loadRows(const std::vector<int>& columns, const RowSource& rows)
     for (const std::string& sql : creates) {
         m_connection->execute(sql);
     }
+    return loaded;
 }
 
 std::int64_t SqlTable::highestNumber()
@@ -386,6 +411,91 @@ std::vector<std::string> SqlTable::dropSecondaryIndexes()
         creates.push_back(asText(index.at(1)));
     }
     return creates;
+}
+
+void SqlTable::restoreRow(std::int64_t number, const ColumnValues& values)
+{
+    checkWritable();
+    Save save{Save::Kind::Insert, number, {}, withoutColumn(values, m_statements.numberColumn())};
+    std::vector<int> columns = {m_statements.numberColumn()};
+    for (const ColumnValue& value : save.changes) {
+        columns.push_back(value.column);
+    }
+    withLockWait([&] {
+        try {
+            writeJournalled(save, m_statements.insert(columns), argumentsOf(save.changes, {number}));
+        } catch (const CommitInDoubt& failure) {
+            settleAfterLoss(save, failure);
+        } catch (const ConnectionLost& failure) {
+            throw m_connection->failedSave(failure, false);
+        }
+    });
+}
+
+void SqlTable::addJournalEntry(const JournalEntry& line)
+{
+    if (m_hasJournal) {
+        const BoundStatement insert = m_dialect->journalInsert({line});
+        m_connection->query(insert.statement, insert.arguments);
+    }
+}
+
+std::vector<JournalEntry> SqlTable::readJournal(const JournalQuery& query)
+{
+    if (!m_hasJournal) {
+        return {};
+    }
+    std::int64_t beyond = query.beyond;
+    if (!query.since.empty()) {
+        beyond = std::max(beyond, firstJournalEntrySince(query.since) - 1);
+    }
+    if (beyond == 0 && query.newestFirst) {
+        beyond = kHighestNumber;
+    }
+    Statement statement;
+    std::vector<Value> arguments;
+    const auto slot = [&](SqlType type, Value value) {
+        statement.parameters.push_back(type);
+        arguments.push_back(std::move(value));
+        return m_dialect->parameter(static_cast<int>(statement.parameters.size()));
+    };
+    const std::string order = query.newestFirst ? " DESC" : "";
+    std::string where = "entry " + std::string(query.newestFirst ? "<" : ">") + " " + slot(SqlType::Integer, beyond);
+    std::string orderBy = "entry" + order;
+    if (query.record) {
+        where = "record = " + slot(SqlType::Integer, *query.record) + " AND " + where;
+        orderBy = "record" + order + ", " + orderBy;
+    }
+    statement.sql = "SELECT " + journalEntryColumns(m_dialect->journalTime()) + " FROM " + m_dialect->journalTable()
+                    + " WHERE " + where + " ORDER BY " + orderBy + " LIMIT " + slot(SqlType::Integer, query.limit);
+    std::vector<JournalEntry> entries;
+    for (const SqlRow& row : withLockWait([&] { return m_connection->query(statement, arguments); })) {
+        entries.push_back(journalEntryOf(row));
+    }
+    return entries;
+}
+
+// The first line written at or after `time`, or one beyond the last line when there is none.
+std::int64_t SqlTable::firstJournalEntrySince(const std::string& time)
+{
+    const Statement first{"SELECT min(entry) FROM " + m_dialect->journalTable() + " WHERE "
+                              + m_dialect->journalSince(1),
+                          {SqlType::Text}};
+    const Value entry = scalarOf(m_connection->query(first, {time}));
+    return isBlank(entry) ? kHighestNumber : asInteger(entry);
+}
+
+std::int64_t SqlTable::pruneJournal(const std::string& time)
+{
+    checkWritable();
+    const std::string older = " FROM " + m_dialect->journalTable() + " WHERE NOT (" + m_dialect->journalSince(1) + ")";
+    std::int64_t pruned = 0;
+    inTransaction([&] {
+        pruned = asInteger(scalarOf(m_connection->query({"SELECT count(*)" + older, {SqlType::Text}}, {time})));
+        m_connection->query({"DELETE" + older, {SqlType::Text}}, {time});
+        addJournalEntry(wholeTableLine(kJournalPrune, pruned));
+    });
+    return pruned;
 }
 
 }  // namespace engine::sql

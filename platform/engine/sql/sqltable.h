@@ -2,6 +2,7 @@
 
 #include "sqlconnection.h"
 #include "sqldialect.h"
+#include "sqljournal.h"
 #include "sqlstatements.h"
 #include "unsettledsave.h"
 
@@ -28,8 +29,9 @@ namespace engine::sql {
 // (unsettledsave.h).
 class SqlTable : public StoredTable {
 public:
+    // `hasJournal`: the table has a journal (journal.h), which every write then adds its lines to.
     SqlTable(std::unique_ptr<SqlConnection> connection, std::unique_ptr<SqlDialect> dialect, TableDefinition definition,
-             bool readOnly);
+             bool readOnly, bool hasJournal);
     ~SqlTable() override;
 
     const std::vector<ColumnDef>& columns() const override { return m_definition.columns; }
@@ -41,6 +43,10 @@ public:
     void update(std::int64_t number, const ColumnValues& expected, const ColumnValues& changes) override;
     void remove(std::int64_t number, const ColumnValues& expected) override;
     void insertAll(const RowSource& rows, Numbering numbering) override;
+    void restoreRow(std::int64_t number, const ColumnValues& values) override;
+    bool hasJournal() const override { return m_hasJournal; }
+    std::vector<JournalEntry> readJournal(const JournalQuery& query) override;
+    std::int64_t pruneJournal(const std::string& time) override;
     void abandonFailedSave() override;
     bool changedElsewhere() override { return m_connection->changedElsewhere(); }
     std::uint64_t rowsRead() const override { return m_rowsRead; }
@@ -65,12 +71,17 @@ private:
     bool settleBefore(Save& save);
     void writeRow(Save& save);
     void insertRow(Save& save);
+    std::int64_t writeJournalled(const Save& save, const Statement& statement, std::vector<Value> arguments);
+    void addJournalEntry(const JournalEntry& line);
+    std::int64_t firstJournalEntrySince(const std::string& time);
     void settleAfterLoss(const Save& save, const CommitInDoubt& failure);
     bool settle();
     std::optional<std::vector<Value>> rowNumbered(std::int64_t number);
     [[noreturn]] void throwConflict(std::int64_t number, const char* changedText);
+    template <class Work>
+    void inTransaction(Work work);
     void fenceQuietly();
-    void loadRows(const std::vector<int>& columns, const RowSource& rows);
+    std::int64_t loadRows(const std::vector<int>& columns, const RowSource& rows);
     std::int64_t highestNumber();
     std::vector<std::string> dropSecondaryIndexes();
     void checkWritable() const;
@@ -79,6 +90,7 @@ private:
     std::unique_ptr<SqlDialect> m_dialect;
     TableDefinition m_definition;
     bool m_readOnly;
+    bool m_hasJournal;
     SqlStatements m_statements;
     std::map<ReadShape, Statement> m_reads;
     std::optional<UnsettledSave> m_unsettled;

@@ -113,13 +113,28 @@ auto SqliteConnection::inDoubtOnDiskFailure(Call call)
     }
 }
 
-sql::WriteResult SqliteConnection::write(const sql::Statement& statement, const std::vector<Value>& arguments)
+std::vector<sql::WriteResult> SqliteConnection::write(const std::vector<sql::BoundStatement>& statements)
 {
     return inDoubtOnDiskFailure([&] {
-        sql::WriteResult result;
-        result.rows = run(statement, arguments);
-        result.changed = static_cast<std::int64_t>(sqlite3_changes64(m_db.get()));
-        return result;
+        const bool several = statements.size() > 1;
+        if (several) {
+            engine::execute(m_db.get(), "BEGIN IMMEDIATE", context());
+        }
+        std::vector<sql::WriteResult> results;
+        try {
+            for (const sql::BoundStatement& statement : statements) {
+                sql::WriteResult& result = results.emplace_back();
+                result.rows = run(statement.statement, statement.arguments);
+                result.changed = static_cast<std::int64_t>(sqlite3_changes64(m_db.get()));
+            }
+            if (several) {
+                engine::execute(m_db.get(), "COMMIT", context());
+            }
+        } catch (...) {
+            rollback();
+            throw;
+        }
+        return results;
     });
 }
 

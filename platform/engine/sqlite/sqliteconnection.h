@@ -36,9 +36,10 @@ public:
     ~SqliteConnection() override;
 
     std::vector<sql::SqlRow> query(const sql::Statement& statement, const std::vector<Value>& arguments) override;
-    // An input/output error fails it with CommitInDoubt: SQLite does not tell whether the
-    // commit's sync or something before it failed.
-    sql::WriteResult write(const sql::Statement& statement, const std::vector<Value>& arguments) override;
+    // Several statements in a transaction that takes the write lock at once. An input/output
+    // error fails it with CommitInDoubt: SQLite does not tell whether the commit's sync or
+    // something before it failed.
+    std::vector<sql::WriteResult> write(const std::vector<sql::BoundStatement>& statements) override;
     void execute(const std::string& sql) override;
     void load(const sql::RowLoad& target, const std::function<bool(std::vector<Value>&)>& next) override;
     void begin() override;

@@ -16,7 +16,9 @@ std::string collationOf(const IndexDef& index)
 
 }  // namespace
 
-SqliteDialect::SqliteDialect() : SqlDialect(sqlIdentifier(kRowsTable), {})
+SqliteDialect::SqliteDialect(std::string author)
+    : SqlDialect(sqlIdentifier(kRowsTable), {}),
+      m_author(std::move(author))
 {}
 
 std::string SqliteDialect::parameter(int slot) const
@@ -90,6 +92,52 @@ std::vector<std::string> SqliteDialect::afterNumbersKept(const ColumnDef&) const
 std::string SqliteDialect::columnSql(const ColumnDef& column) const
 {
     return engine::columnSql(column);
+}
+
+std::string SqliteDialect::journalTable() const
+{
+    return sqlIdentifier(kJournalTable);
+}
+
+std::string SqliteDialect::journalTime() const
+{
+    return "at";
+}
+
+std::string SqliteDialect::journalSince(int slot) const
+{
+    return "at >= " + parameter(slot);
+}
+
+// The lines go in, in the same transaction, only when the write changed a row: changes() tells
+// of the statement before.
+std::vector<sql::BoundStatement> SqliteDialect::journalled(sql::BoundStatement write,
+                                                           const std::vector<JournalEntry>& lines) const
+{
+    return {std::move(write), journalInsertWhere(lines, " WHERE changes() > 0")};
+}
+
+std::int64_t SqliteDialect::rowsWritten(const std::vector<sql::WriteResult>& results) const
+{
+    return results.front().changed;
+}
+
+sql::BoundStatement SqliteDialect::journalInsert(const std::vector<JournalEntry>& lines) const
+{
+    return journalInsertWhere(lines, {});
+}
+
+sql::BoundStatement SqliteDialect::journalInsertWhere(const std::vector<JournalEntry>& lines,
+                                                      const std::string& condition) const
+{
+    sql::BoundStatement insert;
+    const std::string values = sql::journalValues(*this, lines, insert.statement, insert.arguments);
+    insert.statement.parameters.push_back(sql::SqlType::Text);
+    insert.arguments.push_back(m_author);
+    insert.statement.sql = "INSERT INTO " + journalTable() + " (" + sql::kJournalLineFields + ", who) SELECT *, "
+                           + parameter(static_cast<int>(insert.arguments.size())) + " FROM (" + values + ")"
+                           + condition;
+    return insert;
 }
 
 }  // namespace engine

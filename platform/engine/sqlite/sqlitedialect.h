@@ -3,6 +3,7 @@
 #include <engine/sql/sqldialect.h>
 
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -12,7 +13,8 @@ namespace engine {
 // the highest ever given (AUTOINCREMENT's counter), stored only while no other program took it.
 class SqliteDialect : public sql::SqlDialect {
 public:
-    SqliteDialect();
+    // `author`: who the journal lines this connection writes name (the login and host).
+    explicit SqliteDialect(std::string author = {});
 
     std::string parameter(int slot) const override;
     std::string sameValue(const std::string& column, const std::string& parameter) const override;
@@ -26,6 +28,20 @@ public:
     std::string dropIndex(const std::string& name) const override;
     std::vector<std::string> afterNumbersKept(const ColumnDef& number) const override;
     std::string columnSql(const ColumnDef& column) const override;
+    // The journal's lines name who wrote them as the connection was told; their time is the file's
+    // own default, "now" in UTC.
+    std::string journalTable() const override;
+    std::string journalTime() const override;
+    std::string journalSince(int slot) const override;
+    std::vector<sql::BoundStatement> journalled(sql::BoundStatement write,
+                                                const std::vector<JournalEntry>& lines) const override;
+    std::int64_t rowsWritten(const std::vector<sql::WriteResult>& results) const override;
+    sql::BoundStatement journalInsert(const std::vector<JournalEntry>& lines) const override;
+
+private:
+    sql::BoundStatement journalInsertWhere(const std::vector<JournalEntry>& lines, const std::string& condition) const;
+
+    std::string m_author;
 };
 
 }  // namespace engine

@@ -10,8 +10,11 @@
 #include <engine/lockwait.h>
 #include <engine/sql/sqltable.h>
 
+#include <pwd.h>
 #include <sqlite3.h>
 #include <unistd.h>
+
+#include <array>
 
 #include <filesystem>
 
@@ -75,6 +78,15 @@ int pragmaValue(sqlite3* db, const char* pragma, const std::vector<std::string>&
     return static_cast<int>(asInteger(SqliteStatement(db, pragma, context).scalar()));
 }
 
+// Who the journal lines this program writes name: "login@host".
+std::string loginAndHost()
+{
+    const passwd* user = ::getpwuid(::geteuid());
+    std::array<char, 256> host{};
+    ::gethostname(host.data(), host.size() - 1);
+    return std::string(user != nullptr ? user->pw_name : std::to_string(::geteuid()).c_str()) + "@" + host.data();
+}
+
 // Reads only: an empty or foreign file is refused without a byte written to it.
 void recognise(sqlite3* db, const std::vector<std::string>& context)
 {
@@ -105,7 +117,8 @@ sql::SqlDriver::Connected connectTable(const std::string& path, OpenMode mode, c
     sql::SqlDriver::Connected table;
     table.readOnly = mode != OpenMode::ReadWrite || sqlite3_db_readonly(db.get(), "main") == 1;
     table.definition = readDefinition(db.get(), context);
-    table.dialect = std::make_unique<SqliteDialect>();
+    table.hasJournal = pragmaValue(db.get(), "PRAGMA user_version", context) >= kJournalLayout;
+    table.dialect = std::make_unique<SqliteDialect>(loginAndHost());
     table.connection =
         std::make_unique<SqliteConnection>(std::move(db), std::move(connector), std::move(lock), context);
     return table;
@@ -164,7 +177,7 @@ void upgrade(const std::string& path, int layout, const std::vector<std::string>
         const SqliteHandle db = openHandle(path, OpenMode::ReadWrite, context);
         copyIntoNewFile(db.get(), backup, context);
         const TableDefinition definition = readDefinition(db.get(), context);
-        upgradeLayout(db.get(), definition.columns, definition.indexes, context);
+        upgradeLayout(db.get(), definition, layout, context);
     } catch (const EngineError&) {
         std::error_code error;
         std::filesystem::remove(backup, error);
@@ -265,12 +278,9 @@ void SqliteDriver::create(const Location& location, const std::string& tableName
     }
     SqliteHandle db = openHandle(path, OpenMode::Create, context);
     execute(db.get(), "PRAGMA journal_mode = WAL", context);
-    std::string sql = "BEGIN; PRAGMA application_id = " + std::to_string(kApplicationId) + "; PRAGMA user_version = "
-                      + std::to_string(kFormatVersion) + "; CREATE TABLE \"" + kRowsTable + "\" (";
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        sql += (i == 0 ? "" : ", ") + columnSql(columns[i]);
-    }
-    sql += ");";
+    std::string sql = "BEGIN; PRAGMA application_id = " + std::to_string(kApplicationId)
+                      + "; PRAGMA user_version = " + std::to_string(kFormatVersion) + "; "
+                      + sql::createTableSql(SqliteDialect(), columns) + ";" + createJournalSql() + ";";
     for (const IndexDef& index : indexes) {
         if (!index.primary) {
             sql += createIndexSql(index, columns) + ";";

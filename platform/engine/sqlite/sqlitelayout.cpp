@@ -164,14 +164,29 @@ std::vector<std::string> declaredFields(const std::vector<std::string>& keyColum
     return {keyColumns.begin(), number};
 }
 
-void upgradeLayout(sqlite3* db, const std::vector<ColumnDef>& columns, const std::vector<IndexDef>& indexes,
-                   const std::vector<std::string>& context)
+std::string createJournalSql()
+{
+    const std::string journal = sqlIdentifier(kJournalTable);
+    return "CREATE TABLE " + journal
+           + " (entry INTEGER PRIMARY KEY AUTOINCREMENT, at TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ', "
+             "'now')),"
+             " who TEXT NOT NULL, record INTEGER NOT NULL, kind TEXT NOT NULL, field TEXT NOT NULL, old_value TEXT,"
+             " new_value TEXT); CREATE INDEX "
+           + sqlIdentifier(std::string(kJournalTable) + ".record") + " ON " + journal
+           + " (record, entry); CREATE INDEX " + sqlIdentifier(std::string(kJournalTable) + ".at") + " ON " + journal
+           + " (at)";
+}
+
+void upgradeLayout(sqlite3* db, const TableDefinition& definition, int from, const std::vector<std::string>& context)
 {
     std::string sql = "BEGIN IMMEDIATE;";
-    for (const IndexDef& index : indexes) {
-        if (covers(index)) {
-            sql += "DROP INDEX " + sqlIdentifier(index.name) + ";" + createIndexSql(index, columns) + ";";
+    for (const IndexDef& index : definition.indexes) {
+        if (from < 2 && covers(index)) {
+            sql += "DROP INDEX " + sqlIdentifier(index.name) + ";" + createIndexSql(index, definition.columns) + ";";
         }
+    }
+    if (from < kJournalLayout) {
+        sql += createJournalSql() + ";";
     }
     sql += "PRAGMA user_version = " + std::to_string(kFormatVersion) + "; COMMIT;";
     try {

@@ -17,13 +17,20 @@ inline constexpr const char* kRowsTable = "records";
 // How a table file lays out its rows and indexes, as the SQL that makes them.
 //
 // Layout 1 gave each secondary index its fields alone (SQLite adds the row number to every
-// index entry). Layout 2, today's, makes it a covering index: its fields, then the row number
-// that breaks ties, then every other column, so that a read in the index's order takes its
-// rows from the index alone, a page or two for a window of rows, instead of one table page per
-// row wherever the rows lie. A unique or expression index keeps its fields alone.
-inline constexpr int kFormatVersion = 2;
+// index entry). Layout 2 makes it a covering index: its fields, then the row number that breaks
+// ties, then every other column, so that a read in the index's order takes its rows from the
+// index alone, a page or two for a window of rows, instead of one table page per row wherever the
+// rows lie. A unique or expression index keeps its fields alone. Layout 3, today's, adds the
+// journal (journal.h): a table of its own with indexes by record and by time.
+inline constexpr int kFormatVersion = 3;
+// The layout from which a table file has a journal.
+inline constexpr int kJournalLayout = 3;
+// The journal's table inside a table file.
+inline constexpr const char* kJournalTable = "journal";
 
 std::string columnSql(const ColumnDef& column);
+// The SQL that makes the journal's table and its indexes.
+std::string createJournalSql();
 // The table's columns and indexes as the file declares them, whichever its layout. Throws
 // EngineError kNotATable when they are not a table of this engine.
 TableDefinition readDefinition(sqlite3* db, const std::vector<std::string>& context);
@@ -33,9 +40,9 @@ std::string createIndexSql(const IndexDef& index, const std::vector<ColumnDef>& 
 // before the row number when the index carries it, all of them otherwise.
 std::vector<std::string> declaredFields(const std::vector<std::string>& keyColumns, const std::string& numberColumn);
 
-// Brings a file of an older layout to today's in one transaction: makes each secondary index
-// again in today's form and records the new layout version. Nothing changes when it fails.
-void upgradeLayout(sqlite3* db, const std::vector<ColumnDef>& columns, const std::vector<IndexDef>& indexes,
-                   const std::vector<std::string>& context);
+// Brings a file of layout `from` to today's in one transaction: makes each secondary index again in
+// today's form where it is older than layout 2, adds the journal where it has none, and records
+// the new layout version. Nothing changes when it fails.
+void upgradeLayout(sqlite3* db, const TableDefinition& definition, int from, const std::vector<std::string>& context);
 
 }  // namespace engine

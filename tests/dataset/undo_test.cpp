@@ -1,0 +1,100 @@
+// Undo of a window's own saves: a change put back, a new record deleted, a deleted one stored
+// again under its number; refused, nothing written, when another program changed the record
+// since; several undos go back one save at a time, and the journal tells of each.
+#include "recordsaves.h"
+#include "testsupport.h"
+
+#include <engine/storedtable.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::failureOf;
+using testsupport::GoodsTable;
+using testsupport::RecordSave;
+using testsupport::storedWithQuantities;
+
+// The journal's lines from the last load on, oldest first: "3 update Kol".
+std::vector<std::string> journalKinds(GoodsTable& goods)
+{
+    std::vector<std::string> lines;
+    for (const engine::JournalEntry& line : goods.store()->readJournal({})) {
+        if (line.kind != engine::kJournalLoad) {
+            lines.push_back(std::to_string(line.record) + " " + line.kind + " " + line.field);
+        }
+    }
+    return lines;
+}
+
+TEST(Undo, eachKindOfSaveIsTakenBackAndJournalled)
+{
+    for (const RecordSave& save : testsupport::recordSaves()) {
+        SCOPED_TRACE(save.name);
+        testsupport::GoodsFixture fixture;
+        fixture.createTable(testsupport::fourGoods());
+        GoodsTable goods(3);
+        goods.table().open();
+        const std::string before = storedWithQuantities(fixture);
+        EXPECT_FALSE(goods.table().canUndo());
+        save.prepare(goods);
+        save.save(goods);
+        ASSERT_TRUE(goods.table().canUndo());
+        const std::size_t saveLines = journalKinds(goods).size();
+        EXPECT_EQ(failureOf([&] { goods.table().undoLastSave(); }), "");
+        EXPECT_EQ(storedWithQuantities(fixture), before);
+        EXPECT_FALSE(goods.table().canUndo());
+        EXPECT_GT(journalKinds(goods).size(), saveLines) << "the undo is journalled";
+        EXPECT_TRUE(goods.table().checkInvariants());
+    }
+}
+
+TEST(Undo, refusedWhenAnotherProgramChangedTheRecordSince)
+{
+    for (const RecordSave& save : testsupport::recordSaves()) {
+        if (save.name == std::string("delete")) {
+            continue;  // nobody else can store a row under a deleted number
+        }
+        SCOPED_TRACE(save.name);
+        testsupport::GoodsFixture fixture;
+        fixture.createTable(testsupport::fourGoods());
+        GoodsTable goods(3);
+        goods.table().open();
+        save.prepare(goods);
+        save.save(goods);
+        const std::int64_t number = goods.fields().number->value().toLongLong();
+        fixture.changeElsewhere(number, "Kol", 55.0);
+        const std::string after = storedWithQuantities(fixture);
+        const std::string message = failureOf([&] { goods.table().undoLastSave(); });
+        EXPECT_NE(message.find("Cannot undo the last change: the record was changed by another program since"),
+                  std::string::npos)
+            << message;
+        EXPECT_EQ(storedWithQuantities(fixture), after) << "nothing written";
+        EXPECT_TRUE(goods.table().canUndo());
+    }
+}
+
+TEST(Undo, severalUndosGoBackOneSaveAtATime)
+{
+    testsupport::GoodsFixture fixture;
+    fixture.createTable(testsupport::fourGoods());
+    GoodsTable goods(3);
+    goods.table().open();
+    std::vector<std::string> states = {storedWithQuantities(fixture)};
+    for (const double kol : {5.0, 6.0, 7.0}) {
+        goods.table().edit();
+        goods.fields().kol->setValue(kol);
+        goods.table().post();
+        states.push_back(storedWithQuantities(fixture));
+    }
+    states.pop_back();
+    while (!states.empty()) {
+        goods.table().undoLastSave();
+        EXPECT_EQ(storedWithQuantities(fixture), states.back());
+        states.pop_back();
+    }
+    EXPECT_FALSE(goods.table().canUndo());
+    EXPECT_NE(failureOf([&] { goods.table().undoLastSave(); }), "");
+}
+
+}  // namespace

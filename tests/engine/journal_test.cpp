@@ -1,0 +1,168 @@
+// The journal: every write adds its lines in its own transaction, telling which fields of which
+// record it changed, from what to what, when and by whom; a write that is refused adds none; a
+// load adds one line for all its rows; pruning takes old lines away and says so.
+#include "testsupport.h"
+
+#include <engine/engineerror.h>
+#include <engine/journal.h>
+#include <engine/storedtable.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using engine::JournalEntry;
+using engine::StoredTable;
+using testsupport::GoodsFixture;
+
+// A line in short: "3 update Kol 1->9", "0 load ->2".
+std::string shortForm(const JournalEntry& line)
+{
+    return std::to_string(line.record) + " " + line.kind + " " + (line.field.empty() ? "" : line.field + " ")
+           + line.before.value_or("") + "->" + line.after.value_or("");
+}
+
+// The lines written after `since`, oldest first, in short.
+std::vector<std::string> linesAfter(StoredTable& table, std::int64_t since)
+{
+    engine::JournalQuery query;
+    query.beyond = since;
+    std::vector<std::string> lines;
+    for (const JournalEntry& line : table.readJournal(query)) {
+        lines.push_back(shortForm(line));
+    }
+    return lines;
+}
+
+std::int64_t lastEntry(StoredTable& table)
+{
+    engine::JournalQuery query;
+    query.newestFirst = true;
+    query.limit = 1;
+    const auto lines = table.readJournal(query);
+    return lines.empty() ? 0 : lines.front().entry;
+}
+
+struct JournalCase {
+    const char* name;
+    std::function<void(StoredTable&)> write;
+    std::vector<std::string> lines;
+};
+
+// Product 1 is {"Гвозди", 2.5, 10}; product 2 {"Болты", 4, 3}.
+const std::vector<JournalCase> kCases = {
+    {"insert",
+     [](StoredTable& t) {
+         t.insert({{1, std::string("Скобы")}, {2, 1.5}, {3, 2.0}});
+     },
+     {"3 insert Name ->Скобы", "3 insert Kol ->1.5", "3 insert Cena ->2"}},
+    {"update of one field",
+     [](StoredTable& t) {
+         t.update(1, {{1, std::string("Гвозди")}, {2, 2.5}, {3, 10.0}}, {{2, 9.0}});
+     },
+     {"1 update Kol 2.5->9"}},
+    {"update to the same value",
+     [](StoredTable& t) {
+         t.update(1, {{2, 2.5}}, {{2, 2.5}});
+     },
+     {}},
+    {"delete",
+     [](StoredTable& t) {
+         t.remove(2, {{1, std::string("Болты")}, {2, 4.0}, {3, 3.0}});
+     },
+     {"2 delete Name Болты->", "2 delete Kol 4->", "2 delete Cena 3->"}},
+    {"a deleted row stored again",
+     [](StoredTable& t) {
+         t.remove(2, {{1, std::string("Болты")}, {2, 4.0}, {3, 3.0}});
+         t.restoreRow(2, {{1, std::string("Болты")}, {2, 4.0}, {3, 3.5}});
+     },
+     {"2 delete Name Болты->", "2 delete Kol 4->", "2 delete Cena 3->", "2 insert Name ->Болты", "2 insert Kol ->4",
+      "2 insert Cena ->3.5"}},
+    {"load",
+     [](StoredTable& t) {
+         const std::vector<std::vector<engine::Value>> rows = {{{}, std::string("А"), 1.0, 1.0, {}},
+                                                               {{}, std::string("Б"), 2.0, 2.0, {}}};
+         t.insertAll(engine::rowsOf(rows), engine::Numbering::Assign);
+     },
+     {"0 load ->2"}},
+    {"update refused: the row changed",
+     [](StoredTable& t) {
+         t.update(1, {{2, 3.0}}, {{2, 9.0}});
+     },
+     {}},
+    {"delete refused: no such row", [](StoredTable& t) { t.remove(7, {}); }, {}},
+    {"restore refused: the number is taken",
+     [](StoredTable& t) {
+         t.restoreRow(1, {{1, std::string("X")}});
+     },
+     {}},
+};
+
+TEST(Journal, eachWriteAddsTheLinesOfWhatItChangedAndARefusedOneNone)
+{
+    for (const JournalCase& journalCase : kCases) {
+        SCOPED_TRACE(journalCase.name);
+        GoodsFixture fixture;
+        fixture.createTable({{"Гвозди", 2.5, 10}, {"Болты", 4, 3}});
+        auto table = fixture.openStored();
+        ASSERT_TRUE(table->hasJournal());
+        const std::int64_t before = lastEntry(*table);
+        try {
+            journalCase.write(*table);
+        } catch (const engine::EngineError& error) {
+            EXPECT_TRUE(journalCase.lines.empty()) << error.what();
+        }
+        EXPECT_EQ(linesAfter(*table, before), journalCase.lines);
+    }
+}
+
+// When is UTC to the millisecond; who is never blank; a record's lines come newest first.
+TEST(Journal, linesTellWhenAndWhoAndARecordsHistoryComesNewestFirst)
+{
+    GoodsFixture fixture;
+    fixture.createTable({{"Гвозди", 2.5, 10}});
+    auto table = fixture.openStored();
+    table->update(1, {{2, 2.5}}, {{2, 3.0}});
+    table->update(1, {{2, 3.0}}, {{2, 4.0}});
+    engine::JournalQuery query;
+    query.record = 1;
+    query.newestFirst = true;
+    const std::vector<JournalEntry> lines = table->readJournal(query);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(shortForm(lines[0]), "1 update Kol 3->4");
+    EXPECT_EQ(shortForm(lines[1]), "1 update Kol 2.5->3");
+    for (const JournalEntry& line : lines) {
+        EXPECT_EQ(line.at.size(), std::string("2026-12-15T21:03:07.123Z").size()) << line.at;
+        EXPECT_EQ(line.at.back(), 'Z') << line.at;
+        EXPECT_NE(line.who.find('@'), std::string::npos) << line.who;
+    }
+    EXPECT_GT(lines[0].entry, lines[1].entry);
+    EXPECT_LE(lines[1].at, lines[0].at);
+}
+
+TEST(Journal, pruningTakesTheOlderLinesAwayAndSaysSo)
+{
+    GoodsFixture fixture;
+    fixture.createTable({{"Гвозди", 2.5, 10}});
+    auto table = fixture.openStored();
+    table->update(1, {{2, 2.5}}, {{2, 3.0}});
+    EXPECT_EQ(table->pruneJournal("2000-01-01"), 0);
+    EXPECT_EQ(table->pruneJournal("2999-01-01"), 3) << "the load, the update and the first pruning";
+    EXPECT_EQ(linesAfter(*table, 0), std::vector<std::string>{"0 prune ->3"});
+}
+
+// Numbers go into the journal in the shortest text that reads back exactly, whatever the locale.
+TEST(Journal, valuesReadBackExactly)
+{
+    for (const double value : {0.1 + 0.2, 1e300, -0.0, 123456.789, 5e-324}) {
+        const auto text = engine::journalText(value);
+        ASSERT_TRUE(text.has_value());
+        EXPECT_EQ(engine::journalValue(text, engine::ColumnType::Currency), engine::Value(value)) << *text;
+    }
+    EXPECT_EQ(engine::journalText(engine::Value()), std::nullopt);
+    EXPECT_EQ(engine::journalValue(std::string("Болты"), engine::ColumnType::String), engine::Value("Болты"));
+}
+
+}  // namespace

@@ -1,0 +1,200 @@
+// The "Правка" menu: undo of the window's own last save (also Ctrl+Z while no edit box has the
+// focus), the current record's history that follows the record while it is open, both greyed
+// while they cannot act.
+#include "editcommands.h"
+#include "goodsform.h"
+#include "historydialog.h"
+#include "ui_unit1.h"
+#include "unit1.h"
+
+#include <failingtable.h>
+#include <recordsaves.h>
+#include <testsupport.h>
+
+#include <controls/dbgrid.h>
+#include <dataset/regionalsettings.h>
+#include <engine/session.h>
+
+#include <QAction>
+#include <QTableWidget>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// A table that cannot be written (a file the user may only read) and, when asked, has no journal
+// (a file of an earlier layout).
+class ReadOnlyTable : public testsupport::FailingTable {
+public:
+    ReadOnlyTable(std::unique_ptr<engine::StoredTable> table, bool journal)
+        : FailingTable(std::move(table)),
+          m_journal(journal)
+    {}
+    bool isReadOnly() const override { return true; }
+    bool hasJournal() const override { return m_journal && FailingTable::hasJournal(); }
+
+private:
+    bool m_journal;
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(std::function<void(dataset::Table&)>)
+
+class EditMenuTest : public QObject {
+    Q_OBJECT
+
+private:
+    Ui::TForm1& ui() { return *m_form->form(); }
+    dataset::Table& table() { return m_form->Table1; }
+    std::string stored() { return testsupport::storedWithQuantities(*m_fixture); }
+    // The history dialog's "field: before → after" of each line shown.
+    QStringList historyShown()
+    {
+        auto* dialog = m_form->findChild<HistoryDialog*>();
+        QStringList lines;
+        for (int row = 0; dialog != nullptr && row < dialog->lines()->rowCount(); ++row) {
+            lines << dialog->lines()->item(row, 3)->text() + QStringLiteral(": ")
+                         + dialog->lines()->item(row, 4)->text() + QStringLiteral(" → ")
+                         + dialog->lines()->item(row, 5)->text();
+        }
+        return lines;
+    }
+
+private slots:
+    void init()
+    {
+        dataset::RegionalSettings::setSystem(testsupport::russianSettings());
+        m_fixture = std::make_unique<testsupport::GoodsFixture>();
+        m_fixture->createTable(testsupport::fourGoods());
+        m_form = std::make_unique<TForm1>();
+        m_form->show();
+    }
+
+    void cleanup()
+    {
+        m_form.reset();
+        m_fixture.reset();
+    }
+
+    void undoTakesBackAnEditAnInsertAndADelete_data()
+    {
+        QTest::addColumn<std::function<void(dataset::Table&)>>("save");
+        QTest::newRow("edit") << std::function<void(dataset::Table&)>([](dataset::Table& t) {
+            t.edit();
+            t.field(2)->setValue(9.0);
+            t.post();
+        });
+        QTest::newRow("insert") << std::function<void(dataset::Table&)>([](dataset::Table& t) {
+            t.insert();
+            t.field(1)->setValue(QStringLiteral("Скобы"));
+            t.field(2)->setValue(1.0);
+            t.field(3)->setValue(2.0);
+            t.post();
+        });
+        QTest::newRow("delete") << std::function<void(dataset::Table&)>([](dataset::Table& t) { t.deleteRecord(); });
+    }
+
+    void undoTakesBackAnEditAnInsertAndADelete()
+    {
+        QFETCH(std::function<void(dataset::Table&)>, save);
+        const std::string before = stored();
+        QVERIFY(!ui().N6->isEnabled());
+        save(table());
+        QVERIFY(ui().N6->isEnabled());
+        QCOMPARE(errorOf([&] { ui().N6->trigger(); }), QString());
+        QCOMPARE(stored(), before);
+        QVERIFY(!ui().N6->isEnabled());
+    }
+
+    // Ctrl+Z in the grid undoes the last save; in an edit box it stays the box's own undo.
+    void ctrlZUndoesWhereNoEditBoxHasTheFocus()
+    {
+        const std::string before = stored();
+        table().edit();
+        table().field(2)->setValue(42.0);
+        table().post();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        ui().DBGrid1->setFocus();
+        QTest::keyClick(ui().DBGrid1, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(stored(), before);
+        QCOMPARE(table().field(2)->value().toDouble(), 2.5);
+
+        table().edit();
+        table().field(2)->setValue(42.0);
+        table().post();
+        const std::string saved = stored();
+        QLineEdit* quantity = ui().DBEdit2;
+        const QString shown = quantity->text();
+        quantity->setFocus();
+        quantity->selectAll();
+        QTest::keyClicks(quantity, QStringLiteral("7"));
+        QCOMPARE(quantity->text(), QStringLiteral("7"));
+        QTest::keyClick(quantity, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(quantity->text(), shown);
+        QCOMPARE(stored(), saved);
+    }
+
+    void historyFollowsTheCurrentRecord()
+    {
+        table().edit();
+        table().field(2)->setValue(9.0);
+        table().post();
+        ui().N7->trigger();
+        QCOMPARE(historyShown(), QStringList{QStringLiteral("Количество, кг: 2,5 → 9")});
+        table().next();
+        QCOMPARE(historyShown(), QStringList());
+        table().edit();
+        table().field(3)->setValue(5.5);
+        table().post();
+        QCOMPARE(historyShown(), QStringList{QStringLiteral("Цена, руб: 3,00 ₽ → 5,50 ₽")});
+        table().prior();
+        QCOMPARE(historyShown(), QStringList{QStringLiteral("Количество, кг: 2,5 → 9")});
+    }
+
+    // Undo needs a table that can be written, and a save of the window's own; the history a table
+    // with a journal and a stored record.
+    void commandsAreGreyedWhileTheyCannotAct_data()
+    {
+        QTest::addColumn<bool>("journal");
+        QTest::newRow("read-only, with a journal") << true;
+        QTest::newRow("read-only, of a layout without a journal") << false;
+    }
+
+    void commandsAreGreyedWhileTheyCannotAct()
+    {
+        QFETCH(bool, journal);
+        dataset::Table readOnly{QStringLiteral("Table1")};
+        stock::defineGoodsTable(readOnly);
+        readOnly.setOpener([journal](const std::string& alias, const std::string& tableName) {
+            return std::make_unique<ReadOnlyTable>(testsupport::testSession().openTable(alias, tableName), journal);
+        });
+        dataset::DataSource source(&readOnly);
+        QAction undo;
+        QAction history;
+        const EditCommands commands(source, &undo, &history);
+        QVERIFY(!undo.isEnabled());
+        QVERIFY(!history.isEnabled());
+        readOnly.open();
+        QVERIFY(!undo.isEnabled());
+        QCOMPARE(history.isEnabled(), journal);
+    }
+
+    void historyIsGreyedForANewRecord()
+    {
+        QVERIFY(ui().N7->isEnabled());
+        table().insert();
+        QVERIFY(!ui().N7->isEnabled());
+        table().cancel();
+        QVERIFY(ui().N7->isEnabled());
+    }
+
+private:
+    std::unique_ptr<testsupport::GoodsFixture> m_fixture;
+    std::unique_ptr<TForm1> m_form;
+};
+
+QTEST_MAIN(EditMenuTest)
+#include "editmenu_test.moc"

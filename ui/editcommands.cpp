@@ -1,0 +1,28 @@
+#include "editcommands.h"
+
+#include <dataset/datasource.h>
+#include <dataset/table.h>
+
+#include <QAction>
+
+EditCommands::EditCommands(dataset::DataSource& source, QAction* undo, QAction* history)
+    : m_source(source),
+      m_undo(undo),
+      m_history(history)
+{
+    m_source.attach(this);
+    update();
+}
+
+EditCommands::~EditCommands()
+{
+    m_source.detach(this);
+}
+
+void EditCommands::update()
+{
+    const dataset::Table* table = m_source.table();
+    const bool open = table != nullptr && table->isActive();
+    m_undo->setEnabled(open && table->canUndo());
+    m_history->setEnabled(open && table->hasJournal() && !table->isEmpty() && table->state() != dataset::State::Insert);
+}

@@ -1,0 +1,108 @@
+#include "historydialog.h"
+
+#include <dataset/datasource.h>
+#include <dataset/field.h>
+#include <dataset/table.h>
+#include <engine/journal.h>
+
+#include <QDateTime>
+#include <QHeaderView>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const char* const kKinds[][2] = {
+    {engine::kJournalInsert, "добавлена"},
+    {engine::kJournalUpdate, "изменена"},
+    {engine::kJournalDelete, "удалена"},
+};
+
+// A line's time, given in UTC, in the user's time zone.
+QString localTime(const std::string& utc)
+{
+    return QDateTime::fromString(QString::fromStdString(utc), Qt::ISODateWithMs)
+        .toLocalTime()
+        .toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+}
+
+QString kindText(const std::string& kind)
+{
+    for (const auto& [name, text] : kKinds) {
+        if (kind == name) {
+            return QString::fromUtf8(text);
+        }
+    }
+    return QString::fromStdString(kind);
+}
+
+// A value of the journal as the field shows it.
+QString shown(const dataset::Field* field, const std::optional<std::string>& value)
+{
+    if (!value) {
+        return {};
+    }
+    if (field == nullptr) {
+        return QString::fromStdString(*value);
+    }
+    return field->displayTextOf(field->fromStored(engine::journalValue(value, field->columnType())));
+}
+
+}  // namespace
+
+HistoryDialog::HistoryDialog(dataset::DataSource& source, QMap<QString, QString> titles, QWidget* parent)
+    : QDialog(parent),
+      m_source(source),
+      m_titles(std::move(titles)),
+      m_lines(new QTableWidget(this))
+{
+    setObjectName(QStringLiteral("HistoryDialog"));
+    setWindowTitle(QStringLiteral("История записи"));
+    m_lines->setObjectName(QStringLiteral("HistoryLines"));
+    m_lines->setColumnCount(6);
+    m_lines->setHorizontalHeaderLabels({QStringLiteral("Когда"), QStringLiteral("Кто"), QStringLiteral("Действие"),
+                                        QStringLiteral("Поле"), QStringLiteral("Было"), QStringLiteral("Стало")});
+    m_lines->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_lines->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_lines->verticalHeader()->hide();
+    m_lines->horizontalHeader()->setStretchLastSection(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_lines);
+    resize(680, 320);
+    m_source.attach(this);
+    reload();
+}
+
+HistoryDialog::~HistoryDialog()
+{
+    m_source.detach(this);
+}
+
+void HistoryDialog::reload()
+{
+    dataset::Table* table = m_source.table();
+    std::vector<engine::JournalEntry> entries;
+    if (table != nullptr && table->isActive()) {
+        entries = table->currentRecordHistory(kLines);
+    }
+    if (table != nullptr && table->isActive() && !table->isEmpty()) {
+        setWindowTitle(QStringLiteral("История записи %1").arg(table->field(0)->displayText()));
+    }
+    m_lines->setRowCount(static_cast<int>(entries.size()));
+    for (std::size_t row = 0; row < entries.size(); ++row) {
+        showLine(static_cast<int>(row), *table, entries[row]);
+    }
+    m_lines->resizeColumnsToContents();
+}
+
+void HistoryDialog::showLine(int row, const dataset::Table& table, const engine::JournalEntry& line)
+{
+    const QString fieldName = QString::fromStdString(line.field);
+    const dataset::Field* field = table.findField(fieldName);
+    const QString title = field != nullptr ? m_titles.value(field->fieldName(), field->displayName()) : fieldName;
+    const QStringList cells = {localTime(line.at),        QString::fromStdString(line.who), kindText(line.kind), title,
+                               shown(field, line.before), shown(field, line.after)};
+    for (int column = 0; column < cells.size(); ++column) {
+        m_lines->setItem(row, column, new QTableWidgetItem(cells[column]));
+    }
+}
