@@ -183,13 +183,15 @@ public:
 
     void run()
     {
-        while (!m_ended || !m_held.empty()) {
-            if (!sendDue() || !waitAndRead()) {
-                m_connection->breakOff();
-                return;
-            }
+        bool healthy = true;
+        while (healthy && (!m_ended || !m_held.empty())) {
+            healthy = waitAndRead() && sendDue();
         }
-        shutdown(m_to, SHUT_WR);
+        if (healthy) {
+            shutdown(m_to, SHUT_WR);
+        } else {
+            m_connection->breakOff();
+        }
     }
 
 private:
@@ -205,7 +207,8 @@ private:
         return true;
     }
 
-    // Waits for bytes to read or for the next chunk to fall due; reads what came.
+    // Waits for bytes to read or for the next chunk to fall due; reads what came. Called only
+    // while there is something to wait for: a sender not ended, or bytes held.
     bool waitAndRead()
     {
         const bool reading = !m_ended && m_heldBytes < kMaxHeldBytes;
@@ -281,8 +284,12 @@ int connectTo(const sockaddr_in& target)
 
 void forward(int client, const Options& options)
 {
-    const int server = openConnections < options.maxConnections ? connectTo(options.target) : -1;
+    const bool underCap = openConnections < options.maxConnections;
+    const int server = underCap ? connectTo(options.target) : -1;
     if (server < 0) {
+        std::cerr << "sklad-delayproxy: closed a connection: "
+                  << (underCap ? "the target refused it" : "already " + std::to_string(openConnections) + " open")
+                  << '\n';
         close(client);
         return;
     }

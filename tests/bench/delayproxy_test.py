@@ -100,6 +100,20 @@ class Forwarding(unittest.TestCase):
             threading.Thread(target=connection.sendall, args=(data,), daemon=True).start()
             self.assertEqual(receive(connection, len(data)), data)
 
+    def test_a_connection_closed_with_bytes_on_their_way_frees_its_place(self):
+        with socket.create_connection(("127.0.0.1", self.port)) as first:
+            first.sendall(b"ping")
+        deadline = time.monotonic() + ENDING_SECONDS
+        while time.monotonic() < deadline:
+            with socket.create_connection(("127.0.0.1", self.port)) as second:
+                try:
+                    second.sendall(b"ping")
+                    if receive(second, 4) == b"ping":
+                        return
+                except ConnectionResetError:
+                    time.sleep(0.05)
+        self.fail("the first connection still holds the only place")
+
     def test_a_connection_beyond_the_cap_is_closed(self):
         with socket.create_connection(("127.0.0.1", self.port)) as first:
             first.sendall(b"ping")
