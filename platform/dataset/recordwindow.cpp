@@ -22,11 +22,11 @@ std::pair<std::vector<Record>, bool> upTo(std::vector<Record> records, int limit
 
 }  // namespace
 
-std::vector<std::vector<Record>> RecordReader::readEach(const std::vector<engine::ReadSpec>& reads)
+std::vector<std::vector<Record>> RecordReader::readEach(const std::vector<engine::ReadRequest>& reads)
 {
     std::vector<std::vector<Record>> records;
-    for (const engine::ReadSpec& spec : reads) {
-        records.push_back(read(spec.direction, spec.from, spec.limit));
+    for (const engine::ReadRequest& request : reads) {
+        records.push_back(read(request.direction, request.from, request.limit));
     }
     return records;
 }
@@ -77,7 +77,7 @@ RecordWindow::Around RecordWindow::around(int row, int size) const
     return around;
 }
 
-std::vector<engine::ReadSpec> RecordWindow::readsAround(const engine::KeyPosition& position, int row, int size) const
+std::vector<engine::ReadRequest> RecordWindow::readsAround(const engine::KeyPosition& position, int row, int size) const
 {
     const Around limits = around(row, size);
     return {{engine::Direction::Forward, engine::ReadFrom{position, true}, limits.forward + 1},

@@ -17,7 +17,7 @@ public:
     virtual std::vector<Record> read(engine::Direction direction, const std::optional<engine::ReadFrom>& from,
                                      int limit) = 0;
     // Several reads as read() makes them, in one go where the table can (engine::StoredTable::readEach).
-    virtual std::vector<std::vector<Record>> readEach(const std::vector<engine::ReadSpec>& reads);
+    virtual std::vector<std::vector<Record>> readEach(const std::vector<engine::ReadRequest>& reads);
     // Whether readEach sends its reads together, so that reading more costs no extra wait.
     virtual bool readsTogether() const { return false; }
     // A record's place in the current order.
@@ -58,7 +58,7 @@ public:
     // `row` as far as there are records above and below it.
     void loadAround(const engine::KeyPosition& position, int row, int size);
     // The same from the rows of the reads readsAround gives, read already (with a save).
-    std::vector<engine::ReadSpec> readsAround(const engine::KeyPosition& position, int row, int size) const;
+    std::vector<engine::ReadRequest> readsAround(const engine::KeyPosition& position, int row, int size) const;
     void loadAround(const engine::KeyPosition& position, int row, int size, std::vector<std::vector<Record>> sides);
     // Makes the record `distance` records on (back when negative) current, stopping at either
     // end; slides the window over records read beyond its edge. False when it could not move

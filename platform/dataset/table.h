@@ -310,7 +310,7 @@ private:
     // Reading records (RecordReader), and the record in the engine's terms.
     std::vector<Record> read(engine::Direction direction, const std::optional<engine::ReadFrom>& from,
                              int limit) override;
-    std::vector<std::vector<Record>> readEach(const std::vector<engine::ReadSpec>& reads) override;
+    std::vector<std::vector<Record>> readEach(const std::vector<engine::ReadRequest>& reads) override;
     std::vector<std::vector<Record>> recordsOf(const std::vector<std::vector<engine::Row>>& reads);
     bool readsTogether() const override { return m_store && m_store->readsTogether(); }
     engine::KeyPosition positionOf(const Record& record) const override;

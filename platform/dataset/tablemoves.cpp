@@ -17,7 +17,7 @@ std::vector<Record> Table::read(engine::Direction direction, const std::optional
     return records;
 }
 
-std::vector<std::vector<Record>> Table::readEach(const std::vector<engine::ReadSpec>& reads)
+std::vector<std::vector<Record>> Table::readEach(const std::vector<engine::ReadRequest>& reads)
 {
     return recordsOf(m_store->readEach(m_ordering.index(), m_ordering.range(), reads));
 }

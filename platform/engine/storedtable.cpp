@@ -49,11 +49,11 @@ void StoredTable::readAfterSave(ReadsAfterSave& then)
 }
 
 std::vector<std::vector<Row>> StoredTable::readEach(const IndexDef& index, const std::optional<KeyRange>& range,
-                                                    const std::vector<ReadSpec>& reads)
+                                                    const std::vector<ReadRequest>& reads)
 {
     std::vector<std::vector<Row>> rows;
-    for (const ReadSpec& spec : reads) {
-        rows.push_back(read(index, range, spec.direction, spec.from, spec.limit));
+    for (const ReadRequest& request : reads) {
+        rows.push_back(read(index, range, request.direction, request.from, request.limit));
     }
     return rows;
 }

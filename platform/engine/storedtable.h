@@ -43,7 +43,7 @@ struct ReadFrom {
 };
 
 // One read of several made at once (StoredTable::readEach): from `from` on, or from an end.
-struct ReadSpec {
+struct ReadRequest {
     Direction direction = Direction::Forward;
     std::optional<ReadFrom> from;
     int limit = 0;
@@ -61,7 +61,7 @@ struct KeyRange {
 struct ReadsAfterSave {
     const IndexDef* index = nullptr;
     std::optional<KeyRange> range;
-    std::vector<ReadSpec> reads;
+    std::vector<ReadRequest> reads;
     std::vector<std::vector<Row>> rows;
     std::optional<EngineError> failure;
 };
@@ -114,7 +114,7 @@ public:
     // Several reads of one index and range, each as read() makes it, in one go: a server is sent
     // them together and answers them in one round trip. The rows of each, in the order asked.
     virtual std::vector<std::vector<Row>> readEach(const IndexDef& index, const std::optional<KeyRange>& range,
-                                                   const std::vector<ReadSpec>& reads);
+                                                   const std::vector<ReadRequest>& reads);
     // Whether readEach sends its reads together, so that a read more costs no extra wait.
     virtual bool readsTogether() const { return false; }
     // The order in which the index's reads return keys (with the row number breaking ties).

@@ -21,14 +21,14 @@ public:
     explicit NumberedRecords(int count, bool together = false) : m_count(count), m_together(together) {}
 
     bool readsTogether() const override { return m_together; }
-    std::vector<std::vector<Record>> readEach(const std::vector<engine::ReadSpec>& reads) override
+    std::vector<std::vector<Record>> readEach(const std::vector<engine::ReadRequest>& reads) override
     {
         if (!m_together) {
             return RecordReader::readEach(reads);
         }
         std::vector<std::vector<Record>> records;
-        for (const engine::ReadSpec& spec : reads) {
-            records.push_back(take(spec.direction, spec.from, spec.limit));
+        for (const engine::ReadRequest& request : reads) {
+            records.push_back(take(request.direction, request.from, request.limit));
         }
         ++m_waits;
         return records;

@@ -80,10 +80,10 @@ public:
     // Runs a statement, prepared once per connection, with `arguments` bound in order; returns
     // the rows it gives.
     virtual std::vector<SqlRow> query(const Statement& statement, const std::vector<Value>& arguments) = 0;
-    // Runs several reads as query() does, sent together where the storage allows; the rows of
-    // each, in the order given.
     // Whether queryEach sends its statements together (one round trip to a server).
     virtual bool queriesTogether() const { return false; }
+    // Runs several reads as query() does, sent together where the storage allows; the rows of
+    // each, in the order given.
     virtual std::vector<std::vector<SqlRow>> queryEach(const std::vector<BoundStatement>& statements)
     {
         std::vector<std::vector<SqlRow>> rows;

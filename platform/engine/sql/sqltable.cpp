@@ -130,17 +130,29 @@ bool SqlTable::readsTogether() const
 }
 
 std::vector<std::vector<Row>> SqlTable::readEach(const IndexDef& index, const std::optional<KeyRange>& range,
-                                                 const std::vector<ReadSpec>& reads)
+                                                 const std::vector<ReadRequest>& reads)
 {
     if (!readsTogether()) {
         return StoredTable::readEach(index, range, reads);
     }
+    const std::vector<BoundStatement> statements = readStatements(index, range, reads);
+    return rowsOfEach(withLockWait([&] { return m_connection->queryEach(statements); }));
+}
+
+// The statement of each read, as sent when reads go together: one statement a read.
+std::vector<BoundStatement> SqlTable::readStatements(const IndexDef& index, const std::optional<KeyRange>& range,
+                                                     const std::vector<ReadRequest>& reads)
+{
     std::vector<BoundStatement> statements;
-    for (const ReadSpec& spec : reads) {
-        auto [statement, arguments] = firstStatementOf(index, range, spec.direction, spec.from, spec.limit);
+    for (const ReadRequest& request : reads) {
+        auto [statement, arguments] = firstStatementOf(index, range, request.direction, request.from, request.limit);
         statements.push_back({std::move(statement), std::move(arguments)});
     }
-    std::vector<std::vector<SqlRow>> found = withLockWait([&] { return m_connection->queryEach(statements); });
+    return statements;
+}
+
+std::vector<std::vector<Row>> SqlTable::rowsOfEach(std::vector<std::vector<SqlRow>> found)
+{
     std::vector<std::vector<Row>> rows;
     for (std::vector<SqlRow>& each : found) {
         rows.push_back(rowsOf(std::move(each)));
@@ -305,18 +317,12 @@ std::int64_t SqlTable::writeJournalled(const Save& save, const Statement& statem
 // The write and the reads after it in one go.
 WriteResult SqlTable::writeThenRead(BoundStatement write, ReadsAfterSave& then)
 {
-    std::vector<BoundStatement> reads;
-    for (const ReadSpec& spec : then.reads) {
-        auto [statement, arguments] = firstStatementOf(*then.index, then.range, spec.direction, spec.from, spec.limit);
-        reads.push_back({std::move(statement), std::move(arguments)});
-    }
     ReadsAfterWrite after;
-    const WriteResult result = m_connection->writeThenQuery(write, reads, after);
+    const WriteResult result =
+        m_connection->writeThenQuery(write, readStatements(*then.index, then.range, then.reads), after);
     m_readsAfterSave = nullptr;
     then.failure = std::move(after.failure);
-    for (std::vector<SqlRow>& rows : after.rows) {
-        then.rows.push_back(rowsOf(std::move(rows)));
-    }
+    then.rows = rowsOfEach(std::move(after.rows));
     return result;
 }
 

@@ -40,7 +40,7 @@ public:
     std::vector<Row> read(const IndexDef& index, const std::optional<KeyRange>& range, Direction direction,
                           const std::optional<ReadFrom>& from, int limit) override;
     std::vector<std::vector<Row>> readEach(const IndexDef& index, const std::optional<KeyRange>& range,
-                                           const std::vector<ReadSpec>& reads) override;
+                                           const std::vector<ReadRequest>& reads) override;
     bool readsTogether() const override;
     std::int64_t insert(const ColumnValues& values) override;
     void update(std::int64_t number, const ColumnValues& expected, const ColumnValues& changes) override;
@@ -75,6 +75,9 @@ private:
     std::vector<Row> readRows(const IndexDef& index, const ReadShape& shape, const std::optional<KeyRange>& range,
                               const ReadFrom* from, int limit);
     std::vector<Row> rowsOf(std::vector<SqlRow> found);
+    std::vector<std::vector<Row>> rowsOfEach(std::vector<std::vector<SqlRow>> found);
+    std::vector<BoundStatement> readStatements(const IndexDef& index, const std::optional<KeyRange>& range,
+                                               const std::vector<ReadRequest>& reads);
     void store(Save& save);
     bool settleBefore(Save& save);
     void writeRow(Save& save);
