@@ -244,4 +244,19 @@ std::int64_t PgResult::changed() const
     return count != nullptr && *count != '\0' ? std::stoll(count) : 0;
 }
 
+bool succeeded(const pg_result* result)
+{
+    const ExecStatusType status = libpq().PQresultStatus(result);
+    return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+}
+
+std::vector<PgType> typesOf(const sql::Statement& statement)
+{
+    std::vector<PgType> types;
+    for (sql::SqlType type : statement.parameters) {
+        types.push_back(pgTypeOf(type));
+    }
+    return types;
+}
+
 }  // namespace engine

@@ -32,6 +32,12 @@ std::string copyHeader();
 void appendCopyRow(std::string& buffer, const std::vector<PgType>& types, const std::vector<Value>& row);
 void appendCopyEnd(std::string& buffer);
 
+// The types a statement's parameters travel in.
+std::vector<PgType> typesOf(const sql::Statement& statement);
+
+// Whether a statement's result tells of success (a command done, rows returned).
+bool succeeded(const pg_result* result);
+
 // A libpq result, freed when the handle goes.
 struct PgResultFree {
     void operator()(pg_result* result) const;
