@@ -7,6 +7,7 @@
 #include "recordwindow.h"
 
 #include <engine/storedtable.h>
+#include <engine/tabledriver.h>
 
 #include <QString>
 #include <QVariant>
@@ -57,9 +58,10 @@ enum class SeekResult {
     Empty,        // no record to land on
 };
 
-// Opens a stored table by alias and name; the default asks the engine's standard session.
-using TableOpener =
-    std::function<std::unique_ptr<engine::StoredTable>(const std::string& alias, const std::string& tableName)>;
+// Opens a stored table by alias and name, handing it to `check` before the engine changes anything
+// of it (engine::TableDriver::openChecked); the default asks the engine's standard session.
+using TableOpener = std::function<std::unique_ptr<engine::StoredTable>(
+    const std::string& alias, const std::string& tableName, const engine::OpenCheck& check)>;
 
 // A table of the engine seen through a cursor: field objects, a current record, edit states,
 // an ordering with key search and ranges, and the data sources whose controls show it. Owns
@@ -303,7 +305,10 @@ private:
     [[noreturn]] void raise(const QString& message) const;
     void checkActive() const;
     void checkModifiable() const;
-    void bindFields();
+    void checkStored(const engine::StoredTable& stored);
+    void bindFields(const std::vector<engine::ColumnDef>& columns);
+    const engine::IndexDef& indexFor(const std::vector<engine::IndexDef>& indexes, const QString& fieldList) const;
+    const Field& keyFieldOf(const engine::IndexDef& index) const;
     void useIndexFor(const QString& fieldList);
     int wantedWindowSize() const;
 

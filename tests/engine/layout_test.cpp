@@ -90,7 +90,7 @@ void makeOlderTable(GoodsFixture& fixture, int layout = 1)
 
 std::unique_ptr<engine::StoredTable> openTable(const GoodsFixture& fixture)
 {
-    return engine::SqliteDriver().open(fixture.location(), stock::kTableName);
+    return engine::SqliteDriver().openChecked(fixture.location(), stock::kTableName, {});
 }
 
 // The names the engine reads in the order of the index declared on `field`.

@@ -233,11 +233,13 @@ GoodsTable::GoodsTable(int windowSize, std::optional<engine::Location> location)
       m_link(windowSize)
 {
     m_table.setOnCalcFields(stock::calculateTotal);
-    m_table.setOpener([this, location](const std::string& alias, const std::string& tableName) {
-        auto stored = location ? testSession().open(*location, tableName) : testSession().openTable(alias, tableName);
-        m_store = stored.get();
-        return stored;
-    });
+    m_table.setOpener(
+        [this, location](const std::string& alias, const std::string& tableName, const engine::OpenCheck& check) {
+            auto stored = location ? testSession().open(*location, tableName, check)
+                                   : testSession().openTable(alias, tableName, check);
+            m_store = stored.get();
+            return stored;
+        });
     m_source.attach(&m_link);
 }
 

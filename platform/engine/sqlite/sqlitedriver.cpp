@@ -1,13 +1,13 @@
 #include "sqlitedriver.h"
 
-#include "sqlitecollation.h"
+#include "fileidentity.h"
 #include "sqliteconnection.h"
 #include "sqlitedialect.h"
 #include "sqlitelayout.h"
+#include "tablefile.h"
 #include "tablefilelock.h"
 
 #include <engine/engineerror.h>
-#include <engine/lockwait.h>
 #include <engine/sql/sqltable.h>
 
 #include <pwd.h>
@@ -21,62 +21,6 @@
 namespace engine {
 
 namespace {
-
-enum class OpenMode { ReadWrite, ReadOnly, Immutable, Create };
-
-// A "file:" URI for the path, so that read-only and immutable opens can be asked for. The
-// authority is left empty, so a path that begins with "//" stays a path.
-std::string fileUri(const std::string& path, OpenMode mode)
-{
-    std::string uri = "file://";
-    for (char ch : std::filesystem::absolute(path).string()) {
-        if (ch == '?' || ch == '#' || ch == '%') {
-            static const char* const kHex = "0123456789ABCDEF";
-            uri += '%';
-            uri += kHex[(static_cast<unsigned char>(ch) >> 4) & 0xF];
-            uri += kHex[static_cast<unsigned char>(ch) & 0xF];
-        } else {
-            uri += ch;
-        }
-    }
-    if (mode == OpenMode::ReadOnly) {
-        uri += "?mode=ro";
-    } else if (mode == OpenMode::Immutable) {
-        uri += "?mode=ro&immutable=1";
-    }
-    return uri;
-}
-
-SqliteHandle openHandle(const std::string& path, OpenMode mode, const std::vector<std::string>& context)
-{
-    int flags = SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
-    if (mode == OpenMode::ReadWrite) {
-        flags |= SQLITE_OPEN_READWRITE;
-    } else if (mode == OpenMode::Create) {
-        flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-    } else {
-        flags |= SQLITE_OPEN_READONLY;
-    }
-    sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(fileUri(path, mode).c_str(), &raw, flags, nullptr);
-    SqliteHandle db(raw);
-    if (rc != SQLITE_OK) {
-        throwSqliteError(db.get(), rc, context);
-    }
-    sqlite3_extended_result_codes(db.get(), 1);
-    sqlite3_busy_handler(
-        db.get(), [](void*, int attempt) { return waitForLockStep(attempt) ? 1 : 0; }, nullptr);
-    const int collation = registerCollation(db.get());
-    if (collation != SQLITE_OK) {
-        throwSqliteError(db.get(), collation, context);
-    }
-    return db;
-}
-
-int pragmaValue(sqlite3* db, const char* pragma, const std::vector<std::string>& context)
-{
-    return static_cast<int>(asInteger(SqliteStatement(db, pragma, context).scalar()));
-}
 
 // Who the journal lines this program writes name: "login@host".
 std::string loginAndHost()
@@ -144,6 +88,7 @@ void copyIntoNewFile(sqlite3* from, const std::string& target, const std::vector
     SqliteHandle copy = openHandle(target, OpenMode::Create, context);
     try {
         copyTable(from, copy.get(), context);
+        giveIdentity(copy.get(), IdentityChange::Renew, context);
     } catch (...) {
         copy.reset();
         std::error_code error;
@@ -184,20 +129,18 @@ void upgrade(const std::string& path, int layout, const std::vector<std::string>
     }
 }
 
-// A writable open, upgrading a file of an older layout first when it can.
-sql::SqlDriver::Connected connectWritable(const std::string& path, const std::vector<std::string>& context)
+// Gives a table file that can be written now its identity where it has none, and tells its
+// layout: today's when it cannot be written.
+int updatedLayout(const std::string& path, const std::vector<std::string>& context)
 {
-    int layout = kFormatVersion;
-    {
-        const SqliteHandle db = connectRecognised(path, OpenMode::ReadWrite, context);
-        if (sqlite3_db_readonly(db.get(), "main") == 0) {
-            layout = pragmaValue(db.get(), "PRAGMA user_version", context);
-        }
+    const SqliteHandle db = connectRecognised(path, OpenMode::ReadWrite, context);
+    if (sqlite3_db_readonly(db.get(), "main") != 0) {
+        return kFormatVersion;
     }
-    if (layout < kFormatVersion) {
-        upgrade(path, layout, context);
+    if (!hasIdentity(db.get(), context)) {
+        giveIdentity(db.get(), IdentityChange::WhereMissing, context);
     }
-    return connectTable(path, OpenMode::ReadWrite, context);
+    return pragmaValue(db.get(), "PRAGMA user_version", context);
 }
 
 // Refuses a table whose file is missing.
@@ -248,9 +191,10 @@ sql::SqlDriver::Connected SqliteDriver::connect(const Location& location, const 
     if (::access(path.c_str(), R_OK) != 0) {
         throw EngineError(kAccessDenied, "Permission denied", context);
     }
+    refuseForeignLog(path, context);
     const bool writable = ::access(path.c_str(), W_OK) == 0 && ::access(directory.c_str(), W_OK) == 0;
     if (writable) {
-        return connectWritable(path, context);
+        return connectTable(path, OpenMode::ReadWrite, context);
     }
     try {
         return connectTable(path, OpenMode::ReadOnly, context);
@@ -262,6 +206,24 @@ sql::SqlDriver::Connected SqliteDriver::connect(const Location& location, const 
         }
         return connectTable(path, OpenMode::Immutable, context);
     }
+}
+
+std::unique_ptr<StoredTable> SqliteDriver::openChecked(const Location& location, const std::string& tableName,
+                                                       const OpenCheck& check)
+{
+    std::unique_ptr<StoredTable> table = TableDriver::openChecked(location, tableName, check);
+    if (table->isReadOnly()) {
+        return table;
+    }
+    const std::string path = pathOf(location, tableName);
+    const std::vector<std::string> context = contextOf(location, tableName);
+    const int layout = updatedLayout(path, context);
+    if (layout >= kFormatVersion) {
+        return table;
+    }
+    table.reset();
+    upgrade(path, layout, context);
+    return TableDriver::openChecked(location, tableName, check);
 }
 
 void SqliteDriver::create(const Location& location, const std::string& tableName, const std::vector<ColumnDef>& columns,
@@ -286,7 +248,9 @@ void SqliteDriver::create(const Location& location, const std::string& tableName
             sql += createIndexSql(index, columns) + ";";
         }
     }
-    execute(db.get(), (sql + " COMMIT;").c_str(), context);
+    execute(db.get(), sql.c_str(), context);
+    giveIdentity(db.get(), IdentityChange::Renew, context);
+    execute(db.get(), "COMMIT", context);
 }
 
 void SqliteDriver::check(const Location& location, const std::string& tableName)
@@ -294,6 +258,7 @@ void SqliteDriver::check(const Location& location, const std::string& tableName)
     const std::string path = pathOf(location, tableName);
     const std::vector<std::string> context = {"Table: " + path};
     requireTableFile(path, context);
+    refuseForeignLog(path, context);
     const TableFileLock lock(path, TableFileLock::Mode::Shared, context);
     const SqliteHandle db = connectRecognised(path, OpenMode::ReadOnly, context);
     readDefinition(db.get(), context);

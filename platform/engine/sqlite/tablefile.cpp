@@ -1,0 +1,71 @@
+#include "tablefile.h"
+
+#include "sqlitecollation.h"
+
+#include <engine/lockwait.h>
+
+#include <sqlite3.h>
+
+#include <filesystem>
+
+namespace engine {
+
+namespace {
+
+// A "file:" URI for the path, so that read-only and immutable opens can be asked for. The
+// authority is left empty, so a path that begins with "//" stays a path.
+std::string fileUri(const std::string& path, OpenMode mode)
+{
+    std::string uri = "file://";
+    for (char ch : std::filesystem::absolute(path).string()) {
+        if (ch == '?' || ch == '#' || ch == '%') {
+            static const char* const kHex = "0123456789ABCDEF";
+            uri += '%';
+            uri += kHex[(static_cast<unsigned char>(ch) >> 4) & 0xF];
+            uri += kHex[static_cast<unsigned char>(ch) & 0xF];
+        } else {
+            uri += ch;
+        }
+    }
+    if (mode == OpenMode::ReadOnly) {
+        uri += "?mode=ro";
+    } else if (mode == OpenMode::Immutable) {
+        uri += "?mode=ro&immutable=1";
+    }
+    return uri;
+}
+
+}  // namespace
+
+SqliteHandle openHandle(const std::string& path, OpenMode mode, const std::vector<std::string>& context)
+{
+    int flags = SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+    if (mode == OpenMode::ReadWrite) {
+        flags |= SQLITE_OPEN_READWRITE;
+    } else if (mode == OpenMode::Create) {
+        flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    } else {
+        flags |= SQLITE_OPEN_READONLY;
+    }
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(fileUri(path, mode).c_str(), &raw, flags, nullptr);
+    SqliteHandle db(raw);
+    if (rc != SQLITE_OK) {
+        throwSqliteError(db.get(), rc, context);
+    }
+    sqlite3_extended_result_codes(db.get(), 1);
+    sqlite3_busy_handler(
+        db.get(), [](void*, int attempt) { return waitForLockStep(attempt) ? 1 : 0; }, nullptr);
+    const int collation = registerCollation(db.get());
+    if (collation != SQLITE_OK) {
+        throwSqliteError(db.get(), collation, context);
+    }
+    return db;
+}
+
+int pragmaValue(sqlite3* db, const char* pragma, const std::vector<std::string>& context)
+{
+    return static_cast<int>(asInteger(SqliteStatement(db, pragma, context).scalar()));
+}
+
+}  // namespace engine
