@@ -25,6 +25,7 @@ std::vector<ActionBench> namedActions(const Actions& side)
         {"post insert", side.postInsert},
         {"post edit", side.postEdit},
         {"delete", side.deleteRecord},
+        {"record history", side.history},
     };
 }
 

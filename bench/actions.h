@@ -26,7 +26,7 @@ using BenchFunction = void (*)(benchmark::State&, const Goods&);
 struct Actions {
     BenchFunction open, first, last, next, prior, pageDown, pageUp, pageDownByName, pageDownByPrice, thumbDrag,
         refreshTick, findArticle, findName, reorder, rangeNames, rangePrices, cancelRange, postInsert, postEdit,
-        deleteRecord;
+        deleteRecord, history;
 };
 
 // The window's actions through the dataset.
@@ -41,6 +41,9 @@ struct ActionBench {
 
 // One side's actions by the names the report gives them, in its order.
 std::vector<ActionBench> namedActions(const Actions& side);
+
+// How many of a record's journal lines the history reads, as the history dialog does.
+inline constexpr int kHistoryLines = 500;
 
 // Seeds the keys an action searches for, the same on both sides.
 inline constexpr std::uint64_t kKeySeed = 20240601;

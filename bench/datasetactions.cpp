@@ -281,13 +281,24 @@ void deleteRecord(State& state, const Goods& goods)
         [&] { window.table().deleteRecord(); });
 }
 
+// "История записи…" on a record found by article: its journal lines, newest first.
+void history(State& state, const Goods& goods)
+{
+    GoodsWindow window(goods.alias);
+    openInMiddle(window, goods);
+    GoodsGenerator keys(kKeySeed);
+    timeEach(
+        state, [&] { window.table().findNearest({QString::number(1 + keys.below(goods.count))}); },
+        [&] { benchmark::DoNotOptimize(window.table().currentRecordHistory(kHistoryLines)); });
+}
+
 }  // namespace
 
 Actions datasetActions()
 {
     return {open,           first,           last,        next,        prior,       pageDown,    pageUp,
             pageDownByName, pageDownByPrice, thumbDrag,   refreshTick, findArticle, findName,    reorder,
-            rangeNames,     rangePrices,     cancelRange, postInsert,  postEdit,    deleteRecord};
+            rangeNames,     rangePrices,     cancelRange, postInsert,  postEdit,    deleteRecord, history};
 }
 
 }  // namespace bench

@@ -24,6 +24,13 @@ struct FloorRow {
     double itogo = 0;
 };
 
+// One line of a record's journal as read by a plain client.
+struct FloorJournalLine {
+    std::int64_t entry = 0;
+    std::string at, who, kind, field;
+    std::optional<std::string> before, after;
+};
+
 enum class Order { Number, Name, Cena };
 
 // Keys from low to high, both included: names in the name order, prices in the price order.
@@ -72,6 +79,8 @@ public:
     virtual std::unique_ptr<FloorCursor> cursor(Order order, bool ranged = false) = 0;
     virtual std::unique_ptr<FloorWriter> writer() = 0;
     virtual std::int64_t highestNumber() = 0;
+    // A record's journal lines, newest first: a seek on the journal's index by record.
+    virtual std::vector<FloorJournalLine> history(std::int64_t number, int limit) = 0;
     // Whether another connection committed a change since the last call: the check alone.
     virtual bool changedElsewhere() = 0;
     // Drops the records stored after `number`, leaving the table as it was generated.

@@ -298,13 +298,24 @@ void deleteRecord(State& state, const Goods& goods)
         });
 }
 
+// The journal lines of a record already shown.
+void history(State& state, const Goods& goods)
+{
+    const auto db = openFloor(goods);
+    GoodsGenerator keys(kKeySeed);
+    std::int64_t record = 0;
+    timeEach(
+        state, [&] { record = 1 + keys.below(goods.count); },
+        [&] { benchmark::DoNotOptimize(db->history(record, kHistoryLines)); });
+}
+
 }  // namespace
 
 Actions floorActions()
 {
     return {open,           first,           last,        next,        prior,       pageDown,    pageUp,
             pageDownByName, pageDownByPrice, thumbDrag,   refreshTick, findArticle, findName,    reorder,
-            rangeNames,     rangePrices,     cancelRange, postInsert,  postEdit,    deleteRecord};
+            rangeNames,     rangePrices,     cancelRange, postInsert,  postEdit,    deleteRecord, history};
 }
 
 }  // namespace bench

@@ -1,6 +1,7 @@
 #include "goodsdata.h"
 
 #include <engine/engineerror.h>
+#include <engine/journal.h>
 #include <engine/pg/pgconnection.h>
 #include <engine/session.h>
 #include <engine/sql/sqltable.h>
@@ -52,6 +53,14 @@ std::string tableDirectory(const std::string& dataDirectory, std::int64_t count,
     const std::string name = std::string(halfAlike ? "alike-" : "") + "goods-" + decimal(count) + "-layout"
                              + decimal(engine::kFormatVersion);
     return (std::filesystem::path(dataDirectory) / name).string();
+}
+
+// A journal line for every record, as if each had been typed in by hand: a record's history then
+// reads among as many journal lines as there are goods.
+std::string journalLinePerRecord(const std::string& journal, const std::string& goods)
+{
+    return "INSERT INTO " + journal + " (who, record, kind, field, new_value) SELECT 'bench@generator', \"Number\", '"
+           + engine::kJournalInsert + "', 'Name', \"Name\" FROM " + goods;
 }
 
 void fill(engine::StoredTable& table, std::int64_t count, GoodsGenerator& generator, bool halfAlike)
@@ -153,9 +162,11 @@ std::string ensureGoodsTable(const std::string& dataDirectory, std::int64_t coun
     driver.create(location, stock::kTableName, stock::goodsColumns(), stock::goodsIndexes());
     {
         auto table = driver.open(location, stock::kTableName);
-        dynamic_cast<engine::sql::SqlTable&>(*table).connection().execute(kFillCache);
+        engine::sql::SqlConnection& connection = dynamic_cast<engine::sql::SqlTable&>(*table).connection();
+        connection.execute(kFillCache);
         GoodsGenerator generator(static_cast<std::uint64_t>(count));
         fill(*table, count, generator, halfAlike);
+        connection.execute(journalLinePerRecord(engine::kJournalTable, engine::kRowsTable));
     }
     fs::rename(partial, directory);
     return directory;
@@ -191,14 +202,18 @@ std::string ensureLayoutOneCopy(const std::string& directory)
 
 namespace {
 
-// Whether the table at `location` holds the goods as generated: numbered 1 to `count`.
+// Whether the table at `location` holds the goods as generated: numbered 1 to `count`, the last
+// with its journal line.
 bool holdsGoods(const engine::Location& location, std::int64_t count)
 {
     try {
         auto table = engine::standardSession().open(location, stock::kTableName);
         const auto last =
             table->read(table->indexes().front(), std::nullopt, engine::Direction::Backward, std::nullopt, 1);
-        return !last.empty() && last.front().number == count;
+        engine::JournalQuery lastLine;
+        lastLine.record = count;
+        lastLine.limit = 1;
+        return !last.empty() && last.front().number == count && !table->readJournal(lastLine).empty();
     } catch (const engine::EngineError&) {
         return false;
     }
@@ -224,7 +239,8 @@ std::string ensureServerCopy(const std::string& serverUri, const Goods& goods)
     if (status != 0) {
         throw std::runtime_error("sklad-admin copy failed");
     }
-    server.runScript("ANALYZE " + schema + ".\"Sklad.DB\"");
+    server.runScript(journalLinePerRecord(schema + ".\"Sklad.DB.journal\"", schema + ".\"Sklad.DB\"") + "; ANALYZE "
+                     + schema + ".\"Sklad.DB\"; ANALYZE " + schema + ".\"Sklad.DB.journal\"");
     return uri;
 }
 

@@ -27,6 +27,8 @@ constexpr std::int64_t kSizes[] = {1000, 1000000, 10000000};
 // Half-alike tables, and the actions that read next to their run of equal keys.
 constexpr std::int64_t kAlikeSizes[] = {1000, 1000000};
 const char* const kEqualKeyActions[] = {"page down by name", "page down by price"};
+// An action that layout 1, which had no journal, cannot do.
+const char* const kJournalAction = "record history";
 // Repeated runs, interleaved with the other benchmarks, smooth out what else the machine is doing.
 const char* const kDefaultFlags[] = {"--benchmark_repetitions=3", "--benchmark_report_aggregates_only=true",
                                      "--benchmark_enable_random_interleaving=true"};
@@ -161,7 +163,7 @@ void registerActions(const std::vector<bench::Goods>& goods)
             const std::string name = std::string(ours[i].action) + "/" + table.label;
             registerSide(name + "/ours", ours[i].run, table);
             registerSide(name + "/floor", floor[i].run, table);
-            if (!table.layoutOnePath.empty()) {
+            if (!table.layoutOnePath.empty() && std::strcmp(ours[i].action, kJournalAction) != 0) {
                 bench::Goods before = table;
                 before.path = table.layoutOnePath;
                 registerSide(name + "/floor-layout1", floor[i].run, before);

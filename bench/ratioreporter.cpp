@@ -12,6 +12,9 @@ constexpr double kGrowthTarget = 1.5;      // on the largest table of a kind, at
 constexpr double kBeforeReadTarget = 1.5;  // a read at most this many times the floor before covering indexes
 constexpr double kBeforeSaveTarget = 2.0;  // a save at most this many times the floor before covering indexes
 constexpr std::int64_t kFloorTargetFrom = 1000000;
+constexpr double kHistoryTarget = 2.0;  // a record's history at most this many times a find by article
+const char* const kHistory = "record history";
+const char* const kFindArticle = "find article";
 const char* const kSaves[] = {"post insert", "post edit", "delete"};
 
 std::string fixed(double value, int decimals)
@@ -146,6 +149,13 @@ void RatioReporter::checkTargets(const std::string& action, const Table& table, 
     if (growth && isLargestOfItsKind(table) && table.count >= kFloorTargetFrom && *growth > kGrowthTarget) {
         m_misses.push_back(where + fixed(*growth, 2) + "x the time at " + smallestLike(table).label);
     }
+    if (action == kHistory && table.count >= kFloorTargetFrom) {
+        const Measure* history = find(action, table, "ours");
+        const Measure* findArticle = find(kFindArticle, table, "ours");
+        if (findArticle != nullptr && history->micros > kHistoryTarget * findArticle->micros) {
+            m_misses.push_back(where + fixed(history->micros / findArticle->micros, 2) + "x a find by article");
+        }
+    }
     const double beforeTarget = isSave(action) ? kBeforeSaveTarget : kBeforeReadTarget;
     if (againstBefore && table.count >= kFloorTargetFrom && *againstBefore > beforeTarget) {
         m_misses.push_back(where + fixed(*againstBefore, 2) + "x the floor on layout 1");
@@ -163,7 +173,8 @@ void RatioReporter::printMisses() const
                   << sizeLabel(kFloorTargetFrom) << " goods on, within " << fixed(kGrowthTarget, 1)
                   << "x its time on the smallest table of its kind on the largest, and within "
                   << fixed(kBeforeReadTarget, 1) << "x (a save " << fixed(kBeforeSaveTarget, 1)
-                  << "x) the floor on layout 1.\n";
+                  << "x) the floor on layout 1; a record's history within " << fixed(kHistoryTarget, 0)
+                  << "x a find by article.\n";
         return;
     }
     std::cout << "Targets missed:\n";

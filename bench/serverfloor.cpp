@@ -95,6 +95,24 @@ double realAt(const PGresult* result, int row, int column)
     return value;
 }
 
+std::string textAt(const PGresult* result, int row, int column)
+{
+    return {PQgetvalue(result, row, column), static_cast<std::size_t>(PQgetlength(result, row, column))};
+}
+
+std::optional<std::string> optionalTextAt(const PGresult* result, int row, int column)
+{
+    if (PQgetisnull(result, row, column) != 0) {
+        return std::nullopt;
+    }
+    return textAt(result, row, column);
+}
+
+// A record's journal lines, newest first, with the time in the text the driver reads it in.
+constexpr const char* kHistorySql =
+    "SELECT entry, to_char(at AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), who, kind, field,"
+    " old_value, new_value FROM \"Sklad.DB.journal\" WHERE record = $1 ORDER BY record DESC, entry DESC LIMIT $2";
+
 // A connection's statements, prepared once each under a name of the floor's own.
 class Statements {
 public:
@@ -139,6 +157,24 @@ public:
         }
         PQclear(result);
         return rows;
+    }
+
+    std::vector<FloorJournalLine> journalLines(const std::string& sql, const std::vector<Parameter>& parameters)
+    {
+        PGresult* result = run(sql, parameters);
+        std::vector<FloorJournalLine> lines(static_cast<std::size_t>(PQntuples(result)));
+        for (int i = 0; i < PQntuples(result); ++i) {
+            FloorJournalLine& line = lines[static_cast<std::size_t>(i)];
+            line.entry = static_cast<std::int64_t>(fromBigEndian(PQgetvalue(result, i, 0)));
+            line.at = textAt(result, i, 1);
+            line.who = textAt(result, i, 2);
+            line.kind = textAt(result, i, 3);
+            line.field = textAt(result, i, 4);
+            line.before = optionalTextAt(result, i, 5);
+            line.after = optionalTextAt(result, i, 6);
+        }
+        PQclear(result);
+        return lines;
     }
 
     void command(const std::string& sql, const std::vector<Parameter>& parameters) { PQclear(run(sql, parameters)); }
@@ -279,6 +315,10 @@ public:
     {
         const auto rows = cursor(Order::Number, false)->last(1);
         return rows.empty() ? 0 : rows.front().number;
+    }
+    std::vector<FloorJournalLine> history(std::int64_t number, int limit) override
+    {
+        return m_statements.journalLines(kHistorySql, {integer(number), integer(limit)});
     }
     void removeAfter(std::int64_t number) override
     {

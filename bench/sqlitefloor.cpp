@@ -15,6 +15,8 @@ namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
 constexpr const char* kSelect = "SELECT Number, Name, Kol, Cena, Itogo FROM records";
+constexpr const char* kHistorySql = "SELECT entry, at, who, kind, field, old_value, new_value FROM journal"
+                                    " WHERE record = ?1 ORDER BY record DESC, entry DESC LIMIT ?2";
 
 const char* keyOf(Order order)
 {
@@ -117,6 +119,29 @@ public:
         return rows;
     }
 
+    // Steps through every journal line the statement gives and resets.
+    std::vector<FloorJournalLine> journalLines()
+    {
+        std::vector<FloorJournalLine> lines;
+        int rc = SQLITE_ROW;
+        while ((rc = sqlite3_step(m_statement)) == SQLITE_ROW) {
+            FloorJournalLine line;
+            line.entry = sqlite3_column_int64(m_statement, 0);
+            line.at = textAt(1);
+            line.who = textAt(2);
+            line.kind = textAt(3);
+            line.field = textAt(4);
+            line.before = optionalTextAt(5);
+            line.after = optionalTextAt(6);
+            lines.push_back(std::move(line));
+        }
+        sqlite3_reset(m_statement);
+        if (rc != SQLITE_DONE) {
+            throw std::runtime_error(sqlite3_errmsg(m_db));
+        }
+        return lines;
+    }
+
     // The first column of the one row a statement gives, as an integer; resets.
     std::int64_t integer()
     {
@@ -140,6 +165,19 @@ public:
     }
 
 private:
+    std::string textAt(int column) const
+    {
+        return {reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column)),
+                static_cast<std::size_t>(sqlite3_column_bytes(m_statement, column))};
+    }
+    std::optional<std::string> optionalTextAt(int column) const
+    {
+        if (sqlite3_column_type(m_statement, column) == SQLITE_NULL) {
+            return std::nullopt;
+        }
+        return textAt(column);
+    }
+
     void check(int rc) const
     {
         if (rc != SQLITE_OK) {
@@ -299,6 +337,13 @@ public:
         const auto rows = Query(m_db, std::string(kSelect) + " ORDER BY Number DESC LIMIT 1").rows();
         return rows.empty() ? 0 : rows.front().number;
     }
+    std::vector<FloorJournalLine> history(std::int64_t number, int limit) override
+    {
+        if (!m_history) {
+            m_history = std::make_unique<Query>(m_db, kHistorySql);
+        }
+        return m_history->bind(1, number).bind(2, std::int64_t{limit}).journalLines();
+    }
     void removeAfter(std::int64_t number) override
     {
         Query(m_db, "DELETE FROM records WHERE Number > ?1").bind(1, number).run();
@@ -316,7 +361,7 @@ public:
 
 private:
     sqlite3* m_db = nullptr;
-    std::unique_ptr<Query> m_dataVersion;
+    std::unique_ptr<Query> m_dataVersion, m_history;
     std::int64_t m_seenVersion = 0;
 };
 

@@ -39,8 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string name = input.bytes();
     const std::string location = input.bytes();
     try {
-        registry.define(name, engine::Location::parse(location));
-        require(registry.addressOf(name) == location);
+        const engine::Location located = engine::standardSession().locationOf(location);
+        registry.define(name, located);
+        require(registry.addressOf(name) == located.address);
     } catch (const engine::EngineError& error) {
         require(error.code() == engine::kInvalidAlias);
     }

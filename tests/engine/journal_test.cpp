@@ -118,28 +118,31 @@ TEST(Journal, eachWriteAddsTheLinesOfWhatItChangedAndARefusedOneNone)
     }
 }
 
-// When is UTC to the millisecond; who is never blank; a record's lines come newest first.
+// When is UTC to the millisecond, one time for all the lines of a save; who is never blank; a
+// record's lines come newest first.
 TEST(Journal, linesTellWhenAndWhoAndARecordsHistoryComesNewestFirst)
 {
     GoodsFixture fixture;
     fixture.createTable({{"Гвозди", 2.5, 10}});
     auto table = fixture.openStored();
     table->update(1, {{2, 2.5}}, {{2, 3.0}});
-    table->update(1, {{2, 3.0}}, {{2, 4.0}});
+    table->update(1, {{2, 3.0}, {3, 10.0}}, {{2, 4.0}, {3, 12.0}});
     engine::JournalQuery query;
     query.record = 1;
     query.newestFirst = true;
     const std::vector<JournalEntry> lines = table->readJournal(query);
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(shortForm(lines[0]), "1 update Kol 3->4");
-    EXPECT_EQ(shortForm(lines[1]), "1 update Kol 2.5->3");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(shortForm(lines[0]), "1 update Cena 10->12");
+    EXPECT_EQ(shortForm(lines[1]), "1 update Kol 3->4");
+    EXPECT_EQ(shortForm(lines[2]), "1 update Kol 2.5->3");
+    EXPECT_EQ(lines[0].at, lines[1].at);
     for (const JournalEntry& line : lines) {
         EXPECT_EQ(line.at.size(), std::string("2026-12-15T21:03:07.123Z").size()) << line.at;
         EXPECT_EQ(line.at.back(), 'Z') << line.at;
         EXPECT_NE(line.who.find('@'), std::string::npos) << line.who;
     }
-    EXPECT_GT(lines[0].entry, lines[1].entry);
-    EXPECT_LE(lines[1].at, lines[0].at);
+    EXPECT_GT(lines[1].entry, lines[2].entry);
+    EXPECT_LE(lines[2].at, lines[1].at);
 }
 
 TEST(Journal, pruningTakesTheOlderLinesAwayAndSaysSo)

@@ -218,14 +218,14 @@ std::string journalName(const std::string& tableName)
     return tableName + ".journal";
 }
 
-// When and who the server fills in itself: the time of the write, and the role and client address
-// of the session that wrote it.
+// When and who the server fills in itself: the time of the statement that wrote the line (one
+// time for all the lines of a save), and the role and client address of the session.
 std::string journalSql(const std::string& tableName)
 {
     const std::string journal = sqlIdentifier(journalName(tableName));
     return "CREATE TABLE " + journal
            + " (entry bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, at timestamptz NOT NULL DEFAULT"
-             " clock_timestamp(), who text NOT NULL DEFAULT session_user || '@' || coalesce(host(inet_client_addr()),"
+             " statement_timestamp(), who text NOT NULL DEFAULT session_user || '@' || coalesce(host(inet_client_addr()),"
              " 'local'), record bigint NOT NULL, kind text NOT NULL, field text NOT NULL, old_value text,"
              " new_value text); CREATE INDEX "
            + sqlIdentifier(journalName(tableName) + ".record") + " ON " + journal + " (record, entry); CREATE INDEX "
