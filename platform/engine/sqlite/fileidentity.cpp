@@ -34,35 +34,20 @@ bool holdsPages(const std::string& log)
     return !error && size > kLogHeaderSize;
 }
 
-// Removes a file at its end that was not there at its start.
-class RemovedUnlessThere {
-public:
-    explicit RemovedUnlessThere(std::string path) : m_path(std::move(path))
-    {
-        std::error_code error;
-        m_there = std::filesystem::exists(m_path, error);
-    }
-    ~RemovedUnlessThere()
-    {
-        std::error_code error;
-        if (!m_there) {
-            std::filesystem::remove(m_path, error);
-        }
-    }
-    RemovedUnlessThere(const RemovedUnlessThere&) = delete;
-    RemovedUnlessThere& operator=(const RemovedUnlessThere&) = delete;
-
-private:
-    std::string m_path;
-    bool m_there = false;
-};
-
 // The identity the file holds once its log is replayed, read without a byte written to either:
-// the shared-memory index that a read makes is removed again when it was not there before.
+// the shared-memory index that a read makes is removed again when it was not there before. Only
+// while no other program has the table open.
 Value identityThroughLog(const std::string& path, const std::vector<std::string>& context)
 {
-    const RemovedUnlessThere index(path + "-shm");
-    return identityOf(path, OpenMode::ReadOnly, context);
+    const SideFiles sideFiles(path);
+    try {
+        const Value identity = identityOf(path, OpenMode::ReadOnly, context);
+        sideFiles.removeMade();
+        return identity;
+    } catch (const EngineError&) {
+        sideFiles.removeMade();
+        throw;
+    }
 }
 
 }  // namespace

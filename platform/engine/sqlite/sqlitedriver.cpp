@@ -152,6 +152,47 @@ void requireTableFile(const std::string& path, const std::vector<std::string>& c
     }
 }
 
+// Opens the table file at `path` in `directory`: for writing where it can be written.
+sql::SqlDriver::Connected connectFile(const std::string& directory, const std::string& path,
+                                      const std::vector<std::string>& context)
+{
+    std::error_code error;
+    if (!std::filesystem::is_directory(directory, error)) {
+        throw EngineError(kDirectoryNotFound, "Directory does not exist", context);
+    }
+    requireTableFile(path, context);
+    if (::access(path.c_str(), R_OK) != 0) {
+        throw EngineError(kAccessDenied, "Permission denied", context);
+    }
+    refuseForeignLog(path, context);
+    const bool writable = ::access(path.c_str(), W_OK) == 0 && ::access(directory.c_str(), W_OK) == 0;
+    if (writable) {
+        return connectTable(path, OpenMode::ReadWrite, context);
+    }
+    try {
+        return connectTable(path, OpenMode::ReadOnly, context);
+    } catch (const EngineError& failure) {
+        // A WAL table whose shared-memory file cannot be created or written cannot be read
+        // through it: SQLite reports that as a failed open or as a read-only database.
+        if (failure.code() != kTableNotFound && failure.code() != kTableReadOnly) {
+            throw;
+        }
+        return connectTable(path, OpenMode::Immutable, context);
+    }
+}
+
+// A failed open leaves no file behind that it made, unless another program opened the table
+// meanwhile and uses them.
+void removeMadeWhenAlone(const SideFiles& sideFiles, const std::string& path)
+{
+    try {
+        const TableFileLock alone(path, TableFileLock::Mode::Exclusive, {});
+        sideFiles.removeMade();
+    } catch (const EngineError&) {
+        // another program has the table open now: the files are its own
+    }
+}
+
 std::vector<std::string> contextOf(const Location& location, const std::string& tableName)
 {
     return {"Directory: " + location.address, "Table: " + tableName};
@@ -179,32 +220,14 @@ std::optional<Location> SqliteDriver::locate(const std::string& text) const
 
 sql::SqlDriver::Connected SqliteDriver::connect(const Location& location, const std::string& tableName)
 {
-    namespace fs = std::filesystem;
-    const std::string& directory = location.address;
     const std::string path = pathOf(location, tableName);
     const std::vector<std::string> context = contextOf(location, tableName);
-    std::error_code error;
-    if (!fs::is_directory(directory, error)) {
-        throw EngineError(kDirectoryNotFound, "Directory does not exist", context);
-    }
-    requireTableFile(path, context);
-    if (::access(path.c_str(), R_OK) != 0) {
-        throw EngineError(kAccessDenied, "Permission denied", context);
-    }
-    refuseForeignLog(path, context);
-    const bool writable = ::access(path.c_str(), W_OK) == 0 && ::access(directory.c_str(), W_OK) == 0;
-    if (writable) {
-        return connectTable(path, OpenMode::ReadWrite, context);
-    }
+    const SideFiles sideFiles(path);
     try {
-        return connectTable(path, OpenMode::ReadOnly, context);
+        return connectFile(location.address, path, context);
     } catch (const EngineError& failure) {
-        // A WAL table whose shared-memory file cannot be created or written cannot be read
-        // through it: SQLite reports that as a failed open or as a read-only database.
-        if (failure.code() != kTableNotFound && failure.code() != kTableReadOnly) {
-            throw;
-        }
-        return connectTable(path, OpenMode::Immutable, context);
+        removeMadeWhenAlone(sideFiles, path);
+        throw toldAsFullDisk(failure, location.address);
     }
 }
 

@@ -6,6 +6,9 @@
 
 #include <sqlite3.h>
 
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 namespace engine {
@@ -35,7 +38,52 @@ std::string fileUri(const std::string& path, OpenMode mode)
     return uri;
 }
 
+// What a table needs free to be opened and saved to: its shared-memory index (32 KiB) and a log
+// of a few saves, with room to spare.
+constexpr std::uintmax_t kRoomNeeded = 1024 * 1024;
+
+// The bytes free to this program on the file system of `directory`; root may use the blocks
+// kept for it.
+std::uintmax_t freeBytes(const std::string& directory)
+{
+    struct statvfs disk {};
+    if (::statvfs(directory.c_str(), &disk) != 0) {
+        return kRoomNeeded;
+    }
+    const std::uintmax_t blocks = ::geteuid() == 0 ? disk.f_bfree : disk.f_bavail;
+    return blocks * disk.f_frsize;
+}
+
 }  // namespace
+
+SideFiles::SideFiles(const std::string& tablePath)
+{
+    for (const char* suffix : {"-wal", "-shm"}) {
+        std::error_code error;
+        if (!std::filesystem::exists(tablePath + suffix, error) && !error) {
+            m_missing.push_back(tablePath + suffix);
+        }
+    }
+}
+
+void SideFiles::removeMade() const
+{
+    for (const std::string& file : m_missing) {
+        std::error_code error;
+        std::filesystem::remove(file, error);
+    }
+}
+
+EngineError toldAsFullDisk(const EngineError& failure, const std::string& directory)
+{
+    const bool diskFailure = failure.code() == kDiskFull || failure.code() == kWriteFailed;
+    if (!diskFailure || freeBytes(directory) >= kRoomNeeded) {
+        return failure;
+    }
+    return retold(failure, kDiskFull,
+                  "The disk is full: free at least 1 MB on the disk that holds the table's directory, then open the "
+                  "table again");
+}
 
 SqliteHandle openHandle(const std::string& path, OpenMode mode, const std::vector<std::string>& context)
 {

@@ -2,6 +2,8 @@
 
 #include "sqliteconnection.h"
 
+#include <engine/engineerror.h>
+
 #include <string>
 #include <vector>
 
@@ -14,6 +16,23 @@ enum class OpenMode { ReadWrite, ReadOnly, Immutable, Create };
 // A SQLite connection to the file at `path` with the engine's collation and lock waiting. Throws
 // EngineError.
 SqliteHandle openHandle(const std::string& path, OpenMode mode, const std::vector<std::string>& context);
+
+// The files SQLite makes beside a table file in use, its log and its shared-memory index: notes
+// which of them are missing, so that what a failed open made can be removed again.
+class SideFiles {
+public:
+    explicit SideFiles(const std::string& tablePath);
+    // Removes those that were missing at this object's making. Only while no program has the
+    // table open (an exclusive TableFileLock).
+    void removeMade() const;
+
+private:
+    std::vector<std::string> m_missing;
+};
+
+// `failure`, an open's of a table in `directory`, told again when the disk there is full: the
+// disk is full, and how much to free. Any other failure as it is.
+EngineError toldAsFullDisk(const EngineError& failure, const std::string& directory);
 
 // The integer a pragma such as "PRAGMA user_version" reads.
 int pragmaValue(sqlite3* db, const char* pragma, const std::vector<std::string>& context);
