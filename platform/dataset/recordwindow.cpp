@@ -53,14 +53,30 @@ void RecordWindow::loadLast(int size, int reserved)
 // Reads everything first and changes the window only then: a failed read leaves it as it was.
 void RecordWindow::loadAround(const engine::KeyPosition& position, int row, int size)
 {
-    using engine::Direction;
     row = std::clamp(row, 0, size - 1);
-    const int below = size - row;
-    auto [after, reachedEnd] = readUpTo(Direction::Forward, engine::ReadFrom{position, true}, below);
+    auto [after, reachedEnd] = readUpTo(engine::Direction::Forward, engine::ReadFrom{position, true}, size - row);
     if (after.empty()) {
         loadLast(size);
         return;
     }
+    settleAround(std::move(after), reachedEnd, size);
+}
+
+void RecordWindow::loadAroundDeleted(Record deleted, int row, int size)
+{
+    row = std::clamp(row, 0, size - 1);
+    const engine::ReadFrom beyond{m_reader.positionOf(deleted), false};
+    auto [after, reachedEnd] = readUpTo(engine::Direction::Forward, beyond, size - row - 1);
+    after.insert(after.begin(), std::move(deleted));
+    settleAround(std::move(after), reachedEnd, size);
+}
+
+// Makes the window the records `after` (the first of them current, the last the table's when
+// `reachedEnd`) with the records read above them; near the start, where fewer are above than
+// wanted, more from below.
+void RecordWindow::settleAround(std::vector<Record> after, bool reachedEnd, int size)
+{
+    using engine::Direction;
     const int above = size - static_cast<int>(after.size());
     auto [rows, reachedStart] =
         readUpTo(Direction::Backward, engine::ReadFrom{m_reader.positionOf(after.front()), false}, above);
@@ -68,7 +84,6 @@ void RecordWindow::loadAround(const engine::KeyPosition& position, int row, int 
     std::reverse(rows.begin(), rows.end());
     append(rows, after);
 
-    // Near the start there are fewer records above than wanted: fill the window from below.
     const int missing = size - static_cast<int>(rows.size());
     if (missing > 0 && !reachedEnd) {
         auto [more, reachedLast] =

@@ -53,6 +53,9 @@ public:
     // The record at `position`, or the first after it, else the last one, current in window row
     // `row` as far as there are records above and below it.
     void loadAround(const engine::KeyPosition& position, int row, int size);
+    // `deleted`, a record no longer stored, current in window row `row` among the records that
+    // stand around its place now (as far as there are records above and below it).
+    void loadAroundDeleted(Record deleted, int row, int size);
     // Makes the record `distance` records on (back when negative) current, stopping at either
     // end; slides the window over records read beyond its edge. False when it could not move
     // at all (no records, distance 0, or already at that end).
@@ -70,6 +73,7 @@ public:
     void showOnly(Record record);
 
 private:
+    void settleAround(std::vector<Record> after, bool reachedEnd, int size);
     int slide(engine::Direction direction, int count, int size);
     // Reads up to `limit` records, and whether that reached an end (fewer came than asked for).
     std::pair<std::vector<Record>, bool> readUpTo(engine::Direction direction,
