@@ -5,11 +5,13 @@
 #include <engine/pg/pgconnection.h>
 #include <engine/pg/pgdriver.h>
 #include <engine/session.h>
+#include <engine/sqlite/sqlitecollation.h>
 #include <engine/sqlite/sqlitedriver.h>
 #include <stock/goodsschema.h>
 
 #include <QElapsedTimer>
 #include <QThread>
+#include <sqlite3.h>
 
 #include <clocale>
 #include <cstdlib>
@@ -122,6 +124,24 @@ void createGoodsTable(const engine::Location& location, const std::vector<Produc
         rows.push_back({{}, product.name, product.kol, product.cena, {}});
     }
     testSession().open(location, stock::kTableName)->insertAll(engine::rowsOf(rows), engine::Numbering::Assign);
+}
+
+void makeOlderLayout(const std::string& path, int layout)
+{
+    std::string sql = "BEGIN; DROP TABLE journal; PRAGMA user_version = " + std::to_string(layout) + ";";
+    if (layout == 1) {
+        sql += "DROP INDEX C; DROP INDEX N; CREATE INDEX \"C\" ON records (\"Cena\" COLLATE RUNOCASE);"
+               "CREATE INDEX \"N\" ON records (\"Name\" COLLATE RUNOCASE);";
+    }
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    engine::registerCollation(db);
+    const int rc = sqlite3_exec(db, (sql + " COMMIT;").c_str(), nullptr, nullptr, nullptr);
+    const std::string failure = rc != SQLITE_OK ? sqlite3_errmsg(db) : "";
+    sqlite3_close_v2(db);
+    if (rc != SQLITE_OK) {
+        throw std::runtime_error("makeOlderLayout: " + failure);
+    }
 }
 
 GoodsFixture::GoodsFixture()

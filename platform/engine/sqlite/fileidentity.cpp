@@ -19,9 +19,14 @@ const std::string kIdentityRow = "table file identity";
 // A log no longer than its header holds no page.
 constexpr std::uintmax_t kLogHeaderSize = 32;
 
+// Blank for a file without one, also for one that is no table of this engine.
 Value identityOf(const std::string& path, OpenMode mode, const std::vector<std::string>& context)
 {
     const SqliteHandle db = openHandle(path, mode, context);
+    SqliteStatement sequence(db.get(), "SELECT count(*) FROM sqlite_master WHERE name = 'sqlite_sequence'", context);
+    if (asInteger(sequence.scalar()) == 0) {
+        return {};
+    }
     SqliteStatement read(db.get(), "SELECT seq FROM sqlite_sequence WHERE name = ?1", context);
     read.bind(1, kIdentityRow);
     return read.scalar();
@@ -47,6 +52,18 @@ Value identityThroughLog(const std::string& path, const std::vector<std::string>
     } catch (const EngineError&) {
         sideFiles.removeMade();
         throw;
+    }
+}
+
+// The identity the file itself holds, its log left aside; blank when it cannot be read. A power
+// cut in the middle of a checkpoint leaves the file alone inconsistent until its own log is
+// replayed: then nothing can be told, and the log is taken as its own, which it is.
+Value ownIdentity(const std::string& path, const std::vector<std::string>& context)
+{
+    try {
+        return identityOf(path, OpenMode::Immutable, context);
+    } catch (const EngineError&) {
+        return {};
     }
 }
 
@@ -86,7 +103,7 @@ void refuseForeignLog(const std::string& path, const std::vector<std::string>& c
     } catch (const EngineError&) {
         return;  // a program has the table open: the log is its own
     }
-    const Value own = identityOf(path, OpenMode::Immutable, context);
+    const Value own = ownIdentity(path, context);
     if (isBlank(own) || identityThroughLog(path, context) == own) {
         return;
     }

@@ -82,18 +82,28 @@ void copyTable(sqlite3* from, sqlite3* to, const std::vector<std::string>& conte
     }
 }
 
-// Makes `target` a copy of `from`; no file is left behind when copying fails.
+// Makes `target` a copy of `from`, a table of its own: no file is left behind when copying fails.
 void copyIntoNewFile(sqlite3* from, const std::string& target, const std::vector<std::string>& context)
 {
-    SqliteHandle copy = openHandle(target, OpenMode::Create, context);
+    makeWholeFile(
+        target,
+        [from, &context](sqlite3* copy) {
+            copyTable(from, copy, context);
+            giveIdentity(copy, IdentityChange::Renew, context);
+        },
+        context);
+}
+
+// The log of the table file at `path` into the file and gone, so that none is left beside a copy
+// that takes the table's place: the table stays whole until then. A table too damaged for that
+// keeps its log, which the copy then refuses as another table's.
+void checkpointAway(const std::string& path, const std::vector<std::string>& context)
+{
     try {
-        copyTable(from, copy.get(), context);
-        giveIdentity(copy.get(), IdentityChange::Renew, context);
-    } catch (...) {
-        copy.reset();
-        std::error_code error;
-        std::filesystem::remove(target, error);
-        throw;
+        const SqliteHandle table = openHandle(path, OpenMode::ReadWrite, context);
+        execute(table.get(), "PRAGMA wal_checkpoint(TRUNCATE)", context);
+    } catch (const EngineError&) {
+        // too damaged to be read: its log stays
     }
 }
 
@@ -261,8 +271,6 @@ void SqliteDriver::create(const Location& location, const std::string& tableName
     if (std::filesystem::exists(path, error)) {
         throw EngineError(kWriteFailed, "A file of that name already exists", context);
     }
-    SqliteHandle db = openHandle(path, OpenMode::Create, context);
-    execute(db.get(), "PRAGMA journal_mode = WAL", context);
     std::string sql = "BEGIN; PRAGMA application_id = " + std::to_string(kApplicationId)
                       + "; PRAGMA user_version = " + std::to_string(kFormatVersion) + "; "
                       + sql::createTableSql(SqliteDialect(), columns) + ";" + createJournalSql() + ";";
@@ -271,9 +279,15 @@ void SqliteDriver::create(const Location& location, const std::string& tableName
             sql += createIndexSql(index, columns) + ";";
         }
     }
-    execute(db.get(), sql.c_str(), context);
-    giveIdentity(db.get(), IdentityChange::Renew, context);
-    execute(db.get(), "COMMIT", context);
+    makeWholeFile(
+        path,
+        [&sql, &context](sqlite3* db) {
+            execute(db, "PRAGMA journal_mode = WAL", context);
+            execute(db, sql.c_str(), context);
+            giveIdentity(db, IdentityChange::Renew, context);
+            execute(db, "COMMIT", context);
+        },
+        context);
 }
 
 void SqliteDriver::check(const Location& location, const std::string& tableName)
@@ -340,9 +354,10 @@ void SqliteDriver::restore(const std::string& source, const Location& location, 
     if (std::filesystem::exists(path, error)) {
         lock = std::make_unique<TableFileLock>(path, TableFileLock::Mode::Exclusive, context);
     }
-    SqliteHandle table = openHandle(path, OpenMode::Create, context);
-    copyTable(backup.get(), table.get(), context);
-    execute(table.get(), "PRAGMA wal_checkpoint(TRUNCATE)", context);
+    if (lock) {
+        checkpointAway(path, context);
+    }
+    copyIntoNewFile(backup.get(), path, context);
 }
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -54,7 +55,51 @@ std::uintmax_t freeBytes(const std::string& directory)
     return blocks * disk.f_frsize;
 }
 
+void removeWithSideFiles(const std::string& path)
+{
+    std::error_code error;
+    for (const char* suffix : {"-wal", "-shm", "-journal", ""}) {
+        std::filesystem::remove(path + suffix, error);
+    }
+}
+
+// Makes a rename in `directory` durable.
+void syncDirectory(const std::string& directory, const std::vector<std::string>& context)
+{
+    const int descriptor = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool synced = descriptor >= 0 && ::fsync(descriptor) == 0;
+    if (descriptor >= 0) {
+        ::close(descriptor);
+    }
+    if (!synced) {
+        throw EngineError(kWriteFailed, "The table file could not be written (input/output error)", context);
+    }
+}
+
 }  // namespace
+
+void makeWholeFile(const std::string& path, const std::function<void(sqlite3*)>& fill,
+                   const std::vector<std::string>& context)
+{
+    const std::string part = path + ".part";
+    removeWithSideFiles(part);
+    try {
+        {
+            SqliteHandle db = openHandle(part, OpenMode::Create, context);
+            fill(db.get());
+            // Everything into the file itself, on the disk: the log it leaves is not renamed.
+            execute(db.get(), "PRAGMA wal_checkpoint(TRUNCATE)", context);
+        }
+        std::filesystem::rename(part, path);
+        syncDirectory(std::filesystem::path(path).parent_path().string(), context);
+    } catch (const std::filesystem::filesystem_error&) {
+        removeWithSideFiles(part);
+        throw EngineError(kWriteFailed, "The table file could not be written", context);
+    } catch (...) {
+        removeWithSideFiles(part);
+        throw;
+    }
+}
 
 SideFiles::SideFiles(const std::string& tablePath)
 {

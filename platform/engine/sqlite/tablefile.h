@@ -4,6 +4,7 @@
 
 #include <engine/engineerror.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,13 @@ private:
 // `failure`, an open's of a table in `directory`, told again when the disk there is full: the
 // disk is full, and how much to free. Any other failure as it is.
 EngineError toldAsFullDisk(const EngineError& failure, const std::string& directory);
+
+// Makes a new table file at `path` by `fill` on a connection to a file of its own beside it,
+// "<path>.part", which takes the name only once it is whole and on the disk: a power cut or a
+// failure on the way leaves no file at `path`. A part left by an earlier attempt is removed
+// first. Throws EngineError, or what `fill` throws.
+void makeWholeFile(const std::string& path, const std::function<void(sqlite3*)>& fill,
+                   const std::vector<std::string>& context);
 
 // The integer a pragma such as "PRAGMA user_version" reads.
 int pragmaValue(sqlite3* db, const char* pragma, const std::vector<std::string>& context);
