@@ -126,6 +126,17 @@ void createGoodsTable(const engine::Location& location, const std::vector<Produc
     testSession().open(location, stock::kTableName)->insertAll(engine::rowsOf(rows), engine::Numbering::Assign);
 }
 
+std::map<std::string, int> storedNameCounts(const engine::Location& location)
+{
+    auto table = testSession().open(location, stock::kTableName);
+    std::map<std::string, int> names;
+    for (const engine::Row& row :
+         table->read(table->indexes().front(), std::nullopt, engine::Direction::Forward, std::nullopt, 100000)) {
+        ++names[std::get<std::string>(row.values[1])];
+    }
+    return names;
+}
+
 void makeOlderLayout(const std::string& path, int layout)
 {
     std::string sql = "BEGIN; DROP TABLE journal; PRAGMA user_version = " + std::to_string(layout) + ";";
