@@ -11,16 +11,30 @@ void append(std::vector<Record>& to, std::vector<Record>& records)
     to.insert(to.end(), std::make_move_iterator(records.begin()), std::make_move_iterator(records.end()));
 }
 
-}  // namespace
-
-// Reads one record more than asked for: whether it came tells whether an end was reached.
-std::pair<std::vector<Record>, bool> RecordWindow::readUpTo(engine::Direction direction,
-                                                            const std::optional<engine::ReadFrom>& from, int limit)
+// The first `limit` of records read with one more asked for, and whether that one did not come:
+// an end was reached.
+std::pair<std::vector<Record>, bool> upTo(std::vector<Record> records, int limit)
 {
-    std::vector<Record> records = m_reader.read(direction, from, limit + 1);
     const bool reachedEnd = static_cast<int>(records.size()) <= limit;
     records.resize(std::min<std::size_t>(records.size(), static_cast<std::size_t>(std::max(limit, 0))));
     return {std::move(records), reachedEnd};
+}
+
+}  // namespace
+
+std::vector<std::vector<Record>> RecordReader::readEach(const std::vector<engine::ReadSpec>& reads)
+{
+    std::vector<std::vector<Record>> records;
+    for (const engine::ReadSpec& spec : reads) {
+        records.push_back(read(spec.direction, spec.from, spec.limit));
+    }
+    return records;
+}
+
+std::pair<std::vector<Record>, bool> RecordWindow::readUpTo(engine::Direction direction,
+                                                            const std::optional<engine::ReadFrom>& from, int limit)
+{
+    return upTo(m_reader.read(direction, from, limit + 1), limit);
 }
 
 void RecordWindow::clear()
@@ -50,51 +64,73 @@ void RecordWindow::loadLast(int size, int reserved)
     m_activeRow = count() - 1;
 }
 
-// Reads everything first and changes the window only then: a failed read leaves it as it was.
 void RecordWindow::loadAround(const engine::KeyPosition& position, int row, int size)
 {
-    row = std::clamp(row, 0, size - 1);
-    auto [after, reachedEnd] = readUpTo(engine::Direction::Forward, engine::ReadFrom{position, true}, size - row);
-    if (after.empty()) {
-        loadLast(size);
-        return;
-    }
-    settleAround(std::move(after), reachedEnd, size);
+    loadAt(position, row, size, std::nullopt);
 }
 
 void RecordWindow::loadAroundDeleted(Record deleted, int row, int size)
 {
-    row = std::clamp(row, 0, size - 1);
-    const engine::ReadFrom beyond{m_reader.positionOf(deleted), false};
-    auto [after, reachedEnd] = readUpTo(engine::Direction::Forward, beyond, size - row - 1);
-    after.insert(after.begin(), std::move(deleted));
-    settleAround(std::move(after), reachedEnd, size);
+    const engine::KeyPosition position = m_reader.positionOf(deleted);
+    loadAt(position, row, size, std::move(deleted));
 }
 
-// Makes the window the records `after` (the first of them current, the last the table's when
-// `reachedEnd`) with the records read above them; near the start, where fewer are above than
-// wanted, more from below.
-void RecordWindow::settleAround(std::vector<Record> after, bool reachedEnd, int size)
+// loadAround, with `deleted` (no longer stored) standing at the position when it is given.
+// The records from the position on and those before it are read at once. Where reads sent
+// together cost one wait, each side is read as far as the window could reach, so that the other
+// side fills it near an end of the table; elsewhere each side is read as far as it is wanted,
+// and only near an end a second read fills the window from the other side. Reads everything
+// first and changes the window only then: a failed read leaves it as it was.
+void RecordWindow::loadAt(const engine::KeyPosition& position, int row, int size, std::optional<Record> deleted)
 {
     using engine::Direction;
-    const int above = size - static_cast<int>(after.size());
-    auto [rows, reachedStart] =
-        readUpTo(Direction::Backward, engine::ReadFrom{m_reader.positionOf(after.front()), false}, above);
-    const int activeRow = static_cast<int>(rows.size());
-    std::reverse(rows.begin(), rows.end());
-    append(rows, after);
-
-    const int missing = size - static_cast<int>(rows.size());
-    if (missing > 0 && !reachedEnd) {
-        auto [more, reachedLast] =
-            readUpTo(Direction::Forward, engine::ReadFrom{m_reader.positionOf(rows.back()), false}, missing);
-        reachedEnd = reachedLast;
-        append(rows, more);
+    row = std::clamp(row, 0, size - 1);
+    const bool together = m_reader.readsTogether();
+    const int below = size - row;
+    const int forward = together ? size : below;
+    const int backward = together ? size : row;
+    std::vector<std::vector<Record>> sides =
+        m_reader.readEach({{Direction::Forward, engine::ReadFrom{position, true}, forward + 1},
+                           {Direction::Backward, engine::ReadFrom{position, false}, backward + 1}});
+    auto [after, reachedEnd] = upTo(std::move(sides[0]), forward);
+    if (deleted) {
+        after.insert(after.begin(), std::move(*deleted));
     }
-    m_rows = std::move(rows);
-    m_activeRow = activeRow;
+    auto [before, reachedStart] = upTo(std::move(sides[1]), backward);  // the nearest first
+
+    // Of what came, as many above as wanted, more where there are too few below, and the rest below.
+    const std::size_t takenBefore = std::min(
+        before.size(), static_cast<std::size_t>(size) - std::min(after.size(), static_cast<std::size_t>(below)));
+    reachedStart = reachedStart && takenBefore == before.size();
+    before.resize(takenBefore);
+    const std::size_t takenAfter = std::min(after.size(), static_cast<std::size_t>(size) - takenBefore);
+    reachedEnd = reachedEnd && takenAfter == after.size();
+    after.resize(takenAfter);
+
+    const int missing = size - static_cast<int>(after.size() + before.size());
+    if (missing > 0 && !reachedStart) {
+        reachedStart = readMore(before, Direction::Backward,
+                                before.empty() ? position : m_reader.positionOf(before.back()), missing);
+    } else if (missing > 0 && !reachedEnd) {
+        reachedEnd = readMore(after, Direction::Forward, m_reader.positionOf(after.back()), missing);
+    }
+    // The record at the position, or the first after it, else the last one.
+    const int activeRow = static_cast<int>(before.size()) - (after.empty() ? 1 : 0);
+    std::reverse(before.begin(), before.end());
+    append(before, after);
+    m_rows = std::move(before);
+    m_activeRow = m_rows.empty() ? -1 : activeRow;
     m_atStart = reachedStart;
     m_atEnd = reachedEnd;
+}
+
+// Reads up to `limit` records beyond `from` onto the end of `records`; whether that reached an end.
+bool RecordWindow::readMore(std::vector<Record>& records, engine::Direction direction, const engine::KeyPosition& from,
+                            int limit)
+{
+    auto [more, reachedEnd] = readUpTo(direction, engine::ReadFrom{from, false}, limit);
+    append(records, more);
+    return reachedEnd;
 }
 
 // Reads up to `count` records beyond the window's edge in `direction` and slides the window

@@ -16,14 +16,18 @@ public:
     // At most `limit` records beyond `from` (or from an end) in `direction`.
     virtual std::vector<Record> read(engine::Direction direction, const std::optional<engine::ReadFrom>& from,
                                      int limit) = 0;
+    // Several reads as read() makes them, in one go where the table can (engine::StoredTable::readEach).
+    virtual std::vector<std::vector<Record>> readEach(const std::vector<engine::ReadSpec>& reads);
+    // Whether readEach sends its reads together, so that reading more costs no extra wait.
+    virtual bool readsTogether() const { return false; }
     // A record's place in the current order.
     virtual engine::KeyPosition positionOf(const Record& record) const = 0;
 };
 
 // The records of a table that are in memory: a few consecutive ones around the current record,
 // as many as the controls show at once, and whether the first and the last record of the table
-// (or of its range) are among them. Every load is one or two keyset reads next to a known
-// position, so its cost does not depend on the table's size.
+// (or of its range) are among them. Every load is one keyset read next to a known position, or
+// two made at once, so its cost does not depend on the table's size.
 //
 // `size` is always the number of records wanted, at least 1. After a load the window holds
 // min(size, records available) records; the current row is -1 only when it holds none.
@@ -73,11 +77,13 @@ public:
     void showOnly(Record record);
 
 private:
-    void settleAround(std::vector<Record> after, bool reachedEnd, int size);
+    void loadAt(const engine::KeyPosition& position, int row, int size, std::optional<Record> deleted);
     int slide(engine::Direction direction, int count, int size);
     // Reads up to `limit` records, and whether that reached an end (fewer came than asked for).
     std::pair<std::vector<Record>, bool> readUpTo(engine::Direction direction,
                                                   const std::optional<engine::ReadFrom>& from, int limit);
+    bool readMore(std::vector<Record>& records, engine::Direction direction, const engine::KeyPosition& from,
+                  int limit);
 
     RecordReader& m_reader;
     std::vector<Record> m_rows;

@@ -322,6 +322,8 @@ private:
     // Reading records (RecordReader), and the record in the engine's terms.
     std::vector<Record> read(engine::Direction direction, const std::optional<engine::ReadFrom>& from,
                              int limit) override;
+    std::vector<std::vector<Record>> readEach(const std::vector<engine::ReadSpec>& reads) override;
+    bool readsTogether() const override { return m_store && m_store->readsTogether(); }
     engine::KeyPosition positionOf(const Record& record) const override;
     Record toRecord(const engine::Row& row);
     Record blankRecord() const;

@@ -17,6 +17,18 @@ std::vector<Record> Table::read(engine::Direction direction, const std::optional
     return records;
 }
 
+std::vector<std::vector<Record>> Table::readEach(const std::vector<engine::ReadSpec>& reads)
+{
+    std::vector<std::vector<Record>> records;
+    for (const std::vector<engine::Row>& rows : m_store->readEach(m_ordering.index(), m_ordering.range(), reads)) {
+        records.emplace_back();
+        for (const engine::Row& row : rows) {
+            records.back().push_back(toRecord(row));
+        }
+    }
+    return records;
+}
+
 engine::KeyPosition Table::positionOf(const Record& record) const
 {
     return m_ordering.positionOf(record);

@@ -141,11 +141,13 @@ std::optional<int> Table::countBeyond(int row, engine::Direction direction, int 
                                                           : std::nullopt;
 }
 
-// The lowest and highest key of the ordering within the range: two one-row seeks.
+// The lowest and highest key of the ordering within the range: two one-row seeks made at once.
 Table::KeySpan Table::keySpan()
 {
-    const auto lowest = read(engine::Direction::Forward, std::nullopt, 1);
-    const auto highest = read(engine::Direction::Backward, std::nullopt, 1);
+    const auto ends =
+        readEach({{engine::Direction::Forward, std::nullopt, 1}, {engine::Direction::Backward, std::nullopt, 1}});
+    const std::vector<Record>& lowest = ends[0];
+    const std::vector<Record>& highest = ends[1];
     if (lowest.empty() || highest.empty()) {
         return {};
     }

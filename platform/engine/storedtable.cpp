@@ -26,4 +26,14 @@ ColumnValues withoutColumn(const ColumnValues& values, int column)
     return rest;
 }
 
+std::vector<std::vector<Row>> StoredTable::readEach(const IndexDef& index, const std::optional<KeyRange>& range,
+                                                    const std::vector<ReadSpec>& reads)
+{
+    std::vector<std::vector<Row>> rows;
+    for (const ReadSpec& spec : reads) {
+        rows.push_back(read(index, range, spec.direction, spec.from, spec.limit));
+    }
+    return rows;
+}
+
 }  // namespace engine

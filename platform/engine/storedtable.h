@@ -41,6 +41,13 @@ struct ReadFrom {
     bool inclusive = false;
 };
 
+// One read of several made at once (StoredTable::readEach): from `from` on, or from an end.
+struct ReadSpec {
+    Direction direction = Direction::Forward;
+    std::optional<ReadFrom> from;
+    int limit = 0;
+};
+
 // A restriction of an index to the rows whose leading key lies between two values, both included.
 struct KeyRange {
     Value low;
@@ -92,6 +99,12 @@ public:
     // within `range` when one is given.
     virtual std::vector<Row> read(const IndexDef& index, const std::optional<KeyRange>& range, Direction direction,
                                   const std::optional<ReadFrom>& from, int limit) = 0;
+    // Several reads of one index and range, each as read() makes it, in one go: a server is sent
+    // them together and answers them in one round trip. The rows of each, in the order asked.
+    virtual std::vector<std::vector<Row>> readEach(const IndexDef& index, const std::optional<KeyRange>& range,
+                                                   const std::vector<ReadSpec>& reads);
+    // Whether readEach sends its reads together, so that a read more costs no extra wait.
+    virtual bool readsTogether() const { return false; }
     // The order in which the index's reads return keys (with the row number breaking ties).
     // The engine's one key order; a driver whose storage orders otherwise overrides it.
     virtual int compareKeys(const IndexDef& index, const Value& a, const Value& b) const
@@ -147,6 +160,9 @@ public:
     // in the driver's own unit: comparable between reads of one driver only. A driver that hands
     // out every row it examines counts rows.
     virtual std::uint64_t readWork() const { return rowsRead(); }
+    // How many times the table waited for a server's answer since it was opened: the round trips
+    // of its statements. Zero where no server answers (files, memory).
+    virtual std::uint64_t roundTrips() const { return 0; }
 };
 
 }  // namespace engine

@@ -14,12 +14,38 @@ using dataset::Record;
 using dataset::RecordWindow;
 using engine::Direction;
 
-// Records numbered 1..count, in number order; counts the records handed out.
+// Records numbered 1..count, in number order; counts the records handed out, and the waits for
+// them: one per read, or one per group of reads where they are sent together.
 class NumberedRecords : public dataset::RecordReader {
 public:
-    explicit NumberedRecords(int count) : m_count(count) {}
+    explicit NumberedRecords(int count, bool together = false) : m_count(count), m_together(together) {}
 
+    bool readsTogether() const override { return m_together; }
+    std::vector<std::vector<Record>> readEach(const std::vector<engine::ReadSpec>& reads) override
+    {
+        if (!m_together) {
+            return RecordReader::readEach(reads);
+        }
+        std::vector<std::vector<Record>> records;
+        for (const engine::ReadSpec& spec : reads) {
+            records.push_back(take(spec.direction, spec.from, spec.limit));
+        }
+        ++m_waits;
+        return records;
+    }
     std::vector<Record> read(Direction direction, const std::optional<engine::ReadFrom>& from, int limit) override
+    {
+        ++m_waits;
+        return take(direction, from, limit);
+    }
+    engine::KeyPosition positionOf(const Record& record) const override { return {{}, record.number.value_or(0)}; }
+
+    int read() const { return m_read; }
+    int waits() const { return m_waits; }
+    void failNextRead() { m_failNext = true; }
+
+private:
+    std::vector<Record> take(Direction direction, const std::optional<engine::ReadFrom>& from, int limit)
     {
         if (m_failNext) {
             m_failNext = false;
@@ -29,6 +55,7 @@ public:
         std::int64_t number = forward ? 1 : m_count;
         if (from) {
             number = from->position.number + (forward ? 1 : -1) * (from->inclusive ? 0 : 1);
+            number = forward ? std::max<std::int64_t>(number, 1) : std::min<std::int64_t>(number, m_count);
         }
         std::vector<Record> records;
         for (; number >= 1 && number <= m_count && static_cast<int>(records.size()) < limit;
@@ -38,14 +65,11 @@ public:
         m_read += static_cast<int>(records.size());
         return records;
     }
-    engine::KeyPosition positionOf(const Record& record) const override { return {{}, record.number.value_or(0)}; }
 
-    int read() const { return m_read; }
-    void failNextRead() { m_failNext = true; }
-
-private:
     int m_count;
+    bool m_together;
     int m_read = 0;
+    int m_waits = 0;
     bool m_failNext = false;
 };
 
@@ -93,7 +117,7 @@ TEST(RecordWindow, eachLoadAndMoveHoldsTheRightRecordsAndReadsFew)
          [](RecordWindow& w) {
              w.loadAround({{}, 99}, 1, kSize);
          },
-         "8 9 (10)>", 4},
+         "8 9 (10)>", 5},
         {"next within the window", 10,
          [](RecordWindow& w) {
              w.loadFirst(kSize);
@@ -151,6 +175,28 @@ TEST(RecordWindow, eachLoadAndMoveHoldsTheRightRecordsAndReadsFew)
         EXPECT_EQ(render(window), test.window);
         EXPECT_EQ(records.read(), test.recordsRead);
     }
+}
+
+// Where reads sent together cost one wait, a window around any position, near an end of the
+// table as well, is one wait, and holds what it holds where each read costs a wait of its own.
+TEST(RecordWindow, aWindowAroundAPositionIsOneWaitWhereReadsGoTogether)
+{
+    const std::vector<std::pair<std::int64_t, int>> places = {{5, 1}, {1, 2}, {2, 0}, {9, 0}, {10, 1}, {99, 1}};
+    for (const auto& [number, row] : places) {
+        SCOPED_TRACE(std::to_string(number) + " in row " + std::to_string(row));
+        NumberedRecords oneByOne(10);
+        RecordWindow expected(oneByOne);
+        expected.loadAround({{}, number}, row, kSize);
+        NumberedRecords together(10, true);
+        RecordWindow window(together);
+        window.loadAround({{}, number}, row, kSize);
+        EXPECT_EQ(render(window), render(expected));
+        EXPECT_EQ(together.waits(), 1);
+    }
+    NumberedRecords few(2, true);
+    RecordWindow window(few);
+    window.loadAround({{}, 2}, 2, kSize);
+    EXPECT_EQ(render(window), "|1 (2)>");
 }
 
 TEST(RecordWindow, aFailedReadLeavesTheWindowAsItWas)

@@ -19,6 +19,13 @@ constexpr int kWindow = 20;
 // Rows beyond the window an operation may read: the look-ahead rows that tell whether an end
 // of the table was reached, one per seek.
 constexpr int kSlack = 4;
+
+// The most rows an operation may read: a window's worth; twice that where reads go out together
+// (a server), since each side of a position is then read as far as the window could reach.
+std::uint64_t mostRows(bool readsTogether)
+{
+    return static_cast<std::uint64_t>((readsTogether ? 2 : 1) * kWindow + kSlack);
+}
 constexpr int kSmall = 1000;
 constexpr int kLarge = 100000;
 
@@ -177,26 +184,30 @@ std::vector<Operation> equalKeyOperations()
 struct Cost {
     std::uint64_t rows = 0;
     std::uint64_t work = 0;
+    std::uint64_t roundTrips = 0;
+    bool readsTogether = false;
 };
 
 Cost costOf(const Operation& operation, const engine::Location& location)
 {
     GoodsTable goods(kWindow, location);
     operation.prepare(goods);
-    const Cost before{goods.table().rowsRead(), goods.table().readWork()};
+    const auto roundTrips = [&] { return goods.store() != nullptr ? goods.store()->roundTrips() : 0; };
+    const Cost before{goods.table().rowsRead(), goods.table().readWork(), roundTrips()};
     operation.run(goods);
     EXPECT_TRUE(operation.landed(goods.table())) << goods.current();
-    return {goods.table().rowsRead() - before.rows, goods.table().readWork() - before.work};
+    return {goods.table().rowsRead() - before.rows, goods.table().readWork() - before.work,
+            roundTrips() - before.roundTrips, goods.store()->readsTogether()};
 }
 
 TEST(Scale, eachOperationReadsAWindowWhateverTheTableSize)
 {
     for (const Operation& operation : kOperations) {
         SCOPED_TRACE(operation.name);
-        const std::uint64_t small = costOf(operation, goodsLocation(manyProducts, kSmall)).rows;
-        const std::uint64_t large = costOf(operation, goodsLocation(manyProducts, kLarge)).rows;
-        EXPECT_LE(large, static_cast<std::uint64_t>(kWindow + kSlack));
-        EXPECT_EQ(large, small);
+        const Cost small = costOf(operation, goodsLocation(manyProducts, kSmall));
+        const Cost large = costOf(operation, goodsLocation(manyProducts, kLarge));
+        EXPECT_LE(large.rows, mostRows(large.readsTogether));
+        EXPECT_EQ(large.rows, small.rows);
     }
 }
 
@@ -208,9 +219,29 @@ TEST(Scale, equalKeysCostNothingExtra)
         SCOPED_TRACE(operation.name);
         const Cost small = costOf(operation, goodsLocation(halfAlikeProducts, kSmall));
         const Cost large = costOf(operation, goodsLocation(halfAlikeProducts, kLarge));
-        EXPECT_LE(large.rows, static_cast<std::uint64_t>(kWindow + kSlack));
+        EXPECT_LE(large.rows, mostRows(large.readsTogether));
         EXPECT_EQ(large.rows, small.rows);
         EXPECT_LE(large.work, small.work + small.work / 10);
+    }
+}
+
+// On a server a read waits for one answer: the reads it makes go out together, each statement
+// prepared in the same round trip on its first use; a move within the window asks nothing. A
+// save waits for its write (and for its statement's preparing, on its first use) and then for
+// the window read after it; a new record first for its number. Cancelling a range looks the
+// current record up by its number before reading around it.
+TEST(ScaleOnServer, aReadIsOneRoundTrip)
+{
+    const std::map<std::string, std::uint64_t> most = {
+        {"post edit", 3}, {"post insert", 4}, {"delete", 3}, {"cancel range", 2}};
+    const engine::Location location = goodsLocation(manyProducts, kSmall);
+    for (const Operation& operation : kOperations) {
+        if (std::string(operation.name) == "open") {
+            continue;
+        }
+        SCOPED_TRACE(operation.name);
+        const auto limit = most.find(operation.name);
+        EXPECT_LE(costOf(operation, location).roundTrips, limit != most.end() ? limit->second : 1);
     }
 }
 

@@ -92,7 +92,8 @@ std::string replayedJournal(const GoodsFixture& fixture, const std::vector<Produ
         replay(records, line, loaded);
     }
     std::string text;
-    for (const auto& [number, fields] : records) {
+    for (const auto& [number, record] : records) {
+        const ReplayedRecord& fields = record;  // a lambda cannot capture a structured binding
         const bool isNew = number > static_cast<std::int64_t>(loaded.size());
         const std::string shownNumber = isNew ? "new" : std::to_string(number);
         const auto field = [&fields](const char* name) {

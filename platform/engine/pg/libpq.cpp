@@ -43,8 +43,10 @@ Libpq loadLibpq()
     load(library, "PQconninfoFree", functions.PQconninfoFree);
     load(library, "PQconninfoParse", functions.PQconninfoParse);
     load(library, "PQconsumeInput", functions.PQconsumeInput);
+    load(library, "PQenterPipelineMode", functions.PQenterPipelineMode);
     load(library, "PQerrorMessage", functions.PQerrorMessage);
     load(library, "PQexec", functions.PQexec);
+    load(library, "PQexitPipelineMode", functions.PQexitPipelineMode);
     load(library, "PQfinish", functions.PQfinish);
     load(library, "PQfreeCancel", functions.PQfreeCancel);
     load(library, "PQfreemem", functions.PQfreemem);
@@ -58,6 +60,7 @@ Libpq loadLibpq()
     load(library, "PQnfields", functions.PQnfields);
     load(library, "PQnotifies", functions.PQnotifies);
     load(library, "PQntuples", functions.PQntuples);
+    load(library, "PQpipelineSync", functions.PQpipelineSync);
     load(library, "PQprepare", functions.PQprepare);
     load(library, "PQputCopyData", functions.PQputCopyData);
     load(library, "PQputCopyEnd", functions.PQputCopyEnd);
@@ -66,6 +69,7 @@ Libpq loadLibpq()
     load(library, "PQresetStart", functions.PQresetStart);
     load(library, "PQresultErrorField", functions.PQresultErrorField);
     load(library, "PQresultStatus", functions.PQresultStatus);
+    load(library, "PQsendPrepare", functions.PQsendPrepare);
     load(library, "PQsendQueryPrepared", functions.PQsendQueryPrepared);
     load(library, "PQsetNoticeProcessor", functions.PQsetNoticeProcessor);
     load(library, "PQsocket", functions.PQsocket);

@@ -16,8 +16,10 @@ struct Libpq {
     decltype(&::PQconninfoFree) PQconninfoFree = nullptr;
     decltype(&::PQconninfoParse) PQconninfoParse = nullptr;
     decltype(&::PQconsumeInput) PQconsumeInput = nullptr;
+    decltype(&::PQenterPipelineMode) PQenterPipelineMode = nullptr;
     decltype(&::PQerrorMessage) PQerrorMessage = nullptr;
     decltype(&::PQexec) PQexec = nullptr;
+    decltype(&::PQexitPipelineMode) PQexitPipelineMode = nullptr;
     decltype(&::PQfinish) PQfinish = nullptr;
     decltype(&::PQfreeCancel) PQfreeCancel = nullptr;
     decltype(&::PQfreemem) PQfreemem = nullptr;
@@ -31,6 +33,7 @@ struct Libpq {
     decltype(&::PQnfields) PQnfields = nullptr;
     decltype(&::PQnotifies) PQnotifies = nullptr;
     decltype(&::PQntuples) PQntuples = nullptr;
+    decltype(&::PQpipelineSync) PQpipelineSync = nullptr;
     decltype(&::PQprepare) PQprepare = nullptr;
     decltype(&::PQputCopyData) PQputCopyData = nullptr;
     decltype(&::PQputCopyEnd) PQputCopyEnd = nullptr;
@@ -39,6 +42,7 @@ struct Libpq {
     decltype(&::PQresetStart) PQresetStart = nullptr;
     decltype(&::PQresultErrorField) PQresultErrorField = nullptr;
     decltype(&::PQresultStatus) PQresultStatus = nullptr;
+    decltype(&::PQsendPrepare) PQsendPrepare = nullptr;
     decltype(&::PQsendQueryPrepared) PQsendQueryPrepared = nullptr;
     decltype(&::PQsetNoticeProcessor) PQsetNoticeProcessor = nullptr;
     decltype(&::PQsocket) PQsocket = nullptr;

@@ -44,6 +44,24 @@ bool succeeded(const PGresult* result)
     return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
 }
 
+std::vector<PgType> typesOf(const sql::Statement& statement)
+{
+    std::vector<PgType> types;
+    for (sql::SqlType type : statement.parameters) {
+        types.push_back(pgTypeOf(type));
+    }
+    return types;
+}
+
+std::vector<Oid> oidsOf(const std::vector<PgType>& types)
+{
+    std::vector<Oid> oids;
+    for (PgType type : types) {
+        oids.push_back(oidOf(type));
+    }
+    return oids;
+}
+
 bool socketReadable(int socket, std::chrono::milliseconds wait)
 {
     pollfd descriptor{socket, POLLIN, 0};
@@ -188,10 +206,8 @@ const std::string& PgConnection::prepare(const std::string& sql, const std::vect
         return found->second;
     }
     const std::string name = "sklad_" + std::to_string(++m_statementsPrepared);
-    std::vector<Oid> oids;
-    for (PgType type : types) {
-        oids.push_back(oidOf(type));
-    }
+    const std::vector<Oid> oids = oidsOf(types);
+    countRoundTrip();
     const ResultHandle result(
         libpq().PQprepare(m_connection, name.c_str(), sql.c_str(), static_cast<int>(oids.size()), oids.data()));
     if (!succeeded(result.get())) {
@@ -238,8 +254,33 @@ bool PgConnection::requestCancel()
     return sent;
 }
 
+void PgConnection::sendPrepare(const std::string& name, const std::string& sql, const std::vector<PgType>& types)
+{
+    const std::vector<Oid> oids = oidsOf(types);
+    if (libpq().PQsendPrepare(m_connection, name.c_str(), sql.c_str(), static_cast<int>(oids.size()), oids.data())
+        != 1) {
+        fail(nullptr);
+    }
+}
+
 PgResult PgConnection::runPrepared(const std::string& name, const std::vector<PgType>& types,
                                    const std::vector<Value>& values)
+{
+    m_cancelRequested = false;
+    sendPrepared(name, types, values);
+    countRoundTrip();
+    ResultHandle result(awaitResult());
+    if (!result || !succeeded(result.get())) {
+        fail(result.get());
+    }
+    m_cancelRequested = false;
+    PgResult rows(result.release());
+    countReadWork(static_cast<std::uint64_t>(rows.rows()));
+    return rows;
+}
+
+void PgConnection::sendPrepared(const std::string& name, const std::vector<PgType>& types,
+                                const std::vector<Value>& values)
 {
     std::vector<std::string> encoded(values.size());
     std::vector<const char*> pointers(values.size(), nullptr);
@@ -251,20 +292,11 @@ PgResult PgConnection::runPrepared(const std::string& name, const std::vector<Pg
             lengths[i] = static_cast<int>(encoded[i].size());
         }
     }
-    m_cancelRequested = false;
     if (libpq().PQsendQueryPrepared(m_connection, name.c_str(), static_cast<int>(values.size()), pointers.data(),
                                     lengths.data(), formats.data(), kBinaryFormat)
         != 1) {
         fail(nullptr);
     }
-    ResultHandle result(awaitResult());
-    if (!result || !succeeded(result.get())) {
-        fail(result.get());
-    }
-    m_cancelRequested = false;
-    PgResult rows(result.release());
-    countReadWork(static_cast<std::uint64_t>(rows.rows()));
-    return rows;
 }
 
 PgResult PgConnection::run(const std::string& sql, const std::vector<PgType>& types, const std::vector<Value>& values)
@@ -275,19 +307,82 @@ PgResult PgConnection::run(const std::string& sql, const std::vector<PgType>& ty
 
 void PgConnection::runScript(const std::string& sql)
 {
+    countRoundTrip();
     const ResultHandle result(libpq().PQexec(m_connection, sql.c_str()));
     if (!succeeded(result.get())) {
         fail(result.get());
     }
 }
 
+// A read is prepared on its first use in the same round trip as it runs.
 std::vector<sql::SqlRow> PgConnection::query(const sql::Statement& statement, const std::vector<Value>& arguments)
 {
-    std::vector<PgType> types;
-    for (sql::SqlType type : statement.parameters) {
-        types.push_back(pgTypeOf(type));
+    return std::move(queryEach({{statement, arguments}}).front());
+}
+
+// The statements go out in one pipeline, one flush, each prepared in it on its first use, and
+// their answers come back in one round trip. The server runs them in turn; when one fails, it
+// skips the rest.
+std::vector<std::vector<sql::SqlRow>> PgConnection::queryEach(const std::vector<sql::BoundStatement>& statements)
+{
+    ensureConnected();
+    if (libpq().PQenterPipelineMode(m_connection) != 1) {
+        fail(nullptr);
     }
-    return run(statement.sql, types, arguments).all();
+    m_cancelRequested = false;
+    std::vector<std::string> answers;  // what each answer is for: the SQL prepared, or "" for a query's rows
+    for (const sql::BoundStatement& each : statements) {
+        const std::vector<PgType> types = typesOf(each.statement);
+        auto found = m_prepared.find(each.statement.sql);
+        if (found == m_prepared.end()) {
+            found = m_prepared.emplace(each.statement.sql, "sklad_" + std::to_string(++m_statementsPrepared)).first;
+            sendPrepare(found->second, each.statement.sql, types);
+            answers.push_back(each.statement.sql);
+        }
+        sendPrepared(found->second, types, each.arguments);
+        answers.emplace_back();
+    }
+    if (libpq().PQpipelineSync(m_connection) != 1) {
+        fail(nullptr);
+    }
+    countRoundTrip();
+    return pipelineResults(answers);
+}
+
+// The answers of a pipeline and its end; the pipeline is left once every answer is in. A lost
+// connection leaves it behind, and the connection made again has none. A statement whose
+// preparing failed is prepared afresh at its next use.
+std::vector<std::vector<sql::SqlRow>> PgConnection::pipelineResults(const std::vector<std::string>& answers)
+{
+    std::vector<std::vector<sql::SqlRow>> rows;
+    ResultHandle failure;
+    for (const std::string& prepared : answers) {
+        ResultHandle result(awaitResult());
+        if (!result) {
+            fail(nullptr);
+        }
+        if (!succeeded(result.get())) {
+            if (!prepared.empty()) {
+                m_prepared.erase(prepared);
+            }
+            if (!failure) {
+                failure = std::move(result);
+            }
+        } else if (prepared.empty()) {
+            PgResult each(result.release());
+            countReadWork(static_cast<std::uint64_t>(each.rows()));
+            rows.push_back(each.all());
+        }
+    }
+    const ResultHandle end(awaitResult());
+    if (libpq().PQresultStatus(end.get()) != PGRES_PIPELINE_SYNC || libpq().PQexitPipelineMode(m_connection) != 1) {
+        fail(failure ? failure.get() : end.get());
+    }
+    if (failure) {
+        fail(failure.get());
+    }
+    m_cancelRequested = false;
+    return rows;
 }
 
 // Once a statement that commits is sent, a lost connection leaves its outcome unknown.
@@ -318,10 +413,7 @@ std::vector<sql::WriteResult> PgConnection::write(const std::vector<sql::BoundSt
 
 sql::WriteResult PgConnection::writeOne(const sql::BoundStatement& statement)
 {
-    std::vector<PgType> types;
-    for (sql::SqlType type : statement.statement.parameters) {
-        types.push_back(pgTypeOf(type));
-    }
+    const std::vector<PgType> types = typesOf(statement.statement);
     const PgResult result = runPrepared(prepare(statement.statement.sql, types), types, statement.arguments);
     return {result.changed(), result.all()};
 }

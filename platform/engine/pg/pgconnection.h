@@ -58,6 +58,8 @@ public:
     void commit() override;
     void rollback() override;
     std::vector<sql::SqlRow> query(const sql::Statement& statement, const std::vector<Value>& arguments) override;
+    bool queriesTogether() const override { return true; }
+    std::vector<std::vector<sql::SqlRow>> queryEach(const std::vector<sql::BoundStatement>& statements) override;
     // One statement alone, its own transaction; several in a transaction begun for them.
     std::vector<sql::WriteResult> write(const std::vector<sql::BoundStatement>& statements) override;
     void execute(const std::string& sql) override { runScript(sql); }
@@ -86,6 +88,9 @@ private:
     bool reconnectStep();
     const std::string& prepare(const std::string& sql, const std::vector<PgType>& types);
     PgResult runPrepared(const std::string& name, const std::vector<PgType>& types, const std::vector<Value>& values);
+    void sendPrepared(const std::string& name, const std::vector<PgType>& types, const std::vector<Value>& values);
+    void sendPrepare(const std::string& name, const std::string& sql, const std::vector<PgType>& types);
+    std::vector<std::vector<sql::SqlRow>> pipelineResults(const std::vector<std::string>& answers);
     sql::WriteResult writeOne(const sql::BoundStatement& statement);
     pg_result* awaitResult();
     bool requestCancel();

@@ -73,6 +73,18 @@ public:
     // Runs a statement, prepared once per connection, with `arguments` bound in order; returns
     // the rows it gives.
     virtual std::vector<SqlRow> query(const Statement& statement, const std::vector<Value>& arguments) = 0;
+    // Runs several reads as query() does, sent together where the storage allows; the rows of
+    // each, in the order given.
+    // Whether queryEach sends its statements together (one round trip to a server).
+    virtual bool queriesTogether() const { return false; }
+    virtual std::vector<std::vector<SqlRow>> queryEach(const std::vector<BoundStatement>& statements)
+    {
+        std::vector<std::vector<SqlRow>> rows;
+        for (const BoundStatement& each : statements) {
+            rows.push_back(query(each.statement, each.arguments));
+        }
+        return rows;
+    }
     // Runs the statements as one transaction, durable once it returns; what each did.
     virtual std::vector<WriteResult> write(const std::vector<BoundStatement>& statements) = 0;
     // Runs a statement within the transaction begun (or one that needs none: a schema's).
@@ -109,13 +121,17 @@ public:
     // The work the reads did, in the storage's own unit (SQLite's virtual machine steps, rows
     // for a server that does not say); comparable between reads of one connection only.
     std::uint64_t readWork() const { return m_readWork; }
+    // The waits for a server's answer so far (StoredTable::roundTrips).
+    std::uint64_t roundTrips() const { return m_roundTrips; }
 
 protected:
     void countReadWork(std::uint64_t work) { m_readWork += work; }
+    void countRoundTrip() { ++m_roundTrips; }
 
 private:
     std::vector<std::string> m_context;
     std::uint64_t m_readWork = 0;
+    std::uint64_t m_roundTrips = 0;
 };
 
 }  // namespace engine::sql

@@ -14,12 +14,15 @@ constexpr std::int64_t kManyRows = 10000;
 // storing a row in the same moment.
 constexpr int kNumberAttempts = 8;
 
-// Whether a read from `from` takes every row of its key: a search for the key alone, which is
-// then one seek on the key.
-bool startsAtWholeKey(const ReadFrom& from, Direction direction)
+// Whether a read from `from` takes every row of its key (a search for the key) or none of them
+// (the rows before a key searched for, read backwards): either is one seek on the key alone.
+bool takesWholeKey(const ReadFrom& from, Direction direction)
 {
-    const std::int64_t before = direction == Direction::Forward ? kLowestNumber : kHighestNumber;
-    return from.inclusive && from.position.number == before;
+    const bool forward = direction == Direction::Forward;
+    if (from.inclusive) {
+        return from.position.number == (forward ? kLowestNumber : kHighestNumber);
+    }
+    return from.position.number == (forward ? kHighestNumber : kLowestNumber);
 }
 
 Value scalarOf(const std::vector<SqlRow>& rows)
@@ -88,7 +91,7 @@ ReadShape SqlTable::shapeOf(const IndexDef& index, bool ranged, Direction direct
     shape.inclusive = from->inclusive;
     if (index.primary) {
         shape.seek = Seek::SameKey;
-    } else if (startsAtWholeKey(*from, direction)) {
+    } else if (takesWholeKey(*from, direction)) {
         shape.seek = Seek::BeyondKey;
     } else {
         shape.seek = m_dialect->seeksKeyAndNumber() ? Seek::KeyAndNumber : Seek::SameKey;
@@ -120,12 +123,41 @@ std::pair<Statement, std::vector<Value>> SqlTable::firstStatementOf(const IndexD
             m_statements.readArguments(index, range, position, limit)};
 }
 
+// Where every read is one statement, the reads are sent together; otherwise one by one.
+bool SqlTable::readsTogether() const
+{
+    return m_dialect->seeksKeyAndNumber() && m_connection->queriesTogether();
+}
+
+std::vector<std::vector<Row>> SqlTable::readEach(const IndexDef& index, const std::optional<KeyRange>& range,
+                                                 const std::vector<ReadSpec>& reads)
+{
+    if (!readsTogether()) {
+        return StoredTable::readEach(index, range, reads);
+    }
+    std::vector<BoundStatement> statements;
+    for (const ReadSpec& spec : reads) {
+        auto [statement, arguments] = firstStatementOf(index, range, spec.direction, spec.from, spec.limit);
+        statements.push_back({std::move(statement), std::move(arguments)});
+    }
+    std::vector<std::vector<SqlRow>> found = withLockWait([&] { return m_connection->queryEach(statements); });
+    std::vector<std::vector<Row>> rows;
+    for (std::vector<SqlRow>& each : found) {
+        rows.push_back(rowsOf(std::move(each)));
+    }
+    return rows;
+}
+
 std::vector<Row> SqlTable::readRows(const IndexDef& index, const ReadShape& shape, const std::optional<KeyRange>& range,
                                     const ReadFrom* from, int limit)
 {
     const Statement& statement = readStatement(index, shape);
-    std::vector<SqlRow> found = withLockWait(
-        [&] { return m_connection->query(statement, m_statements.readArguments(index, range, from, limit)); });
+    return rowsOf(withLockWait(
+        [&] { return m_connection->query(statement, m_statements.readArguments(index, range, from, limit)); }));
+}
+
+std::vector<Row> SqlTable::rowsOf(std::vector<SqlRow> found)
+{
     const auto number = static_cast<std::size_t>(m_statements.numberColumn());
     std::vector<Row> rows(found.size());
     for (std::size_t i = 0; i < found.size(); ++i) {

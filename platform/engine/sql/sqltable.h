@@ -39,6 +39,9 @@ public:
     bool isReadOnly() const override { return m_readOnly; }
     std::vector<Row> read(const IndexDef& index, const std::optional<KeyRange>& range, Direction direction,
                           const std::optional<ReadFrom>& from, int limit) override;
+    std::vector<std::vector<Row>> readEach(const IndexDef& index, const std::optional<KeyRange>& range,
+                                           const std::vector<ReadSpec>& reads) override;
+    bool readsTogether() const override;
     std::int64_t insert(const ColumnValues& values) override;
     void update(std::int64_t number, const ColumnValues& expected, const ColumnValues& changes) override;
     void remove(std::int64_t number, const ColumnValues& expected) override;
@@ -51,6 +54,7 @@ public:
     bool changedElsewhere() override { return m_connection->changedElsewhere(); }
     std::uint64_t rowsRead() const override { return m_rowsRead; }
     std::uint64_t readWork() const override { return m_connection->readWork(); }
+    std::uint64_t roundTrips() const override { return m_connection->roundTrips(); }
 
     SqlConnection& connection() { return *m_connection; }
     // The SQL of every read statement made so far.
@@ -67,6 +71,7 @@ private:
     const Statement& readStatement(const IndexDef& index, const ReadShape& shape);
     std::vector<Row> readRows(const IndexDef& index, const ReadShape& shape, const std::optional<KeyRange>& range,
                               const ReadFrom* from, int limit);
+    std::vector<Row> rowsOf(std::vector<SqlRow> found);
     void store(Save& save);
     bool settleBefore(Save& save);
     void writeRow(Save& save);
