@@ -37,24 +37,29 @@ struct Saved {
     bool stuck = false;
 };
 
-// Saves the product until the server takes it; false when none does within the failover time.
+// Adds the product and saves it until the server takes it, starting again when even the new
+// record could not be read for; false when no server takes it within the failover time.
 bool saveUntilTaken(GoodsTable& goods, const std::string& name, Saved& saved)
 {
-    goods.table().append();
-    goods.fields().name->setValue(QString::fromStdString(name));
-    goods.fields().kol->setValue(1.0);
-    goods.fields().cena->setValue(2.0);
+    bool posted = false;
     const auto deadline = Clock::now() + kFailoverTime;
     while (Clock::now() < deadline) {
         try {
+            if (!goods.table().isEditing()) {
+                if (posted) {
+                    return true;  // stored; only reading the window again failed
+                }
+                goods.table().append();
+                goods.fields().name->setValue(QString::fromStdString(name));
+                goods.fields().kol->setValue(1.0);
+                goods.fields().cena->setValue(2.0);
+            }
+            posted = true;
             goods.table().post();
             return true;
         } catch (const std::exception& error) {
             ++saved.failures;
             EXPECT_EQ(std::string(error.what()).rfind("Record was changed", 0), std::string::npos) << error.what();
-            if (!goods.table().isEditing()) {
-                return true;  // stored; only reading the window again failed
-            }
         }
         QThread::msleep(100);
     }
@@ -79,13 +84,18 @@ Saved saveThroughFailover(OwnServer& server, std::uint32_t seed)
     });
     Saved saved;
     int afterFailover = 0;
-    for (int i = 1; afterFailover < kSavesAfterFailover && !saved.stuck; ++i) {
-        const std::string name = "Товар " + std::to_string(i);
-        saved.stuck = !saveUntilTaken(goods, name, saved);
-        if (!saved.stuck) {
-            saved.acknowledged.push_back(name);
-            afterFailover += promoted ? 1 : 0;
+    try {
+        for (int i = 1; afterFailover < kSavesAfterFailover && !saved.stuck; ++i) {
+            const std::string name = "Товар " + std::to_string(i);
+            saved.stuck = !saveUntilTaken(goods, name, saved);
+            if (!saved.stuck) {
+                saved.acknowledged.push_back(name);
+                afterFailover += promoted ? 1 : 0;
+            }
         }
+    } catch (const std::exception& error) {
+        ADD_FAILURE() << error.what();
+        saved.stuck = true;
     }
     failover.join();
     std::printf("killed after %lld ms: %zu products acknowledged, %d saves failed and were made again\n",

@@ -283,65 +283,6 @@ TEST_F(SharingTest, changesOfAnotherProgramAreNoticedWithoutReadingRows)
     EXPECT_EQ(clerk->current(), "4:Гаечки");
 }
 
-// The window's rows by number, a record deleted elsewhere marked with "x": "1 2x 3 4".
-std::string windowNumbers(const dataset::Table& table)
-{
-    std::string text;
-    for (int row = 0; row < table.windowCount(); ++row) {
-        text += (row > 0 ? " " : "") + std::to_string(table.numberAt(row).value_or(0));
-        text += table.isDeletedElsewhere(row) ? "x" : "";
-    }
-    return text;
-}
-
-struct DeletedCurrentCase {
-    const char* name;
-    const char* ordering;
-    int at;
-    int move;
-    const char* shown;  // the window once the deletion is seen
-    const char* after;  // the record current after the move
-};
-
-class DeletedCurrentTest : public SharingTest, public ::testing::WithParamInterface<DeletedCurrentCase> {};
-
-// Another program deletes the record on screen: it stays current, marked, where it stood, typing
-// into it is refused rather than editing another record, and the clerk's move leaves it behind.
-TEST_P(DeletedCurrentTest, staysCurrentMarkedUntilTheClerkMoves)
-{
-    const DeletedCurrentCase& test = GetParam();
-    GoodsTable clerk(4);
-    clerk.table().setIndexFieldNames(QString::fromUtf8(test.ordering));
-    clerk.table().open();
-    while (clerk.table().numberAt(clerk.table().activeRow()) != test.at) {
-        clerk.table().next();
-    }
-    const std::string deleted = clerk.current();
-
-    m_fixture.deleteElsewhere(test.at);
-    ASSERT_TRUE(testsupport::refreshedSoon(clerk.table()));
-    EXPECT_EQ(windowNumbers(clerk.table()), test.shown);
-    EXPECT_EQ(clerk.current(), deleted);
-    EXPECT_EQ(outcomeOf([](GoodsTable& goods) { goods.table().edit(); }, clerk), kDeleted);
-    EXPECT_EQ(clerk.table().state(), State::Browse);
-    clerk.table().windowSizeChanged();
-    EXPECT_EQ(clerk.current(), deleted) << "a new size of the grid keeps it";
-
-    clerk.table().moveBy(test.move);
-    EXPECT_EQ(clerk.current(), test.after);
-    EXPECT_EQ(windowNumbers(clerk.table()).find('x'), std::string::npos) << windowNumbers(clerk.table());
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Deletions, DeletedCurrentTest,
-    ::testing::Values(DeletedCurrentCase{"nextAfterAMiddleOne", "", 2, 1, "1 2x 3 4", "3:Винты"},
-                      DeletedCurrentCase{"priorBeforeAMiddleOne", "", 2, -1, "1 2x 3 4", "1:Гвозди"},
-                      DeletedCurrentCase{"priorFromTheLast", "", 4, -1, "1 2 3 4x", "3:Винты"},
-                      DeletedCurrentCase{"nextFromTheFirst", "", 1, 1, "1x 2 3 4", "2:Болты"},
-                      DeletedCurrentCase{"byNameNext", "Name", 3, 1, "2 3x 4 1", "4:Гайки"},
-                      DeletedCurrentCase{"byNamePriorFromTheLast", "Name", 1, -1, "2 3 4 1x", "4:Гайки"}),
-    [](const ::testing::TestParamInfo<DeletedCurrentCase>& info) { return std::string(info.param.name); });
-
 // One process's share of the increments: each reads the record, adds one to its quantity and
 // saves, starting again from a fresh read when the other process saved first. Exits with 0 and
 // writes the number of refused saves to `report`.

@@ -237,7 +237,10 @@ sql::SqlDriver::Connected SqliteDriver::connect(const Location& location, const 
         return connectFile(location.address, path, context);
     } catch (const EngineError& failure) {
         removeMadeWhenAlone(sideFiles, path);
-        throw toldAsFullDisk(failure, location.address);
+        if (const std::optional<EngineError> full = toldAsFullDisk(failure, location.address)) {
+            throw *full;
+        }
+        throw;
     }
 }
 

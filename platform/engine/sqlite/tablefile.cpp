@@ -119,11 +119,11 @@ void SideFiles::removeMade() const
     }
 }
 
-EngineError toldAsFullDisk(const EngineError& failure, const std::string& directory)
+std::optional<EngineError> toldAsFullDisk(const EngineError& failure, const std::string& directory)
 {
     const bool diskFailure = failure.code() == kDiskFull || failure.code() == kWriteFailed;
     if (!diskFailure || freeBytes(directory) >= kRoomNeeded) {
-        return failure;
+        return std::nullopt;
     }
     return retold(failure, kDiskFull,
                   "The disk is full: free at least 1 MB on the disk that holds the table's directory, then open the "

@@ -5,6 +5,7 @@
 #include <engine/engineerror.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,8 @@ private:
 };
 
 // `failure`, an open's of a table in `directory`, told again when the disk there is full: the
-// disk is full, and how much to free. Any other failure as it is.
-EngineError toldAsFullDisk(const EngineError& failure, const std::string& directory);
+// disk is full, and how much to free. None for any other failure.
+std::optional<EngineError> toldAsFullDisk(const EngineError& failure, const std::string& directory);
 
 // Makes a new table file at `path` by `fill` on a connection to a file of its own beside it,
 // "<path>.part", which takes the name only once it is whole and on the disk: a power cut or a
