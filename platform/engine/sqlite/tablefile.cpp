@@ -91,7 +91,8 @@ void makeWholeFile(const std::string& path, const std::function<void(sqlite3*)>&
             execute(db.get(), "PRAGMA wal_checkpoint(TRUNCATE)", context);
         }
         std::filesystem::rename(part, path);
-        syncDirectory(std::filesystem::path(path).parent_path().string(), context);
+        const std::filesystem::path directory = std::filesystem::path(path).parent_path();
+        syncDirectory(directory.empty() ? "." : directory.string(), context);
     } catch (const std::filesystem::filesystem_error&) {
         removeWithSideFiles(part);
         throw EngineError(kWriteFailed, "The table file could not be written", context);
