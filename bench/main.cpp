@@ -3,8 +3,11 @@
 // SQLite, printed as one table. The tables are generated once into bench/data (or
 // $SKLAD_BENCH_DATA) and reused. --prepare-only generates them and prints their directories.
 // With --server the same goods are copied (once) to the PostgreSQL database $SKLAD_BENCH_SERVER
-// names, a schema per size, and measured there against raw libpq.
+// names, a schema per size, and measured there against raw libpq. With --rtt MS as well, every
+// action on both sides is also measured through a proxy that delays each round trip by MS
+// milliseconds, and the table shows how many round trips each took.
 #include "actions.h"
+#include "delayedserver.h"
 #include "filecache.h"
 #include "goodsdata.h"
 #include "ratioreporter.h"
@@ -20,6 +23,8 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -37,8 +42,18 @@ struct Options {
     bool tenMillion = false;
     bool prepareOnly = false;
     bool server = false;
+    int rttMillis = 0;
     std::vector<char*> benchmarkArgs;
 };
+
+int rttMillisOf(const char* text)
+{
+    const int millis = std::atoi(text);
+    if (millis <= 0) {
+        throw std::runtime_error("--rtt needs a round trip in milliseconds, more than 0");
+    }
+    return millis;
+}
 
 Options parseOptions(int argc, char** argv)
 {
@@ -56,6 +71,8 @@ Options parseOptions(int argc, char** argv)
             options.prepareOnly = true;
         } else if (std::strcmp(argv[i], "--server") == 0) {
             options.server = true;
+        } else if (std::strcmp(argv[i], "--rtt") == 0 && i + 1 < argc) {
+            options.rttMillis = rttMillisOf(argv[++i]);
         } else {
             options.benchmarkArgs.push_back(argv[i]);
         }
@@ -116,17 +133,34 @@ void addLayoutOneCopies(std::vector<bench::Goods>& goods)
     }
 }
 
-// The goods moved to the server: the aliases name the server's copies from now on.
-void moveToServer(std::vector<bench::Goods>& goods)
+std::string serverUri()
 {
     const char* server = std::getenv("SKLAD_BENCH_SERVER");
     if (server == nullptr || *server == '\0') {
         throw std::runtime_error("--server needs the database's URI in SKLAD_BENCH_SERVER");
     }
+    return server;
+}
+
+// The goods moved to the server: the aliases name the server's copies from now on.
+void moveToServer(std::vector<bench::Goods>& goods)
+{
     for (bench::Goods& table : goods) {
-        table.serverUri = bench::ensureServerCopy(server, table);
+        table.serverUri = bench::ensureServerCopy(serverUri(), table);
         engine::AliasRegistry().define(table.alias, engine::standardSession().locationOf(table.serverUri));
     }
+}
+
+// The same goods on the server reached through the delaying proxy, under aliases of their own.
+std::vector<bench::Goods> delayedCopies(const std::vector<bench::Goods>& goods, const bench::DelayedServer& delayed)
+{
+    std::vector<bench::Goods> copies = goods;
+    for (bench::Goods& table : copies) {
+        table.alias += " delayed";
+        table.serverUri = delayed.through(table.serverUri);
+        engine::AliasRegistry().define(table.alias, engine::standardSession().locationOf(table.serverUri));
+    }
+    return copies;
 }
 
 bool readsNextToEqualKeys(const char* action)
@@ -150,19 +184,25 @@ void registerSide(const std::string& name, bench::BenchFunction run, const bench
     benchmark::RegisterBenchmark(name.c_str(), keepCachedAndRun, table)->UseManualTime()->Unit(benchmark::kMicrosecond);
 }
 
-// "<action>/<table>/<side>": ours, the floor, and the floor on the file layout before.
-void registerActions(const std::vector<bench::Goods>& goods)
+// "<action>/<table>/<side>": ours, the floor, the floor on the file layout before, and ours and
+// the floor through the delaying proxy when `delayed` holds the goods reached through it.
+void registerActions(const std::vector<bench::Goods>& goods, const std::vector<bench::Goods>& delayed)
 {
     const auto ours = bench::namedActions(bench::datasetActions());
     const auto floor = bench::namedActions(bench::floorActions());
     for (std::size_t i = 0; i < ours.size(); ++i) {
-        for (const bench::Goods& table : goods) {
+        for (std::size_t t = 0; t < goods.size(); ++t) {
+            const bench::Goods& table = goods[t];
             if (table.halfAlike && !readsNextToEqualKeys(ours[i].action)) {
                 continue;
             }
             const std::string name = std::string(ours[i].action) + "/" + table.label;
             registerSide(name + "/ours", ours[i].run, table);
             registerSide(name + "/floor", floor[i].run, table);
+            if (!delayed.empty()) {
+                registerSide(name + "/ours-delayed", ours[i].run, delayed[t]);
+                registerSide(name + "/floor-delayed", floor[i].run, delayed[t]);
+            }
             if (!table.layoutOnePath.empty() && std::strcmp(ours[i].action, kJournalAction) != 0) {
                 bench::Goods before = table;
                 before.path = table.layoutOnePath;
@@ -172,8 +212,40 @@ void registerActions(const std::vector<bench::Goods>& goods)
     }
 }
 
+// Runs the benchmarks and prints their table; with a round trip's delay, through the delaying
+// proxy as well.
+void measure(const std::vector<bench::Goods>& goods, int rttMillis)
+{
+    std::unique_ptr<bench::DelayedServer> delayedServer;
+    std::vector<bench::Goods> delayed;
+    std::optional<int> delay;
+    if (rttMillis > 0) {
+        delayedServer = std::make_unique<bench::DelayedServer>(serverUri(), rttMillis);
+        delayed = delayedCopies(goods, *delayedServer);
+        delay = rttMillis;
+    }
+    registerActions(goods, delayed);
+    std::vector<std::string> actions;
+    for (const auto& action : bench::namedActions(bench::datasetActions())) {
+        actions.emplace_back(action.action);
+    }
+    std::vector<bench::RatioReporter::Table> tables;
+    for (const bench::Goods& table : goods) {
+        tables.push_back({table.label, table.count, table.halfAlike});
+    }
+    bench::RatioReporter reporter(actions, tables, delay);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    if (delayedServer) {
+        std::cout << delayedServer->bareRoundTrips() << '\n';
+    }
+}
+
 int run(Options& options)
 {
+    if (options.rttMillis > 0 && !options.server) {
+        throw std::runtime_error("--rtt delays the server: it needs --server");
+    }
     std::vector<bench::Goods> goods = prepareGoods(options.tenMillion);
     if (options.server) {
         moveToServer(goods);
@@ -193,18 +265,7 @@ int run(Options& options)
     if (benchmark::ReportUnrecognizedArguments(argc, options.benchmarkArgs.data())) {
         return 2;
     }
-    registerActions(goods);
-    std::vector<std::string> actions;
-    for (const auto& action : bench::namedActions(bench::datasetActions())) {
-        actions.emplace_back(action.action);
-    }
-    std::vector<bench::RatioReporter::Table> tables;
-    for (const bench::Goods& table : goods) {
-        tables.push_back({table.label, table.count, table.halfAlike});
-    }
-    bench::RatioReporter reporter(actions, tables);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    measure(goods, options.rttMillis);
     if (options.server) {
         return bench::reportServerPlans(goods.back()) ? 0 : 1;
     }

@@ -1,5 +1,6 @@
 #include "ratioreporter.h"
 
+#include <algorithm>
 #include <charconv>
 #include <iostream>
 
@@ -16,6 +17,10 @@ constexpr double kHistoryTarget = 2.0;  // a record's history at most this many 
 const char* const kHistory = "record history";
 const char* const kFindArticle = "find article";
 const char* const kSaves[] = {"post insert", "post edit", "delete"};
+// Every action takes one round trip to a server at most, a refresh tick none; opening is not
+// counted. A measured count misses when it is nearer the next whole number.
+const char* const kOpen = "open, first rows";
+const char* const kRefreshTick = "refresh tick";
 
 std::string fixed(double value, int decimals)
 {
@@ -46,9 +51,10 @@ std::string optionalRatio(std::optional<double> ratio)
 
 }  // namespace
 
-RatioReporter::RatioReporter(std::vector<std::string> actions, std::vector<Table> tables)
+RatioReporter::RatioReporter(std::vector<std::string> actions, std::vector<Table> tables, std::optional<int> rttMillis)
     : m_actions(std::move(actions)),
-      m_tables(std::move(tables))
+      m_tables(std::move(tables)),
+      m_rttMillis(rttMillis)
 {}
 
 std::string RatioReporter::sizeLabel(std::int64_t size)
@@ -87,7 +93,8 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs)
     }
 }
 
-const RatioReporter::Measure* RatioReporter::find(const std::string& action, const Table& table, const char* side) const
+const RatioReporter::Measure* RatioReporter::find(const std::string& action, const Table& table,
+                                                  const std::string& side) const
 {
     const auto found = m_measures.find(action + "/" + table.label + "/" + side);
     return found == m_measures.end() ? nullptr : &found->second;
@@ -134,9 +141,48 @@ void RatioReporter::printRow(const std::string& action, const Table& table)
     }
     std::cout << "| " << action << " | " << table.label << " | " << duration(ours->micros) << " | "
               << duration(floor->micros) << " | " << fixed(ratio, 2) << " | " << optionalRatio(growth) << " | "
-              << (before != nullptr ? duration(before->micros) : std::string()) << " | " << optionalRatio(againstBefore)
+              << (m_rttMillis ? delayedColumns(action, table)
+                              : (before != nullptr ? duration(before->micros) : std::string()) + " | "
+                                    + optionalRatio(againstBefore))
               << " | " << (ours->rows >= 0 ? fixed(ours->rows, 1) : std::string()) << " |\n";
     checkTargets(action, table, ratio, growth, againstBefore);
+}
+
+// Each side's time through the delayed connection, and the round trips it took.
+std::string RatioReporter::delayedColumns(const std::string& action, const Table& table)
+{
+    std::string columns;
+    for (const std::string side : {"ours", "floor"}) {
+        const Measure* delayed = find(action, table, side + "-delayed");
+        const std::optional<double> trips = roundTrips(action, table, side);
+        columns += (columns.empty() ? "" : " | ") + (delayed != nullptr ? duration(delayed->micros) : std::string())
+                   + " | " + (trips ? fixed(*trips, 1) : std::string());
+        if (trips && side == "ours") {
+            checkRoundTrips(action, table, *trips);
+        }
+    }
+    return columns;
+}
+
+// What the delay added to a side's time, in round trips; a little less than none counts as none.
+std::optional<double> RatioReporter::roundTrips(const std::string& action, const Table& table,
+                                                const std::string& side) const
+{
+    const Measure* direct = find(action, table, side);
+    const Measure* delayed = find(action, table, side + "-delayed");
+    if (direct == nullptr || delayed == nullptr) {
+        return std::nullopt;
+    }
+    return std::max(0.0, (delayed->micros - direct->micros) / (*m_rttMillis * 1000.0));
+}
+
+void RatioReporter::checkRoundTrips(const std::string& action, const Table& table, double roundTrips)
+{
+    const double target = action == kRefreshTick ? 0 : 1;
+    if (action != kOpen && roundTrips > target + 0.5) {
+        m_misses.push_back(action + " at " + table.label + ": " + fixed(roundTrips, 1) + " round trips (target "
+                           + fixed(target, 0) + ")");
+    }
 }
 
 void RatioReporter::checkTargets(const std::string& action, const Table& table, double ratio,
@@ -175,6 +221,9 @@ void RatioReporter::printMisses() const
                   << fixed(kBeforeReadTarget, 1) << "x (a save " << fixed(kBeforeSaveTarget, 1)
                   << "x) the floor on layout 1; a record's history within " << fixed(kHistoryTarget, 0)
                   << "x a find by article.\n";
+        if (m_rttMillis) {
+            std::cout << "Every action but opening takes one round trip to the server at most, a refresh tick none.\n";
+        }
         return;
     }
     std::cout << "Targets missed:\n";
@@ -185,8 +234,11 @@ void RatioReporter::printMisses() const
 
 void RatioReporter::Finalize()
 {
-    std::cout << "| action | goods | ours | floor | ratio | vs " << m_tables.front().label
-              << " | floor, layout 1 | vs layout 1 | rows read |\n|---|---|--:|--:|--:|--:|--:|--:|--:|\n";
+    const std::string delay = m_rttMillis ? std::to_string(*m_rttMillis) + " ms" : std::string();
+    std::cout << "| action | goods | ours | floor | ratio | vs " << m_tables.front().label << " | "
+              << (m_rttMillis ? "ours at " + delay + " | round trips | floor at " + delay + " | floor's round trips"
+                              : "floor, layout 1 | vs layout 1")
+              << " | rows read |\n|---|---|--:|--:|--:|--:|--:|--:|" << (m_rttMillis ? "--:|--:|" : "") << "--:|\n";
     for (const std::string& action : m_actions) {
         for (const Table& table : m_tables) {
             printRow(action, table);

@@ -4,7 +4,10 @@
 # are generated on the first run and kept in bench/data/.
 # With --server the same on a private PostgreSQL server started for the run (against raw libpq),
 # then the server's plans and the copy of a million goods to it against psql's COPY of a CSV.
-# Usage: bench/run.sh [--ten-million] [--server] [Google Benchmark flags, e.g. --benchmark_filter=REGEX]
+# With --server --rtt MS every action on the server is measured twice, directly and through
+# sklad-delayproxy delaying each round trip by MS milliseconds, and the table shows the round
+# trips each took; the goods are copied to the server directly.
+# Usage: bench/run.sh [--ten-million] [--server [--rtt MS]] [Google Benchmark flags, e.g. --benchmark_filter=REGEX]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-bench"

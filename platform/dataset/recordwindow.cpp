@@ -64,46 +64,57 @@ void RecordWindow::loadLast(int size, int reserved)
     m_activeRow = count() - 1;
 }
 
-void RecordWindow::loadAround(const engine::KeyPosition& position, int row, int size)
-{
-    loadAt(position, row, size, std::nullopt);
-}
-
-void RecordWindow::loadAroundDeleted(Record deleted, int row, int size)
-{
-    const engine::KeyPosition position = m_reader.positionOf(deleted);
-    loadAt(position, row, size, std::move(deleted));
-}
-
-// loadAround, with `deleted` (no longer stored) standing at the position when it is given.
 // The records from the position on and those before it are read at once. Where reads sent
 // together cost one wait, each side is read as far as the window could reach, so that the other
 // side fills it near an end of the table; elsewhere each side is read as far as it is wanted,
-// and only near an end a second read fills the window from the other side. Reads everything
-// first and changes the window only then: a failed read leaves it as it was.
-void RecordWindow::loadAt(const engine::KeyPosition& position, int row, int size, std::optional<Record> deleted)
+// and only near an end a second read fills the window from the other side.
+RecordWindow::Around RecordWindow::around(int row, int size) const
+{
+    Around around;
+    around.row = std::clamp(row, 0, size - 1);
+    around.forward = m_reader.readsTogether() ? size : size - around.row;
+    around.backward = m_reader.readsTogether() ? size : around.row;
+    return around;
+}
+
+std::vector<engine::ReadSpec> RecordWindow::readsAround(const engine::KeyPosition& position, int row, int size) const
+{
+    const Around limits = around(row, size);
+    return {{engine::Direction::Forward, engine::ReadFrom{position, true}, limits.forward + 1},
+            {engine::Direction::Backward, engine::ReadFrom{position, false}, limits.backward + 1}};
+}
+
+void RecordWindow::loadAround(const engine::KeyPosition& position, int row, int size)
+{
+    loadAround(position, row, size, m_reader.readEach(readsAround(position, row, size)));
+}
+
+// The deleted record comes first of the records from its place on, where a read no longer finds it.
+void RecordWindow::loadAroundDeleted(Record deleted, int row, int size)
+{
+    const engine::KeyPosition position = m_reader.positionOf(deleted);
+    std::vector<std::vector<Record>> sides = m_reader.readEach(readsAround(position, row, size));
+    sides.at(0).insert(sides.at(0).begin(), std::move(deleted));
+    loadAround(position, row, size, std::move(sides));
+}
+
+// Reads what is missing first and changes the window only then: a failed read leaves it as it
+// was.
+void RecordWindow::loadAround(const engine::KeyPosition& position, int row, int size,
+                              std::vector<std::vector<Record>> sides)
 {
     using engine::Direction;
-    row = std::clamp(row, 0, size - 1);
-    const bool together = m_reader.readsTogether();
-    const int below = size - row;
-    const int forward = together ? size : below;
-    const int backward = together ? size : row;
-    std::vector<std::vector<Record>> sides =
-        m_reader.readEach({{Direction::Forward, engine::ReadFrom{position, true}, forward + 1},
-                           {Direction::Backward, engine::ReadFrom{position, false}, backward + 1}});
-    auto [after, reachedEnd] = upTo(std::move(sides[0]), forward);
-    if (deleted) {
-        after.insert(after.begin(), std::move(*deleted));
-    }
-    auto [before, reachedStart] = upTo(std::move(sides[1]), backward);  // the nearest first
+    const Around limits = around(row, size);
+    auto [after, reachedEnd] = upTo(std::move(sides.at(0)), limits.forward);
+    auto [before, reachedStart] = upTo(std::move(sides.at(1)), limits.backward);  // the nearest first
 
     // Of what came, as many above as wanted, more where there are too few below, and the rest below.
-    const std::size_t takenBefore = std::min(
-        before.size(), static_cast<std::size_t>(size) - std::min(after.size(), static_cast<std::size_t>(below)));
+    const auto wanted = static_cast<std::size_t>(size);
+    const std::size_t takenBefore =
+        std::min(before.size(), wanted - std::min(after.size(), static_cast<std::size_t>(size - limits.row)));
     reachedStart = reachedStart && takenBefore == before.size();
     before.resize(takenBefore);
-    const std::size_t takenAfter = std::min(after.size(), static_cast<std::size_t>(size) - takenBefore);
+    const std::size_t takenAfter = std::min(after.size(), wanted - takenBefore);
     reachedEnd = reachedEnd && takenAfter == after.size();
     after.resize(takenAfter);
 

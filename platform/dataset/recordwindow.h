@@ -57,6 +57,9 @@ public:
     // The record at `position`, or the first after it, else the last one, current in window row
     // `row` as far as there are records above and below it.
     void loadAround(const engine::KeyPosition& position, int row, int size);
+    // The same from the rows of the reads readsAround gives, read already (with a save).
+    std::vector<engine::ReadSpec> readsAround(const engine::KeyPosition& position, int row, int size) const;
+    void loadAround(const engine::KeyPosition& position, int row, int size, std::vector<std::vector<Record>> sides);
     // `deleted`, a record no longer stored, current in window row `row` among the records that
     // stand around its place now (as far as there are records above and below it).
     void loadAroundDeleted(Record deleted, int row, int size);
@@ -77,7 +80,13 @@ public:
     void showOnly(Record record);
 
 private:
-    void loadAt(const engine::KeyPosition& position, int row, int size, std::optional<Record> deleted);
+    // How far loadAround reads on each side of its position for the current record in `row`.
+    struct Around {
+        int row = 0;
+        int forward = 0;
+        int backward = 0;
+    };
+    Around around(int row, int size) const;
     int slide(engine::Direction direction, int count, int size);
     // Reads up to `limit` records, and whether that reached an end (fewer came than asked for).
     std::pair<std::vector<Record>, bool> readUpTo(engine::Direction direction,

@@ -323,6 +323,7 @@ private:
     std::vector<Record> read(engine::Direction direction, const std::optional<engine::ReadFrom>& from,
                              int limit) override;
     std::vector<std::vector<Record>> readEach(const std::vector<engine::ReadSpec>& reads) override;
+    std::vector<std::vector<Record>> recordsOf(const std::vector<std::vector<engine::Row>>& reads);
     bool readsTogether() const override { return m_store && m_store->readsTogether(); }
     engine::KeyPosition positionOf(const Record& record) const override;
     Record toRecord(const engine::Row& row);
@@ -338,7 +339,10 @@ private:
     void setState(State state);
     void updateRecord();
     void checkRequiredFields();
-    void writeRecord();
+    void writeRecord(std::optional<engine::ReadsAfterSave>& then);
+    std::optional<engine::ReadsAfterSave> readsAfterSaving(const engine::KeyPosition& position, int row) const;
+    void loadAroundAfterSave(const engine::KeyPosition& position, int row,
+                             const std::optional<engine::ReadsAfterSave>& then);
     struct OwnSave;
     void undo(const OwnSave& save);
     void reloadAfterCancel(const Record& original);

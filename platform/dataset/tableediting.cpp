@@ -100,12 +100,15 @@ void Table::post()
     const InvariantGuard guard(*this);
     updateRecord();
     checkRequiredFields();
-    writeRecord();
+    const int row = m_window.activeRow();
+    std::optional<engine::ReadsAfterSave> then =
+        m_state == State::Edit ? readsAfterSaving(positionOf(m_window.current()), row) : std::nullopt;
+    writeRecord(then);
     const Record saved = m_window.current();
     m_buffer.clear(fieldCount());
     setState(State::Browse);
     try {
-        m_window.loadAround(positionOf(saved), m_window.activeRow(), wantedWindowSize());
+        loadAroundAfterSave(positionOf(saved), row, then);
     } catch (const engine::EngineError& error) {
         // The record is saved, but its neighbours in the new order are unknown.
         m_window.showOnly(saved);
@@ -127,8 +130,8 @@ void Table::checkRequiredFields()
 }
 
 // Stores the current record and makes it the stored record it now is, so that it stays right
-// even when reading the window again fails.
-void Table::writeRecord()
+// even when reading the window again fails. An edit makes the reads of `then` with it.
+void Table::writeRecord(std::optional<engine::ReadsAfterSave>& then)
 {
     Record& record = m_window.current();
     if (m_state == State::Insert) {
@@ -143,7 +146,11 @@ void Table::writeRecord()
     }
     const engine::ColumnValues changes = m_buffer.changedColumns(record, m_storedFields);
     const engine::ColumnValues expected = m_buffer.expectedColumns();
-    m_store->update(*record.number, expected, changes);
+    if (then) {
+        m_store->updateThenRead(*record.number, expected, changes, *then);
+    } else {
+        m_store->update(*record.number, expected, changes);
+    }
     m_ownSaves.push_back({OwnSave::Kind::Update, *record.number, expected, engine::withChanges(expected, changes)});
     for (const engine::ColumnValue& change : changes) {
         for (engine::ColumnValue& stored : record.stored) {
@@ -211,19 +218,51 @@ void Table::deleteRecord()
     checkModifiable();
     const InvariantGuard guard(*this);
     const Record stored = m_state == State::Edit ? m_buffer.original() : m_window.current();
-    m_store->remove(*stored.number, stored.stored);
+    const int row = m_window.activeRow();
+    std::optional<engine::ReadsAfterSave> then = readsAfterSaving(positionOf(stored), row);
+    if (then) {
+        m_store->removeThenRead(*stored.number, stored.stored, *then);
+    } else {
+        m_store->remove(*stored.number, stored.stored);
+    }
     m_ownSaves.push_back({OwnSave::Kind::Delete, *stored.number, stored.stored, {}});
     m_buffer.clear(fieldCount());
-    const int row = m_window.activeRow();
     m_window.removeCurrent();
     setState(State::Browse);
     try {
-        m_window.loadAround(positionOf(stored), row, wantedWindowSize());
+        loadAroundAfterSave(positionOf(stored), row, then);
     } catch (const engine::EngineError& error) {
         notifyDataSetChanged();
         raise(QStringLiteral("The record was deleted, but the table could not be read again:\n") + messageOf(error));
     }
     notifyDataSetChanged();
+}
+
+// Where the table sends reads together, a save takes along the reads of the window after it: the
+// save and the window are then one wait for a server.
+std::optional<engine::ReadsAfterSave> Table::readsAfterSaving(const engine::KeyPosition& position, int row) const
+{
+    if (!m_store->readsTogether()) {
+        return std::nullopt;
+    }
+    engine::ReadsAfterSave then;
+    then.index = &m_ordering.index();
+    then.range = m_ordering.range();
+    then.reads = m_window.readsAround(position, row, wantedWindowSize());
+    return then;
+}
+
+void Table::loadAroundAfterSave(const engine::KeyPosition& position, int row,
+                                const std::optional<engine::ReadsAfterSave>& then)
+{
+    if (!then) {
+        m_window.loadAround(position, row, wantedWindowSize());
+        return;
+    }
+    if (then->failure) {
+        throw *then->failure;
+    }
+    m_window.loadAround(position, row, wantedWindowSize(), recordsOf(then->rows));
 }
 
 }  // namespace dataset

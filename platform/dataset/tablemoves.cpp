@@ -19,8 +19,13 @@ std::vector<Record> Table::read(engine::Direction direction, const std::optional
 
 std::vector<std::vector<Record>> Table::readEach(const std::vector<engine::ReadSpec>& reads)
 {
+    return recordsOf(m_store->readEach(m_ordering.index(), m_ordering.range(), reads));
+}
+
+std::vector<std::vector<Record>> Table::recordsOf(const std::vector<std::vector<engine::Row>>& reads)
+{
     std::vector<std::vector<Record>> records;
-    for (const std::vector<engine::Row>& rows : m_store->readEach(m_ordering.index(), m_ordering.range(), reads)) {
+    for (const std::vector<engine::Row>& rows : reads) {
         records.emplace_back();
         for (const engine::Row& row : rows) {
             records.back().push_back(toRecord(row));

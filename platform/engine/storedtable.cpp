@@ -26,6 +26,28 @@ ColumnValues withoutColumn(const ColumnValues& values, int column)
     return rest;
 }
 
+void StoredTable::updateThenRead(std::int64_t number, const ColumnValues& expected, const ColumnValues& changes,
+                                 ReadsAfterSave& then)
+{
+    update(number, expected, changes);
+    readAfterSave(then);
+}
+
+void StoredTable::removeThenRead(std::int64_t number, const ColumnValues& expected, ReadsAfterSave& then)
+{
+    remove(number, expected);
+    readAfterSave(then);
+}
+
+void StoredTable::readAfterSave(ReadsAfterSave& then)
+{
+    try {
+        then.rows = readEach(*then.index, then.range, then.reads);
+    } catch (const EngineError& failure) {
+        then.failure = failure;
+    }
+}
+
 std::vector<std::vector<Row>> StoredTable::readEach(const IndexDef& index, const std::optional<KeyRange>& range,
                                                     const std::vector<ReadSpec>& reads)
 {

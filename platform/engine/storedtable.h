@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engineerror.h"
 #include "journal.h"
 #include "keyorder.h"
 #include "tabledef.h"
@@ -52,6 +53,17 @@ struct ReadSpec {
 struct KeyRange {
     Value low;
     Value high;
+};
+
+// Reads of one index to make right after a save (StoredTable::updateThenRead): they see the
+// table as the save left it. What came is filled in once the save succeeded: the rows of each
+// read, or why they could not be read (the save stands all the same).
+struct ReadsAfterSave {
+    const IndexDef* index = nullptr;
+    std::optional<KeyRange> range;
+    std::vector<ReadSpec> reads;
+    std::vector<std::vector<Row>> rows;
+    std::optional<EngineError> failure;
 };
 
 // Gives whole rows one at a time, values in column order: fills `row` and returns true, or
@@ -127,6 +139,12 @@ public:
     virtual void update(std::int64_t number, const ColumnValues& expected, const ColumnValues& changes) = 0;
     // Deletes row `number`, provided it still holds `expected`; fails as update does.
     virtual void remove(std::int64_t number, const ColumnValues& expected) = 0;
+    // update and remove with the reads that follow them, in one go: a server is sent the save and
+    // the reads at once (one round trip). Fail as update and remove do; a failure of the reads
+    // alone is told in `then`.
+    virtual void updateThenRead(std::int64_t number, const ColumnValues& expected, const ColumnValues& changes,
+                                ReadsAfterSave& then);
+    virtual void removeThenRead(std::int64_t number, const ColumnValues& expected, ReadsAfterSave& then);
     // Inserts every row `rows` gives in one transaction: all of them or, when anything fails,
     // none.
     virtual void insertAll(const RowSource& rows, Numbering numbering) = 0;
@@ -163,6 +181,10 @@ public:
     // How many times the table waited for a server's answer since it was opened: the round trips
     // of its statements. Zero where no server answers (files, memory).
     virtual std::uint64_t roundTrips() const { return 0; }
+
+protected:
+    // Makes the reads of `then`, a failure told in it.
+    void readAfterSave(ReadsAfterSave& then);
 };
 
 }  // namespace engine

@@ -107,8 +107,13 @@ void answerNextMessageBox(QMessageBox::StandardButton answer, SeenDialog* seen)
         }
         poll->stop();
         poll->deleteLater();
-        *seen = {true, box->windowTitle(), box->text(), box->icon(),
-                 box->defaultButton() != nullptr ? box->defaultButton()->text() : QString()};
+        *seen = {true,
+                 box->windowTitle(),
+                 box->text(),
+                 box->icon(),
+                 box->defaultButton() != nullptr ? box->defaultButton()->text() : QString(),
+                 {}};
+        seen->sinceAnswered.start();
         if (answer == QMessageBox::Cancel) {
             QTest::keyClick(box, Qt::Key_Escape);
         } else {

@@ -8,6 +8,7 @@
 #include <stock/goodstable.h>
 #include <testsupport.h>
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QWidget>
@@ -57,6 +58,7 @@ struct SeenDialog {
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QString defaultButton;
+    QElapsedTimer sinceAnswered;  // started as the box is answered
 };
 
 // Answers the next modal message box: Esc when `answer` is Cancel, else a click on `answer`.

@@ -98,18 +98,11 @@ private slots:
         editKol(77.0);
         SeenDialog question;
         answerNextMessageBox(QMessageBox::Cancel, &question);
-        QElapsedTimer sinceAnswer;
-        QTimer watch;
-        connect(&watch, &QTimer::timeout, [&] {
-            if (question.shown && !sinceAnswer.isValid()) {
-                sinceAnswer.start();
-            }
-        });
-        watch.start(5);
         // The clerk chose to stop: a silent abort, which the error report shows nothing for.
         QCOMPARE(failureOf([&] { m_goods->table().post(); }), QString::fromUtf8(engine::SilentAbort().what()));
-        QVERIFY(sinceAnswer.isValid());
-        QVERIFY2(sinceAnswer.elapsed() < 1000, qPrintable(QString::number(sinceAnswer.elapsed())));
+        QVERIFY(question.shown);
+        const qint64 afterAnswer = question.sinceAnswered.elapsed();
+        QVERIFY2(afterAnswer < 1000, qPrintable(QString::number(afterAnswer)));
         QCOMPARE(m_goods->table().state(), dataset::State::Edit);
         QCOMPARE(m_goods->fields().kol->value().toDouble(), 77.0);
 

@@ -225,15 +225,14 @@ TEST(Scale, equalKeysCostNothingExtra)
     }
 }
 
-// On a server a read waits for one answer: the reads it makes go out together, each statement
-// prepared in the same round trip on its first use; a move within the window asks nothing. A
-// save waits for its write (and for its statement's preparing, on its first use) and then for
-// the window read after it; a new record first for its number. Cancelling a range looks the
-// current record up by its number before reading around it.
-TEST(ScaleOnServer, aReadIsOneRoundTrip)
+// On a server an action waits for one answer: the statements it makes go out together, each
+// prepared in the same round trip on its first use; an edit or a deletion takes the window read
+// after it along; a move within the window asks nothing. A new record still waits for its number
+// and its statement's preparing first, and cancelling a range looks the current record up by its
+// number before reading around it.
+TEST(ScaleOnServer, anActionIsOneRoundTrip)
 {
-    const std::map<std::string, std::uint64_t> most = {
-        {"post edit", 3}, {"post insert", 4}, {"delete", 3}, {"cancel range", 2}};
+    const std::map<std::string, std::uint64_t> most = {{"post insert", 4}, {"cancel range", 2}};
     const engine::Location location = goodsLocation(manyProducts, kSmall);
     for (const Operation& operation : kOperations) {
         if (std::string(operation.name) == "open") {

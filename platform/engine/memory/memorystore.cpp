@@ -308,12 +308,14 @@ void MemoryStore::remove(std::int64_t number, const ColumnValues& expected)
     journal(journalLines(kJournalDelete, number, expected, {}, m_columns));
 }
 
-// The lines are written at once, when and who filled in: the tables in memory serve the tests.
+// The lines are written at once, with one time for them all, and who filled in: the tables in
+// memory serve the tests.
 void MemoryStore::journal(std::vector<JournalEntry> lines)
 {
+    const std::string at = utcNow();
     for (JournalEntry& line : lines) {
         line.entry = static_cast<std::int64_t>(m_journal.size()) + m_journalPruned + 1;
-        line.at = utcNow();
+        line.at = at;
         line.who = "tests@memory";
         m_journal.push_back(std::move(line));
     }

@@ -33,10 +33,7 @@ const char* const kSessionSql = "SELECT pg_backend_pid()::int8, (extract(epoch F
 const char* const kSessionCondition = " FROM pg_stat_activity WHERE pid = $1"
                                       " AND (extract(epoch FROM backend_start) * 1000000)::int8 = $2";
 
-struct ResultDeleter {
-    void operator()(PGresult* result) const { libpq().PQclear(result); }
-};
-using ResultHandle = std::unique_ptr<PGresult, ResultDeleter>;
+using ResultHandle = PgResultHandle;
 
 bool succeeded(const PGresult* result)
 {
@@ -98,6 +95,15 @@ PgConnection::~PgConnection()
 
 void PgConnection::fail(const pg_result* result)
 {
+    const EngineError error = errorOf(result);
+    if (error.code() == kServerLost) {
+        throw sql::ConnectionLost(error);
+    }
+    throw error;
+}
+
+EngineError PgConnection::errorOf(const pg_result* result)
+{
     std::string state;
     std::string detail;
     if (result != nullptr && libpq().PQresultErrorField(result, PG_DIAG_SQLSTATE) != nullptr) {
@@ -116,11 +122,7 @@ void PgConnection::fail(const pg_result* result)
     if (!detail.empty()) {
         lines.insert(lines.begin(), "Detail: " + detail);
     }
-    const EngineError error(failure.code, failure.text, lines);
-    if (failure.code == kServerLost) {
-        throw sql::ConnectionLost(error);
-    }
-    throw error;
+    return EngineError(failure.code, failure.text, lines);
 }
 
 void PgConnection::ensureConnected()
@@ -216,12 +218,11 @@ const std::string& PgConnection::prepare(const std::string& sql, const std::vect
     return m_prepared.emplace(sql, name).first->second;
 }
 
-// Waits for the statement's result, keeping the lock waiter informed; the last of its results
-// that failed, else its first.
-pg_result* PgConnection::awaitResult()
+// Waits until the next result is in, keeping the lock waiter informed (within a LockWaitScope of
+// the caller's).
+void PgConnection::waitWhileBusy()
 {
     const Libpq& pq = libpq();
-    const LockWaitScope lockWait;
     for (int attempt = 0; pq.PQisBusy(m_connection) != 0;) {
         if (socketReadable(pq.PQsocket(m_connection), kLockWaitStep)) {
             if (pq.PQconsumeInput(m_connection) == 0) {
@@ -231,6 +232,19 @@ pg_result* PgConnection::awaitResult()
             m_cancelRequested = requestCancel();
         }
     }
+}
+
+// Waits for the statement's result; the last of its results that failed, else its first.
+pg_result* PgConnection::awaitResult()
+{
+    const LockWaitScope lockWait;
+    return takeResult();
+}
+
+pg_result* PgConnection::takeResult()
+{
+    const Libpq& pq = libpq();
+    waitWhileBusy();
     ResultHandle kept;
     while (PGresult* result = pq.PQgetResult(m_connection)) {
         if (!kept || !succeeded(result)) {
@@ -326,62 +340,134 @@ std::vector<sql::SqlRow> PgConnection::query(const sql::Statement& statement, co
 std::vector<std::vector<sql::SqlRow>> PgConnection::queryEach(const std::vector<sql::BoundStatement>& statements)
 {
     ensureConnected();
+    enterPipeline();
+    const PipelinePart part = sendPart(statements);
+    countRoundTrip();
+    const LockWaitScope lockWait;
+    PipelineAnswers answers = collect(part);
+    leavePipeline(answers);
+    if (answers.failure) {
+        fail(answers.failure.get());
+    }
+    m_cancelRequested = false;
+    return rowsOf(answers);
+}
+
+// The write is the first part of the pipeline, committed at its end; the reads are the second.
+// A connection lost before the write's answer came leaves its outcome unknown.
+sql::WriteResult PgConnection::writeThenQuery(const sql::BoundStatement& statement,
+                                              const std::vector<sql::BoundStatement>& reads,
+                                              sql::ReadsAfterWrite& after)
+{
+    ensureConnected();
+    enterPipeline();
+    PipelineAnswers written;
+    try {
+        const PipelinePart write = sendPart({statement});
+        const PipelinePart read = sendPart(reads);
+        countRoundTrip();
+        const LockWaitScope lockWait;
+        written = collect(write);
+        after = readsAfter(collect(read));
+    } catch (const sql::ConnectionLost& failure) {
+        failInDoubt(failure);
+    }
+    if (!written.complete) {
+        failInDoubt(sql::ConnectionLost(errorOf(nullptr)));
+    }
+    if (written.failure) {
+        fail(written.failure.get());
+    }
+    m_cancelRequested = false;
+    return {written.results.front().changed(), written.results.front().all()};
+}
+
+// The reads' answers, or why they are missing; never throws, since the write stands.
+sql::ReadsAfterWrite PgConnection::readsAfter(const PipelineAnswers& answers)
+{
+    sql::ReadsAfterWrite after;
+    if (answers.complete && libpq().PQexitPipelineMode(m_connection) == 1 && !answers.failure) {
+        after.rows = rowsOf(answers);
+    } else {
+        after.failure = errorOf(answers.failure.get());
+    }
+    return after;
+}
+
+void PgConnection::enterPipeline()
+{
     if (libpq().PQenterPipelineMode(m_connection) != 1) {
         fail(nullptr);
     }
     m_cancelRequested = false;
-    std::vector<std::string> answers;  // what each answer is for: the SQL prepared, or "" for a query's rows
+}
+
+// Sends the statements and a sync that ends them: a part of the pipeline that the server runs as
+// one transaction, skipping the rest of it after a failure. Tells what each answer will be for.
+PgConnection::PipelinePart PgConnection::sendPart(const std::vector<sql::BoundStatement>& statements)
+{
+    PipelinePart part;
     for (const sql::BoundStatement& each : statements) {
         const std::vector<PgType> types = typesOf(each.statement);
         auto found = m_prepared.find(each.statement.sql);
         if (found == m_prepared.end()) {
             found = m_prepared.emplace(each.statement.sql, "sklad_" + std::to_string(++m_statementsPrepared)).first;
             sendPrepare(found->second, each.statement.sql, types);
-            answers.push_back(each.statement.sql);
+            part.push_back(each.statement.sql);
         }
         sendPrepared(found->second, types, each.arguments);
-        answers.emplace_back();
+        part.emplace_back();
     }
     if (libpq().PQpipelineSync(m_connection) != 1) {
         fail(nullptr);
     }
-    countRoundTrip();
-    return pipelineResults(answers);
+    return part;
 }
 
-// The answers of a pipeline and its end; the pipeline is left once every answer is in. A lost
-// connection leaves it behind, and the connection made again has none. A statement whose
-// preparing failed is prepared afresh at its next use.
-std::vector<std::vector<sql::SqlRow>> PgConnection::pipelineResults(const std::vector<std::string>& answers)
+// The answers of a part of the pipeline, up to its sync; incomplete when the connection was lost
+// meanwhile. A statement whose preparing failed is prepared afresh at its next use.
+PgConnection::PipelineAnswers PgConnection::collect(const PipelinePart& part)
 {
-    std::vector<std::vector<sql::SqlRow>> rows;
-    ResultHandle failure;
-    for (const std::string& prepared : answers) {
-        ResultHandle result(awaitResult());
+    PipelineAnswers answers;
+    for (const std::string& prepared : part) {
+        ResultHandle result(takeResult());
         if (!result) {
-            fail(nullptr);
+            return answers;
         }
         if (!succeeded(result.get())) {
             if (!prepared.empty()) {
                 m_prepared.erase(prepared);
             }
-            if (!failure) {
-                failure = std::move(result);
+            if (!answers.failure) {
+                answers.failure = std::move(result);
             }
         } else if (prepared.empty()) {
-            PgResult each(result.release());
-            countReadWork(static_cast<std::uint64_t>(each.rows()));
-            rows.push_back(each.all());
+            answers.results.emplace_back(result.release());
+            countReadWork(static_cast<std::uint64_t>(answers.results.back().rows()));
         }
     }
-    const ResultHandle end(awaitResult());
-    if (libpq().PQresultStatus(end.get()) != PGRES_PIPELINE_SYNC || libpq().PQexitPipelineMode(m_connection) != 1) {
-        fail(failure ? failure.get() : end.get());
+    // The end of a part is one result, with no empty one after it: the next part's come next.
+    waitWhileBusy();
+    const ResultHandle end(libpq().PQgetResult(m_connection));
+    answers.complete = libpq().PQresultStatus(end.get()) == PGRES_PIPELINE_SYNC;
+    return answers;
+}
+
+// Leaves the pipeline once every answer is in. A lost connection leaves it behind: the
+// connection made again has none.
+void PgConnection::leavePipeline(const PipelineAnswers& answers)
+{
+    if (!answers.complete || libpq().PQexitPipelineMode(m_connection) != 1) {
+        fail(answers.failure.get());
     }
-    if (failure) {
-        fail(failure.get());
+}
+
+std::vector<std::vector<sql::SqlRow>> PgConnection::rowsOf(const PipelineAnswers& answers)
+{
+    std::vector<std::vector<sql::SqlRow>> rows;
+    for (const PgResult& result : answers.results) {
+        rows.push_back(result.all());
     }
-    m_cancelRequested = false;
     return rows;
 }
 

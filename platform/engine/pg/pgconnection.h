@@ -60,6 +60,8 @@ public:
     std::vector<sql::SqlRow> query(const sql::Statement& statement, const std::vector<Value>& arguments) override;
     bool queriesTogether() const override { return true; }
     std::vector<std::vector<sql::SqlRow>> queryEach(const std::vector<sql::BoundStatement>& statements) override;
+    sql::WriteResult writeThenQuery(const sql::BoundStatement& statement, const std::vector<sql::BoundStatement>& reads,
+                                    sql::ReadsAfterWrite& after) override;
     // One statement alone, its own transaction; several in a transaction begun for them.
     std::vector<sql::WriteResult> write(const std::vector<sql::BoundStatement>& statements) override;
     void execute(const std::string& sql) override { runScript(sql); }
@@ -90,9 +92,25 @@ private:
     PgResult runPrepared(const std::string& name, const std::vector<PgType>& types, const std::vector<Value>& values);
     void sendPrepared(const std::string& name, const std::vector<PgType>& types, const std::vector<Value>& values);
     void sendPrepare(const std::string& name, const std::string& sql, const std::vector<PgType>& types);
-    std::vector<std::vector<sql::SqlRow>> pipelineResults(const std::vector<std::string>& answers);
+
+    // What each answer of a part of a pipeline is for: the SQL prepared, or "" for a statement's.
+    using PipelinePart = std::vector<std::string>;
+    struct PipelineAnswers {
+        std::vector<PgResult> results;  // of the statements that succeeded
+        PgResultHandle failure;         // the first answer that failed
+        bool complete = false;          // every answer and the part's end came
+    };
+    void enterPipeline();
+    PipelinePart sendPart(const std::vector<sql::BoundStatement>& statements);
+    PipelineAnswers collect(const PipelinePart& part);
+    void leavePipeline(const PipelineAnswers& answers);
+    sql::ReadsAfterWrite readsAfter(const PipelineAnswers& answers);
+    static std::vector<std::vector<sql::SqlRow>> rowsOf(const PipelineAnswers& answers);
+    EngineError errorOf(const pg_result* result);
     sql::WriteResult writeOne(const sql::BoundStatement& statement);
+    void waitWhileBusy();
     pg_result* awaitResult();
+    pg_result* takeResult();
     bool requestCancel();
     void endSession(const Session& session);
     [[noreturn]] void failInDoubt(const sql::ConnectionLost& failure);

@@ -190,6 +190,11 @@ void appendCopyEnd(std::string& buffer)
 PgResult::PgResult(pg_result* result) : m_result(result)
 {}
 
+void PgResultFree::operator()(pg_result* result) const
+{
+    libpq().PQclear(result);
+}
+
 PgResult::~PgResult()
 {
     libpq().PQclear(m_result);

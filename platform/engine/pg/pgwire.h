@@ -4,6 +4,7 @@
 #include <engine/value.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,12 @@ Value decodeValue(unsigned int type, const char* bytes, int length);
 std::string copyHeader();
 void appendCopyRow(std::string& buffer, const std::vector<PgType>& types, const std::vector<Value>& row);
 void appendCopyEnd(std::string& buffer);
+
+// A libpq result, freed when the handle goes.
+struct PgResultFree {
+    void operator()(pg_result* result) const;
+};
+using PgResultHandle = std::unique_ptr<pg_result, PgResultFree>;
 
 // The rows a statement returned, as engine values. Owns libpq's result.
 class PgResult {

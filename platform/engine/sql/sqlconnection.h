@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,12 @@ public:
 class CommitInDoubt : public ConnectionLost {
 public:
     explicit CommitInDoubt(const EngineError& failure) : ConnectionLost(failure) {}
+};
+
+// What reads sent after a write gave: the rows of each, or why they failed (the write stands).
+struct ReadsAfterWrite {
+    std::vector<std::vector<SqlRow>> rows;
+    std::optional<EngineError> failure;
 };
 
 // Rows streamed into a table: the statement that inserts one row (its parameters the row's
@@ -87,6 +94,19 @@ public:
     }
     // Runs the statements as one transaction, durable once it returns; what each did.
     virtual std::vector<WriteResult> write(const std::vector<BoundStatement>& statements) = 0;
+    // Runs one write as write() does, then reads that see it, sent together where the storage
+    // allows. Fails as write() does; a failure of the reads alone is told in `after`.
+    virtual WriteResult writeThenQuery(const BoundStatement& statement, const std::vector<BoundStatement>& reads,
+                                       ReadsAfterWrite& after)
+    {
+        WriteResult result = write({statement}).front();
+        try {
+            after.rows = queryEach(reads);
+        } catch (const EngineError& failure) {
+            after.failure = failure;
+        }
+        return result;
+    }
     // Runs a statement within the transaction begun (or one that needs none: a schema's).
     virtual void execute(const std::string& sql) = 0;
     // Inserts every row `next` gives (it fills a row's values and returns false after the last),

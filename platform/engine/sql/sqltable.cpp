@@ -196,6 +196,34 @@ void SqlTable::remove(std::int64_t number, const ColumnValues& expected)
     store(save);
 }
 
+void SqlTable::updateThenRead(std::int64_t number, const ColumnValues& expected, const ColumnValues& changes,
+                              ReadsAfterSave& then)
+{
+    saveThenRead(then, [&] { update(number, expected, changes); });
+}
+
+void SqlTable::removeThenRead(std::int64_t number, const ColumnValues& expected, ReadsAfterSave& then)
+{
+    saveThenRead(then, [&] { remove(number, expected); });
+}
+
+// Where reads go out together, the save's statement takes them along (writeJournalled); a save
+// settled otherwise (after a lost reply) reads them afterwards.
+template <class Work>
+void SqlTable::saveThenRead(ReadsAfterSave& then, Work save)
+{
+    m_readsAfterSave = readsTogether() ? &then : nullptr;
+    try {
+        save();
+    } catch (...) {
+        m_readsAfterSave = nullptr;
+        throw;
+    }
+    if (std::exchange(m_readsAfterSave, nullptr) != nullptr || !readsTogether()) {
+        readAfterSave(then);
+    }
+}
+
 // Each save is one statement, committed as a transaction of its own. A save left unsettled by
 // an earlier failure is settled first: this save is then made on top of it, or not at all when
 // it took effect already.
@@ -264,9 +292,32 @@ std::int64_t SqlTable::writeJournalled(const Save& save, const Statement& statem
     const std::vector<JournalEntry> lines =
         m_hasJournal ? journalLinesOf(save, columns()) : std::vector<JournalEntry>();
     if (lines.empty()) {
-        return m_connection->write({std::move(write)}).front().changed;
+        return m_readsAfterSave != nullptr ? writeThenRead(std::move(write), *m_readsAfterSave).changed
+                                           : m_connection->write({std::move(write)}).front().changed;
     }
-    return m_dialect->rowsWritten(m_connection->write(m_dialect->journalled(std::move(write), lines)));
+    std::vector<BoundStatement> statements = m_dialect->journalled(std::move(write), lines);
+    if (m_readsAfterSave != nullptr && statements.size() == 1) {
+        return m_dialect->rowsWritten({writeThenRead(std::move(statements.front()), *m_readsAfterSave)});
+    }
+    return m_dialect->rowsWritten(m_connection->write(statements));
+}
+
+// The write and the reads after it in one go.
+WriteResult SqlTable::writeThenRead(BoundStatement write, ReadsAfterSave& then)
+{
+    std::vector<BoundStatement> reads;
+    for (const ReadSpec& spec : then.reads) {
+        auto [statement, arguments] = firstStatementOf(*then.index, then.range, spec.direction, spec.from, spec.limit);
+        reads.push_back({std::move(statement), std::move(arguments)});
+    }
+    ReadsAfterWrite after;
+    const WriteResult result = m_connection->writeThenQuery(write, reads, after);
+    m_readsAfterSave = nullptr;
+    then.failure = std::move(after.failure);
+    for (std::vector<SqlRow>& rows : after.rows) {
+        then.rows.push_back(rowsOf(std::move(rows)));
+    }
+    return result;
 }
 
 void SqlTable::settleAfterLoss(const Save& save, const CommitInDoubt& failure)

@@ -45,6 +45,9 @@ public:
     std::int64_t insert(const ColumnValues& values) override;
     void update(std::int64_t number, const ColumnValues& expected, const ColumnValues& changes) override;
     void remove(std::int64_t number, const ColumnValues& expected) override;
+    void updateThenRead(std::int64_t number, const ColumnValues& expected, const ColumnValues& changes,
+                        ReadsAfterSave& then) override;
+    void removeThenRead(std::int64_t number, const ColumnValues& expected, ReadsAfterSave& then) override;
     void insertAll(const RowSource& rows, Numbering numbering) override;
     void restoreRow(std::int64_t number, const ColumnValues& values) override;
     bool hasJournal() const override { return m_hasJournal; }
@@ -77,6 +80,9 @@ private:
     void writeRow(Save& save);
     void insertRow(Save& save);
     std::int64_t writeJournalled(const Save& save, const Statement& statement, std::vector<Value> arguments);
+    WriteResult writeThenRead(BoundStatement write, ReadsAfterSave& then);
+    template <class Work>
+    void saveThenRead(ReadsAfterSave& then, Work save);
     void addJournalEntry(const JournalEntry& line);
     std::int64_t firstJournalEntrySince(const std::string& time);
     void settleAfterLoss(const Save& save, const CommitInDoubt& failure);
@@ -100,6 +106,7 @@ private:
     std::map<ReadShape, Statement> m_reads;
     std::optional<UnsettledSave> m_unsettled;
     std::uint64_t m_rowsRead = 0;
+    ReadsAfterSave* m_readsAfterSave = nullptr;  // of the save under way, until they are made
 };
 
 }  // namespace engine::sql
