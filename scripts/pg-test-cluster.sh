@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
 # A private PostgreSQL server for tests and benchmarks, known by a state folder STATE:
 #   pg-test-cluster.sh start STATE [--durable]   make and start a new server; STATE/uri gets its URI
-#   pg-test-cluster.sh stop STATE                stop it at once, as a crash would (-m immediate)
+#   pg-test-cluster.sh start STATE --standby sync|async
+#                                                a durable primary and a streaming standby of it,
+#                                                replicating synchronously or not; STATE/uri gets
+#                                                the address naming both, which leads to the one
+#                                                that takes writes
+#   pg-test-cluster.sh stop STATE                stop it (the primary) at once, as a crash would
 #   pg-test-cluster.sh restart STATE             start it again after a stop, on the same port
+#   pg-test-cluster.sh promote STATE             make the standby the primary
 #   pg-test-cluster.sh remove STATE              stop it and delete it with STATE
 # The server lives in a folder of its own under /tmp (its socket path must stay short), runs as a
 # non-root account (postgres when run by root), listens on 127.0.0.1 and on a socket in its folder,
@@ -25,6 +31,61 @@ port_is_free() {
   ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
 }
 
+# Takes a free port for the cluster and starts it there.
+start_on_free_port() {
+  local cluster="$1"
+  for port in $(shuf -i 55432-59999 -n 20); do
+    port_is_free "$port" || continue
+    echo "$port" | as_owner tee "$cluster/port" >/dev/null
+    if start_server "$cluster"; then
+      return 0
+    fi
+  done
+  echo "pg-test-cluster.sh: the server did not start; see $cluster/server.log" >&2
+  return 1
+}
+
+new_cluster_folder() {
+  local cluster
+  cluster="$(mktemp -d /tmp/sklad-pg.XXXXXX)"
+  if [ "$(id -u)" -eq 0 ]; then chown postgres: "$cluster"; fi
+  echo "$cluster"
+}
+
+sql() {
+  local cluster="$1"
+  shift
+  as_owner "$bin/psql" -h "$cluster" -p "$(cat "$cluster/port")" -U sklad -d sklad -X -q -t -A -c "$1"
+}
+
+# A standby streaming from the primary in $cluster; with sync, the primary's commits wait until
+# the standby has their log on its disk.
+add_standby() {
+  local cluster="$1" mode="$2" standby
+  standby="$(new_cluster_folder)"
+  echo "$standby" >"$state/standby"
+  as_owner "$bin/pg_basebackup" -h "$cluster" -p "$(cat "$cluster/port")" -U sklad -D "$standby/data" -R -X stream -c fast \
+    >"$state/basebackup.log" 2>&1
+  echo "" | as_owner tee "$standby/settings" >/dev/null
+  start_on_free_port "$standby"
+  if [ "$mode" = "sync" ]; then
+    sql "$cluster" "ALTER SYSTEM SET synchronous_standby_names = '*'" >/dev/null
+    sql "$cluster" "SELECT pg_reload_conf()" >/dev/null
+  fi
+  local wanted="async"
+  if [ "$mode" = "sync" ]; then wanted="sync"; fi
+  for _ in $(seq 1 100); do
+    if [ "$(sql "$cluster" "SELECT sync_state FROM pg_stat_replication")" = "$wanted" ]; then
+      echo "postgresql://sklad@127.0.0.1:$(cat "$cluster/port"),127.0.0.1:$(cat "$standby/port")/sklad?target_session_attrs=read-write" \
+        >"$state/uri"
+      return 0
+    fi
+    sleep 0.1
+  done
+  echo "pg-test-cluster.sh: the standby did not start streaming; see $standby/server.log" >&2
+  return 1
+}
+
 start_server() {
   local cluster="$1"
   as_owner "$bin/pg_ctl" -D "$cluster/data" -l "$cluster/server.log" -w -t 60 start \
@@ -32,12 +93,14 @@ start_server() {
 }
 
 remove_cluster() {
-  if [ -f "$state/cluster" ]; then
-    local cluster
-    cluster="$(cat "$state/cluster")"
-    as_owner "$bin/pg_ctl" -D "$cluster/data" -m immediate -w stop >/dev/null 2>&1 || true
-    rm -rf "$cluster"
-  fi
+  for part in cluster standby; do
+    if [ -f "$state/$part" ]; then
+      local cluster
+      cluster="$(cat "$state/$part")"
+      as_owner "$bin/pg_ctl" -D "$cluster/data" -m immediate -w stop >/dev/null 2>&1 || true
+      rm -rf "$cluster"
+    fi
+  done
   rm -rf "$state"
 }
 
@@ -45,28 +108,19 @@ case "$command" in
   start)
     remove_cluster
     mkdir -p "$state"
-    cluster="$(mktemp -d /tmp/sklad-pg.XXXXXX)"
+    cluster="$(new_cluster_folder)"
     echo "$cluster" >"$state/cluster"
-    if [ "$(id -u)" -eq 0 ]; then chown postgres: "$cluster"; fi
     as_owner "$bin/initdb" -D "$cluster/data" -A trust -U sklad -E UTF8 --locale=C.UTF-8 --no-sync \
       >"$state/initdb.log"
-    if [ "${3:-}" = "--durable" ]; then settings=""; else settings="-c fsync=off -c synchronous_commit=off"; fi
+    if [ -n "${3:-}" ]; then settings=""; else settings="-c fsync=off -c synchronous_commit=off"; fi
     echo "$settings" | as_owner tee "$cluster/settings" >/dev/null
-    started=""
-    for port in $(shuf -i 55432-59999 -n 20); do
-      port_is_free "$port" || continue
-      echo "$port" | as_owner tee "$cluster/port" >/dev/null
-      if start_server "$cluster"; then
-        started="$port"
-        break
-      fi
-    done
-    if [ -z "$started" ]; then
-      echo "pg-test-cluster.sh: the server did not start; see $cluster/server.log" >&2
-      exit 1
+    start_on_free_port "$cluster"
+    port="$(cat "$cluster/port")"
+    as_owner "$bin/createdb" -h "$cluster" -p "$port" -U sklad sklad
+    echo "postgresql://sklad@127.0.0.1:$port/sklad" >"$state/uri"
+    if [ "${3:-}" = "--standby" ]; then
+      add_standby "$cluster" "${4:-sync}"
     fi
-    as_owner "$bin/createdb" -h "$cluster" -p "$started" -U sklad sklad
-    echo "postgresql://sklad@127.0.0.1:$started/sklad" >"$state/uri"
     ;;
   stop)
     as_owner "$bin/pg_ctl" -D "$(cat "$state/cluster")/data" -m immediate -w stop >/dev/null
@@ -74,11 +128,14 @@ case "$command" in
   restart)
     start_server "$(cat "$state/cluster")"
     ;;
+  promote)
+    as_owner "$bin/pg_ctl" -D "$(cat "$state/standby")/data" -w -t 60 promote >/dev/null
+    ;;
   remove)
     remove_cluster
     ;;
   *)
-    echo "usage: $0 start|stop|restart|remove STATE [--durable]" >&2
+    echo "usage: $0 start|stop|restart|promote|remove STATE [--durable | --standby sync|async]" >&2
     exit 2
     ;;
 esac

@@ -18,6 +18,9 @@ struct Record {
     // The stored fields' columns exactly as read, which a save expects to find unchanged;
     // empty for a new record.
     engine::ColumnValues stored;
+    // Deleted by another program since it was read: still shown, marked, while it is current,
+    // so that what the clerk does next never falls on another record; never edited again.
+    bool deletedElsewhere = false;
 };
 
 }  // namespace dataset

@@ -89,6 +89,15 @@ void RecordWindow::loadAround(const engine::KeyPosition& position, int row, int 
     loadAround(position, row, size, m_reader.readEach(readsAround(position, row, size)));
 }
 
+// The deleted record comes first of the records from its place on, where a read no longer finds it.
+void RecordWindow::loadAroundDeleted(Record deleted, int row, int size)
+{
+    const engine::KeyPosition position = m_reader.positionOf(deleted);
+    std::vector<std::vector<Record>> sides = m_reader.readEach(readsAround(position, row, size));
+    sides.at(0).insert(sides.at(0).begin(), std::move(deleted));
+    loadAround(position, row, size, std::move(sides));
+}
+
 // Reads what is missing first and changes the window only then: a failed read leaves it as it
 // was.
 void RecordWindow::loadAround(const engine::KeyPosition& position, int row, int size,

@@ -60,6 +60,9 @@ public:
     // The same from the rows of the reads readsAround gives, read already (with a save).
     std::vector<engine::ReadRequest> readsAround(const engine::KeyPosition& position, int row, int size) const;
     void loadAround(const engine::KeyPosition& position, int row, int size, std::vector<std::vector<Record>> sides);
+    // `deleted`, a record no longer stored, current in window row `row` among the records that
+    // stand around its place now (as far as there are records above and below it).
+    void loadAroundDeleted(Record deleted, int row, int size);
     // Makes the record `distance` records on (back when negative) current, stopping at either
     // end; slides the window over records read beyond its edge. False when it could not move
     // at all (no records, distance 0, or already at that end).

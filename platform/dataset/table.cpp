@@ -65,10 +65,12 @@ void Table::open()
     if (isActive()) {
         return;
     }
-    m_store = m_opener ? m_opener(m_databaseName.toStdString(), m_tableName.toStdString())
-                       : engine::standardSession().openTable(m_databaseName.toStdString(), m_tableName.toStdString());
+    const engine::OpenCheck check = [this](const engine::StoredTable& stored) { checkStored(stored); };
+    const std::string alias = m_databaseName.toStdString();
+    const std::string tableName = m_tableName.toStdString();
+    m_store =
+        m_opener ? m_opener(alias, tableName, check) : engine::standardSession().openTable(alias, tableName, check);
     try {
-        bindFields();
         m_buffer.clear(fieldCount());
         useIndexFor(m_ordering.fieldList());
         m_state = State::Browse;
@@ -84,10 +86,17 @@ void Table::open()
     notifyLinks([](DataLink& link) { link.activeChanged(); });
 }
 
-// Each stored field object takes the column of its name; the column's type must fit it.
-void Table::bindFields()
+// Whatever can refuse a stored table before it is used, which the engine runs before it changes
+// anything of the table: the fields' columns, and the index of the ordering with its key field.
+void Table::checkStored(const engine::StoredTable& stored)
 {
-    const auto& columns = m_store->columns();
+    bindFields(stored.columns());
+    keyFieldOf(indexFor(stored.indexes(), m_ordering.fieldList()));
+}
+
+// Each stored field object takes the column of its name; the column's type must fit it.
+void Table::bindFields(const std::vector<engine::ColumnDef>& columns)
+{
     m_storedFields.clear();
     m_numberField = -1;
     for (std::size_t i = 0; i < m_fields.size(); ++i) {
@@ -113,20 +122,33 @@ void Table::bindFields()
     }
 }
 
-// Orders by the index the field list selects; an empty list means the primary index.
-void Table::useIndexFor(const QString& fieldList)
+// The index the field list selects; an empty list means the primary index.
+const engine::IndexDef& Table::indexFor(const std::vector<engine::IndexDef>& indexes, const QString& fieldList) const
 {
-    const auto& indexes = m_store->indexes();
     const engine::IndexDef* index = fieldList.isEmpty() ? &indexes.front() : Ordering::chooseIndex(indexes, fieldList);
     if (index == nullptr) {
         raise(QStringLiteral("No index for fields '%1'").arg(fieldList));
     }
-    const QString keyName = QString::fromStdString(index->primary ? index->tieBreakField : index->fields.front());
-    const Field* key = index->primary && m_numberField >= 0 ? field(m_numberField) : findField(keyName);
+    return *index;
+}
+
+// The field holding the index's leading key.
+const Field& Table::keyFieldOf(const engine::IndexDef& index) const
+{
+    const QString keyName = QString::fromStdString(index.primary ? index.tieBreakField : index.fields.front());
+    const Field* key = index.primary && m_numberField >= 0 ? field(m_numberField) : findField(keyName);
     if (key == nullptr) {
         raise(QStringLiteral("Field '%1' not found").arg(keyName));
     }
-    m_ordering.use(*index, *key, indexOf(key));
+    return *key;
+}
+
+// Orders by the index the field list selects.
+void Table::useIndexFor(const QString& fieldList)
+{
+    const engine::IndexDef& index = indexFor(m_store->indexes(), fieldList);
+    const Field& key = keyFieldOf(index);
+    m_ordering.use(index, key, indexOf(&key));
 }
 
 void Table::close()

@@ -7,6 +7,7 @@
 #include "recordwindow.h"
 
 #include <engine/storedtable.h>
+#include <engine/tabledriver.h>
 
 #include <QString>
 #include <QVariant>
@@ -57,9 +58,10 @@ enum class SeekResult {
     Empty,        // no record to land on
 };
 
-// Opens a stored table by alias and name; the default asks the engine's standard session.
-using TableOpener =
-    std::function<std::unique_ptr<engine::StoredTable>(const std::string& alias, const std::string& tableName)>;
+// Opens a stored table by alias and name, handing it to `check` before the engine changes anything
+// of it (engine::TableDriver::openChecked); the default asks the engine's standard session.
+using TableOpener = std::function<std::unique_ptr<engine::StoredTable>(
+    const std::string& alias, const std::string& tableName, const engine::OpenCheck& check)>;
 
 // A table of the engine seen through a cursor: field objects, a current record, edit states,
 // an ordering with key search and ranges, and the data sources whose controls show it. Owns
@@ -146,7 +148,8 @@ public:
     void last();
     // moveBy: the record `distance` on (back when negative) current, stopping at either end;
     // the window slides when the row would leave it; scrolled(distance), nothing when it could
-    // not move. next / prior: moveBy(1) / moveBy(-1).
+    // not move. Leaving a record deleted elsewhere, the window is re-read around the record now
+    // current, without it; dataSetChanged. next / prior: moveBy(1) / moveBy(-1).
     void moveBy(int distance);
     void next();
     void prior();
@@ -167,7 +170,8 @@ public:
     // in the last row; Insert; editingChanged, dataSetChanged.
     void append();
     // edit: the current record (recalculated) in Edit; editingChanged, recordChanged(null). In
-    // Edit or Insert already: nothing. On an empty table: insert().
+    // Edit or Insert already: nothing. On an empty table: insert(). While the current record is
+    // one deleted elsewhere: the engine's kRecordNotFound, as a save of it would raise.
     void edit();
     // post, in Edit or Insert (else nothing): controls write their text; the first required,
     // writable, stored field that is blank gets the focus and "Field '%s' must have a value" is
@@ -202,7 +206,9 @@ public:
     void undoLastSave();
 
     // Re-reads the window in place when another program has written to the table since the
-    // last look, keeping the current record in its row. Reads no row when nothing changed, and
+    // last look, keeping the current record in its row; when another program deleted it, it
+    // stays current in its row, marked (isDeletedElsewhere), among the records now around its
+    // place, until the clerk moves. Reads no row when nothing changed, and
     // does nothing while a record is edited or inserted or another operation is under way.
     // Returns whether it re-read.
     bool refreshIfChangedElsewhere();
@@ -239,6 +245,9 @@ public:
     QVariant valueAt(int row, int fieldIndex) const;
     // The number of the record in window row `row`; none for a new record not yet stored.
     std::optional<std::int64_t> numberAt(int row) const { return m_window.row(row).number; }
+    // Whether the record in window row `row` is one that another program deleted while it was
+    // current here (refreshIfChangedElsewhere): it stays current until the clerk moves.
+    bool isDeletedElsewhere(int row) const { return m_window.row(row).deletedElsewhere; }
     // Where the window stands among the records of the ordering (within the range): how many
     // come before its first row, and how many there are in all. Known when no more than `limit`
     // records lie beyond either edge of the window, which takes one read of up to limit + 1 rows
@@ -303,7 +312,10 @@ private:
     [[noreturn]] void raise(const QString& message) const;
     void checkActive() const;
     void checkModifiable() const;
-    void bindFields();
+    void checkStored(const engine::StoredTable& stored);
+    void bindFields(const std::vector<engine::ColumnDef>& columns);
+    const engine::IndexDef& indexFor(const std::vector<engine::IndexDef>& indexes, const QString& fieldList) const;
+    const Field& keyFieldOf(const engine::IndexDef& index) const;
     void useIndexFor(const QString& fieldList);
     int wantedWindowSize() const;
 
@@ -316,8 +328,10 @@ private:
     engine::KeyPosition positionOf(const Record& record) const override;
     Record toRecord(const engine::Row& row);
     Record blankRecord() const;
+    std::optional<engine::Row> storedRow(std::int64_t number);
     engine::KeyPosition freshPositionOf(const Record& record);
     void resyncAt(int row);
+    void resyncKeepingDeleted();
     void calculate(Record& record);
     SeekResult landing(const engine::Value& key) const;
     std::optional<int> countBeyond(int row, engine::Direction direction, int limit);

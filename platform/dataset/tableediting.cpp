@@ -80,6 +80,9 @@ void Table::edit()
         return;
     }
     checkModifiable();
+    if (m_window.current().deletedElsewhere) {
+        throw engine::EngineError(engine::kRecordNotFound, engine::kDeletedText);
+    }
     const InvariantGuard guard(*this);
     Record& record = m_window.current();
     m_buffer.begin(record, fieldCount());

@@ -58,19 +58,27 @@ Record Table::blankRecord() const
     return Record{std::vector<QVariant>(m_fields.size()), std::nullopt, {}};
 }
 
+// The record numbered `number` as stored now, none when it is gone: one row from the primary
+// index.
+std::optional<engine::Row> Table::storedRow(std::int64_t number)
+{
+    auto rows = m_store->read(m_store->indexes().front(), std::nullopt, engine::Direction::Forward,
+                              engine::ReadFrom{{{}, number}, true}, 1);
+    if (rows.empty() || rows.front().number != number) {
+        return std::nullopt;
+    }
+    return std::move(rows.front());
+}
+
 // Where `record` stands in the current order now. Another program may have changed its key
-// since it was read, so the record is looked up by its number: one row from the primary index.
+// since it was read, so the record is looked up by its number.
 engine::KeyPosition Table::freshPositionOf(const Record& record)
 {
     if (m_ordering.index().primary || !record.number) {
         return positionOf(record);
     }
-    const auto rows = m_store->read(m_store->indexes().front(), std::nullopt, engine::Direction::Forward,
-                                    engine::ReadFrom{{{}, *record.number}, true}, 1);
-    if (rows.empty() || rows.front().number != *record.number) {
-        return positionOf(record);
-    }
-    return positionOf(toRecord(rows.front()));
+    const std::optional<engine::Row> stored = storedRow(*record.number);
+    return stored ? positionOf(toRecord(*stored)) : positionOf(record);
 }
 
 // Re-reads the window around the record in window row `row`, keeping it current in that row.
@@ -83,6 +91,26 @@ void Table::resyncAt(int row)
     } else {
         m_window.loadFirst(wantedWindowSize());
     }
+}
+
+// Re-reads the window around the current record as resyncAt does, but a current record that
+// another program deleted stays current, marked, in its place among the others, so that nothing
+// the clerk types next lands on another record.
+void Table::resyncKeepingDeleted()
+{
+    const int row = m_window.activeRow();
+    if (row < 0 || !m_window.current().number) {
+        resyncAt(row);
+        return;
+    }
+    const std::optional<engine::Row> stored = storedRow(*m_window.current().number);
+    if (stored) {
+        m_window.loadAround(positionOf(toRecord(*stored)), row, wantedWindowSize());
+        return;
+    }
+    Record deleted = m_window.current();
+    deleted.deletedElsewhere = true;
+    m_window.loadAroundDeleted(std::move(deleted), row, wantedWindowSize());
 }
 
 void Table::first()
@@ -115,7 +143,14 @@ void Table::moveBy(int distance)
 {
     checkBrowseMode();
     const InvariantGuard guard(*this);
-    if (m_window.moveBy(distance, wantedWindowSize())) {
+    const bool leavingDeleted = !m_window.isEmpty() && m_window.current().deletedElsewhere;
+    if (!m_window.moveBy(distance, wantedWindowSize())) {
+        return;
+    }
+    if (leavingDeleted) {
+        resyncAt(m_window.activeRow());
+        notifyDataSetChanged();
+    } else {
         notifyScrolled(distance);
     }
 }
@@ -134,7 +169,7 @@ bool Table::refreshIfChangedElsewhere()
         return false;
     }
     const InvariantGuard guard(*this);
-    resyncAt(m_window.activeRow());
+    resyncKeepingDeleted();
     notifyDataSetChanged();
     return true;
 }
@@ -145,7 +180,7 @@ void Table::windowSizeChanged()
         return;
     }
     const InvariantGuard guard(*this);
-    resyncAt(m_window.activeRow());
+    resyncKeepingDeleted();
     notifyDataSetChanged();
 }
 

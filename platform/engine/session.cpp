@@ -8,14 +8,16 @@ namespace engine {
 Session::Session(std::vector<std::unique_ptr<TableDriver>> drivers) : m_drivers(std::move(drivers))
 {}
 
-std::unique_ptr<StoredTable> Session::openTable(const std::string& alias, const std::string& tableName)
+std::unique_ptr<StoredTable> Session::openTable(const std::string& alias, const std::string& tableName,
+                                                const OpenCheck& check)
 {
-    return open(locationOf(AliasRegistry().addressOf(alias)), tableName);
+    return open(locationOf(AliasRegistry().addressOf(alias)), tableName, check);
 }
 
-std::unique_ptr<StoredTable> Session::open(const Location& location, const std::string& tableName)
+std::unique_ptr<StoredTable> Session::open(const Location& location, const std::string& tableName,
+                                           const OpenCheck& check)
 {
-    return driverFor(location).open(location, tableName);
+    return driverFor(location).openChecked(location, tableName, check);
 }
 
 void Session::create(const Location& location, const std::string& tableName, const std::vector<ColumnDef>& columns,

@@ -20,9 +20,12 @@ public:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    // The table `tableName` where `alias` points. Throws EngineError.
-    std::unique_ptr<StoredTable> openTable(const std::string& alias, const std::string& tableName);
-    std::unique_ptr<StoredTable> open(const Location& location, const std::string& tableName);
+    // The table `tableName` where `alias` points, accepted by `check` when one is given
+    // (TableDriver::openChecked). Throws EngineError, or what `check` throws.
+    std::unique_ptr<StoredTable> openTable(const std::string& alias, const std::string& tableName,
+                                           const OpenCheck& check = {});
+    std::unique_ptr<StoredTable> open(const Location& location, const std::string& tableName,
+                                      const OpenCheck& check = {});
     void create(const Location& location, const std::string& tableName, const std::vector<ColumnDef>& columns,
                 const std::vector<IndexDef>& indexes);
     void check(const Location& location, const std::string& tableName);

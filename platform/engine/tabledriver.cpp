@@ -4,6 +4,16 @@
 
 namespace engine {
 
+std::unique_ptr<StoredTable> TableDriver::openChecked(const Location& location, const std::string& tableName,
+                                                      const OpenCheck& check)
+{
+    std::unique_ptr<StoredTable> table = open(location, tableName);
+    if (check) {
+        check(*table);
+    }
+    return table;
+}
+
 void TableDriver::backup(const Location& location, const std::string& tableName, const std::string&)
 {
     throw EngineError(kNotSupported, "Backups are made of table files only",

@@ -4,12 +4,17 @@
 #include "storedtable.h"
 #include "tabledef.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace engine {
+
+// What a program checks of a table it opens before it uses it (its fields, its indexes): throws
+// to refuse the table.
+using OpenCheck = std::function<void(const StoredTable&)>;
 
 // A kind of storage behind tables: SQLite files in a directory, tables in memory, a server.
 // A location names its driver; the session hands each location to the driver that serves it.
@@ -27,6 +32,12 @@ public:
     // Opens the table for reading and writing, shared with other programs; read-only when it
     // cannot be written. Throws EngineError.
     virtual std::unique_ptr<StoredTable> open(const Location& location, const std::string& tableName) = 0;
+    // Opens the table as open() does and hands it to `check` (when given) before anything of the
+    // table is changed: a driver that brings a table of an older layout up to date at its open
+    // does so only to a table that `check` accepted, and checks again what it opens afterwards.
+    // A failed open leaves the table as it was. Throws EngineError, or what `check` throws.
+    virtual std::unique_ptr<StoredTable> openChecked(const Location& location, const std::string& tableName,
+                                                     const OpenCheck& check);
     // Creates a new, empty table with these columns and indexes. Refuses a table that exists.
     virtual void create(const Location& location, const std::string& tableName, const std::vector<ColumnDef>& columns,
                         const std::vector<IndexDef>& indexes) = 0;

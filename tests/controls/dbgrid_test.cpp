@@ -383,6 +383,36 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), form.grid);
     }
 
+    // Another program deletes the product on screen: its row stays, struck through, and what the
+    // clerk types next is refused instead of going into the product that follows it.
+    void typingIntoAProductDeletedElsewhereChangesNoOther()
+    {
+        GoodsForm form;
+        QVERIFY(form.showActive());
+        form.grid->setFocus();
+        press(Qt::Key_Down);
+        press(Qt::Key_Tab);
+        press(Qt::Key_Tab);
+        QCOMPARE(form.grid->currentColumn(), int(kKol));
+        const QRect row = form.grid->cellRect(1, kName).united(form.grid->cellRect(1, kKol));
+        const QImage shown = form.grid->viewport()->grab(row).toImage();
+
+        form.fixture.deleteElsewhere(2);
+        QVERIFY(testsupport::refreshedSoon(form.table));
+        QCOMPARE(form.currentName(), QStringLiteral("Груши"));
+        QVERIFY2(form.grid->viewport()->grab(row).toImage() != shown, "the row is marked as deleted");
+        QCOMPARE(errorOf([] { typeText(QStringLiteral("77")); }),
+                 QStringLiteral("Record was deleted by another program"));
+        QCOMPARE(form.table.state(), State::Browse);
+        QVERIFY(!form.grid->isEditorOpen());
+
+        press(Qt::Key_Down);
+        QCOMPARE(form.currentName(), QStringLiteral("Сливы"));
+        QCOMPARE(form.table.windowCount(), 2);
+        QCOMPARE(form.fixture.storedGoods(testsupport::GoodsFixture::Detail::WithQuantity),
+                 (std::vector<std::string>{"1:Яблоки:2.5", "3:Сливы:1"}));
+    }
+
     void hugeTableKeepsOnlyTheWindow()
     {
         GoodsForm form(manyProducts(5000));

@@ -1,6 +1,7 @@
 // A real full disk: the goods table on a small file system (its folder given by
 // SKLAD_SMALL_FS) that is then filled up. A save reports that the disk is full and keeps the
-// edit; once space is freed the same save goes through and the file is sound.
+// edit; once space is freed the same save goes through and the file is sound. A start on a full
+// disk says so and leaves no file behind.
 #include "testsupport.h"
 
 #include <engine/aliases.h>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 namespace {
@@ -31,12 +33,36 @@ void fillUp(const std::string& path)
     std::fclose(file);
 }
 
-TEST(DiskFull, aSaveOnAFullDiskSaysSoKeepsTheEditAndWorksOnceThereIsRoom)
+// The names of the files in a folder.
+std::set<std::string> filesIn(const std::string& folder)
 {
-    const char* smallFs = std::getenv("SKLAD_SMALL_FS");
-    if (smallFs == nullptr || testsupport::onMemoryDriver()) {
-        GTEST_SKIP() << "needs a small file system (SKLAD_SMALL_FS)";
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
     }
+    return names;
+}
+
+// Each test's own emptied small file system.
+class DiskFull : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* folder = std::getenv("SKLAD_SMALL_FS");
+        if (folder == nullptr || testsupport::onMemoryDriver()) {
+            GTEST_SKIP() << "needs a small file system (SKLAD_SMALL_FS)";
+        }
+        smallFs = folder;
+        for (const auto& entry : std::filesystem::directory_iterator(smallFs)) {
+            std::filesystem::remove_all(entry.path());
+        }
+    }
+
+    std::string smallFs;
+};
+
+TEST_F(DiskFull, aSaveOnAFullDiskSaysSoKeepsTheEditAndWorksOnceThereIsRoom)
+{
     testsupport::GoodsFixture fixture;
     const engine::Location location{engine::Location::kSqlite, smallFs};
     testsupport::createGoodsTable(location, {{"Гвозди", 2.5, 10}, {"Болты", 4, 3}});
@@ -46,7 +72,7 @@ TEST(DiskFull, aSaveOnAFullDiskSaysSoKeepsTheEditAndWorksOnceThereIsRoom)
     goods.table().open();
     goods.table().edit();
     goods.fields().name->setValue(QStringLiteral("Шурупы"));
-    const std::string filler = std::string(smallFs) + "/filler";
+    const std::string filler = smallFs + "/filler";
     fillUp(filler);
 
     std::string message;
@@ -63,6 +89,34 @@ TEST(DiskFull, aSaveOnAFullDiskSaysSoKeepsTheEditAndWorksOnceThereIsRoom)
     goods.table().post();
     EXPECT_EQ(goods.current(), "1:Шурупы");
     EXPECT_NO_THROW(testsupport::testSession().check(location, stock::kTableName));
+}
+
+TEST_F(DiskFull, aStartOnAFullDiskSaysSoAndLeavesNoFileBehind)
+{
+    testsupport::GoodsFixture fixture;
+    const engine::Location location{engine::Location::kSqlite, smallFs};
+    testsupport::createGoodsTable(location, {{"Гвозди", 2.5, 10}});
+    engine::AliasRegistry().define(stock::kDatabaseName, location);
+    const std::string filler = smallFs + "/filler";
+    fillUp(filler);
+    const std::set<std::string> before = filesIn(smallFs);
+    ASSERT_EQ(before, (std::set<std::string>{stock::kTableName, "filler"}));
+
+    std::string message;
+    try {
+        GoodsTable goods;
+        goods.table().open();
+    } catch (const std::exception& error) {
+        message = error.what();
+    }
+    EXPECT_EQ(message.rfind("The disk is full", 0), 0u) << message;
+    EXPECT_NE(message.find("free at least"), std::string::npos) << message;
+    EXPECT_EQ(filesIn(smallFs), before);
+
+    std::filesystem::remove(filler);
+    GoodsTable goods;
+    goods.table().open();
+    EXPECT_EQ(goods.current(), "1:Гвозди");
 }
 
 }  // namespace

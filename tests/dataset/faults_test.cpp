@@ -115,12 +115,13 @@ struct FaultCase {
     {
         fixture.createTable(kGoods);
         goods = std::make_unique<GoodsTable>(3);
-        goods->table().setOpener(
-            [this](const std::string& alias, const std::string& tableName) -> std::unique_ptr<engine::StoredTable> {
-                auto failing = std::make_unique<FailingTable>(testsupport::testSession().openTable(alias, tableName));
-                storage = failing.get();
-                return failing;
-            });
+        goods->table().setOpener([this](const std::string& alias, const std::string& tableName,
+                                        const engine::OpenCheck& check) -> std::unique_ptr<engine::StoredTable> {
+            auto failing =
+                std::make_unique<FailingTable>(testsupport::testSession().openTable(alias, tableName, check));
+            storage = failing.get();
+            return failing;
+        });
         goods->table().open();
         goods->table().findNearest({3});
         operation.prepare(*goods);

@@ -41,15 +41,18 @@ struct FaultCase {
     explicit FaultCase(const RecordSave& save)
     {
         fixture.createTable(testsupport::fourGoods());
-        goods.table().setOpener([this](const std::string&, const std::string& tableName) {
+        goods.table().setOpener([this](const std::string&, const std::string& tableName,
+                                       const engine::OpenCheck& check) -> std::unique_ptr<engine::StoredTable> {
             const engine::Location location = fixture.location();
             auto& driver = dynamic_cast<engine::sql::SqlDriver&>(testsupport::testSession().driverFor(location));
             engine::sql::SqlDriver::Connected table = driver.connect(location, tableName);
             auto failing = std::make_unique<FailingConnection>(std::move(table.connection));
             connection = failing.get();
-            return std::make_unique<engine::sql::SqlTable>(std::move(failing), std::move(table.dialect),
-                                                           std::move(table.definition), table.readOnly,
-                                                           table.hasJournal);
+            auto stored =
+                std::make_unique<engine::sql::SqlTable>(std::move(failing), std::move(table.dialect),
+                                                        std::move(table.definition), table.readOnly, table.hasJournal);
+            check(*stored);
+            return stored;
         });
         goods.table().open();
         save.prepare(goods);

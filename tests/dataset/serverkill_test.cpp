@@ -140,17 +140,6 @@ void saveOnce(GoodsTable& goods, Window& window, const std::function<void()>& pr
     record("acknowledged");
 }
 
-std::map<std::string, int> storedNames(const engine::Location& location)
-{
-    auto table = testsupport::testSession().open(location, stock::kTableName);
-    std::map<std::string, int> names;
-    for (const engine::Row& row :
-         table->read(table->indexes().front(), std::nullopt, engine::Direction::Forward, std::nullopt, 100000)) {
-        ++names[std::get<std::string>(row.values[1])];
-    }
-    return names;
-}
-
 TEST(ServerKill, everyAcknowledgedSaveIsStoredOnceWhateverTheServerProcessSuffers)
 {
     OwnServer server;
@@ -201,7 +190,7 @@ TEST(ServerKill, everyAcknowledgedSaveIsStoredOnceWhateverTheServerProcessSuffer
     }
     ASSERT_TRUE(testsupport::refreshedSoon(goods.table()) || !goods.table().isEditing());
 
-    const std::map<std::string, int> stored = storedNames(location);
+    const std::map<std::string, int> stored = testsupport::storedNameCounts(location);
     for (const auto& [name, times] : ledger.acknowledged) {
         EXPECT_EQ(times, 1) << name;
         EXPECT_EQ(stored.count(name) ? stored.at(name) : 0, 1) << name << " acknowledged";

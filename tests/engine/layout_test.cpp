@@ -80,17 +80,15 @@ void makeOlderTable(GoodsFixture& fixture, int layout = 1)
     fixture.createTable({{"гвозди", 1, 2}, {"Болты", 3, 4}, {"Ёрш", 5, 6}, {"Гвозди", 7, 8}, {"ель", 9, 2}});
     RawFile file(fixture.tablePath());
     file.run("UPDATE records SET Itogo = 99 WHERE Number = 2");
-    file.run("BEGIN; DROP TABLE journal; PRAGMA user_version = " + std::to_string(layout) + "; COMMIT;");
+    testsupport::makeOlderLayout(fixture.tablePath(), layout);
     if (layout == 1) {
-        file.run("BEGIN; DROP INDEX C; DROP INDEX N; CREATE INDEX \"C\" ON records (\"Cena\" COLLATE RUNOCASE);"
-                 "CREATE INDEX \"N\" ON records (\"Name\" COLLATE RUNOCASE); COMMIT;");
         ASSERT_EQ(file.nameIndexColumns(), kLayoutOneIndex);
     }
 }
 
 std::unique_ptr<engine::StoredTable> openTable(const GoodsFixture& fixture)
 {
-    return engine::SqliteDriver().open(fixture.location(), stock::kTableName);
+    return engine::SqliteDriver().openChecked(fixture.location(), stock::kTableName, {});
 }
 
 // The names the engine reads in the order of the index declared on `field`.

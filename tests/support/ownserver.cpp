@@ -7,7 +7,24 @@
 
 namespace testsupport {
 
-OwnServer::OwnServer() : m_started(run("start", {QStringLiteral("--durable")}))
+namespace {
+
+QStringList startOptions(OwnServer::Standby standby)
+{
+    switch (standby) {
+    case OwnServer::Standby::Synchronous:
+        return {QStringLiteral("--standby"), QStringLiteral("sync")};
+    case OwnServer::Standby::Asynchronous:
+        return {QStringLiteral("--standby"), QStringLiteral("async")};
+    case OwnServer::Standby::None:
+        break;
+    }
+    return {QStringLiteral("--durable")};
+}
+
+}  // namespace
+
+OwnServer::OwnServer(Standby standby) : m_started(run("start", startOptions(standby)))
 {}
 
 OwnServer::~OwnServer()
@@ -23,6 +40,11 @@ bool OwnServer::stop()
 bool OwnServer::restart()
 {
     return run("restart");
+}
+
+bool OwnServer::promote()
+{
+    return run("promote");
 }
 
 engine::Location OwnServer::location() const

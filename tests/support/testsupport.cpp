@@ -5,11 +5,13 @@
 #include <engine/pg/pgconnection.h>
 #include <engine/pg/pgdriver.h>
 #include <engine/session.h>
+#include <engine/sqlite/sqlitecollation.h>
 #include <engine/sqlite/sqlitedriver.h>
 #include <stock/goodsschema.h>
 
 #include <QElapsedTimer>
 #include <QThread>
+#include <sqlite3.h>
 
 #include <clocale>
 #include <cstdlib>
@@ -124,6 +126,35 @@ void createGoodsTable(const engine::Location& location, const std::vector<Produc
     testSession().open(location, stock::kTableName)->insertAll(engine::rowsOf(rows), engine::Numbering::Assign);
 }
 
+std::map<std::string, int> storedNameCounts(const engine::Location& location)
+{
+    auto table = testSession().open(location, stock::kTableName);
+    std::map<std::string, int> names;
+    for (const engine::Row& row :
+         table->read(table->indexes().front(), std::nullopt, engine::Direction::Forward, std::nullopt, 100000)) {
+        ++names[std::get<std::string>(row.values[1])];
+    }
+    return names;
+}
+
+void makeOlderLayout(const std::string& path, int layout)
+{
+    std::string sql = "BEGIN; DROP TABLE journal; PRAGMA user_version = " + std::to_string(layout) + ";";
+    if (layout == 1) {
+        sql += "DROP INDEX C; DROP INDEX N; CREATE INDEX \"C\" ON records (\"Cena\" COLLATE RUNOCASE);"
+               "CREATE INDEX \"N\" ON records (\"Name\" COLLATE RUNOCASE);";
+    }
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    engine::registerCollation(db);
+    const int rc = sqlite3_exec(db, (sql + " COMMIT;").c_str(), nullptr, nullptr, nullptr);
+    const std::string failure = rc != SQLITE_OK ? sqlite3_errmsg(db) : "";
+    sqlite3_close_v2(db);
+    if (rc != SQLITE_OK) {
+        throw std::runtime_error("makeOlderLayout: " + failure);
+    }
+}
+
 GoodsFixture::GoodsFixture()
     : m_previousConfigHome(qgetenv("XDG_CONFIG_HOME")),
       m_previousConfigDirs(qgetenv("XDG_CONFIG_DIRS"))
@@ -233,11 +264,13 @@ GoodsTable::GoodsTable(int windowSize, std::optional<engine::Location> location)
       m_link(windowSize)
 {
     m_table.setOnCalcFields(stock::calculateTotal);
-    m_table.setOpener([this, location](const std::string& alias, const std::string& tableName) {
-        auto stored = location ? testSession().open(*location, tableName) : testSession().openTable(alias, tableName);
-        m_store = stored.get();
-        return stored;
-    });
+    m_table.setOpener(
+        [this, location](const std::string& alias, const std::string& tableName, const engine::OpenCheck& check) {
+            auto stored = location ? testSession().open(*location, tableName, check)
+                                   : testSession().openTable(alias, tableName, check);
+            m_store = stored.get();
+            return stored;
+        });
     m_source.attach(&m_link);
 }
 

@@ -67,6 +67,11 @@ private:
 
 // Creates a goods table at `location` holding the products, in one transaction.
 void createGoodsTable(const engine::Location& location, const std::vector<Product>& products);
+// How many times each product name is stored in the goods table at `location`.
+std::map<std::string, int> storedNameCounts(const engine::Location& location);
+// Makes the goods table file at `path` one of an earlier layout: 1 (indexes of their fields
+// alone, no journal) or 2 (no journal).
+void makeOlderLayout(const std::string& path, int layout);
 
 // A temporary configuration directory, XDG_CONFIG_HOME and XDG_CONFIG_DIRS (so that no system-wide
 // alias counts) pointing at it for the test's life, and a place for tables that the alias DBDEMOS

@@ -168,9 +168,11 @@ private slots:
         QFETCH(bool, journal);
         dataset::Table readOnly{QStringLiteral("Table1")};
         stock::defineGoodsTable(readOnly);
-        readOnly.setOpener([journal](const std::string& alias, const std::string& tableName) {
-            return std::make_unique<ReadOnlyTable>(testsupport::testSession().openTable(alias, tableName), journal);
-        });
+        readOnly.setOpener(
+            [journal](const std::string& alias, const std::string& tableName, const engine::OpenCheck& check) {
+                return std::make_unique<ReadOnlyTable>(testsupport::testSession().openTable(alias, tableName, check),
+                                                       journal);
+            });
         dataset::DataSource source(&readOnly);
         QAction undo;
         QAction history;

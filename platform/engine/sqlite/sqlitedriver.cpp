@@ -1,13 +1,13 @@
 #include "sqlitedriver.h"
 
-#include "sqlitecollation.h"
+#include "fileidentity.h"
 #include "sqliteconnection.h"
 #include "sqlitedialect.h"
 #include "sqlitelayout.h"
+#include "tablefile.h"
 #include "tablefilelock.h"
 
 #include <engine/engineerror.h>
-#include <engine/lockwait.h>
 #include <engine/sql/sqltable.h>
 
 #include <pwd.h>
@@ -21,62 +21,6 @@
 namespace engine {
 
 namespace {
-
-enum class OpenMode { ReadWrite, ReadOnly, Immutable, Create };
-
-// A "file:" URI for the path, so that read-only and immutable opens can be asked for. The
-// authority is left empty, so a path that begins with "//" stays a path.
-std::string fileUri(const std::string& path, OpenMode mode)
-{
-    std::string uri = "file://";
-    for (char ch : std::filesystem::absolute(path).string()) {
-        if (ch == '?' || ch == '#' || ch == '%') {
-            static const char* const kHex = "0123456789ABCDEF";
-            uri += '%';
-            uri += kHex[(static_cast<unsigned char>(ch) >> 4) & 0xF];
-            uri += kHex[static_cast<unsigned char>(ch) & 0xF];
-        } else {
-            uri += ch;
-        }
-    }
-    if (mode == OpenMode::ReadOnly) {
-        uri += "?mode=ro";
-    } else if (mode == OpenMode::Immutable) {
-        uri += "?mode=ro&immutable=1";
-    }
-    return uri;
-}
-
-SqliteHandle openHandle(const std::string& path, OpenMode mode, const std::vector<std::string>& context)
-{
-    int flags = SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
-    if (mode == OpenMode::ReadWrite) {
-        flags |= SQLITE_OPEN_READWRITE;
-    } else if (mode == OpenMode::Create) {
-        flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-    } else {
-        flags |= SQLITE_OPEN_READONLY;
-    }
-    sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(fileUri(path, mode).c_str(), &raw, flags, nullptr);
-    SqliteHandle db(raw);
-    if (rc != SQLITE_OK) {
-        throwSqliteError(db.get(), rc, context);
-    }
-    sqlite3_extended_result_codes(db.get(), 1);
-    sqlite3_busy_handler(
-        db.get(), [](void*, int attempt) { return waitForLockStep(attempt) ? 1 : 0; }, nullptr);
-    const int collation = registerCollation(db.get());
-    if (collation != SQLITE_OK) {
-        throwSqliteError(db.get(), collation, context);
-    }
-    return db;
-}
-
-int pragmaValue(sqlite3* db, const char* pragma, const std::vector<std::string>& context)
-{
-    return static_cast<int>(asInteger(SqliteStatement(db, pragma, context).scalar()));
-}
 
 // Who the journal lines this program writes name: "login@host".
 std::string loginAndHost()
@@ -138,17 +82,28 @@ void copyTable(sqlite3* from, sqlite3* to, const std::vector<std::string>& conte
     }
 }
 
-// Makes `target` a copy of `from`; no file is left behind when copying fails.
+// Makes `target` a copy of `from`, a table of its own: no file is left behind when copying fails.
 void copyIntoNewFile(sqlite3* from, const std::string& target, const std::vector<std::string>& context)
 {
-    SqliteHandle copy = openHandle(target, OpenMode::Create, context);
+    makeWholeFile(
+        target,
+        [from, &context](sqlite3* copy) {
+            copyTable(from, copy, context);
+            giveIdentity(copy, IdentityChange::Renew, context);
+        },
+        context);
+}
+
+// The log of the table file at `path` into the file and gone, so that none is left beside a copy
+// that takes the table's place: the table stays whole until then. A table too damaged for that
+// keeps its log, which the copy then refuses as another table's.
+void checkpointAway(const std::string& path, const std::vector<std::string>& context)
+{
     try {
-        copyTable(from, copy.get(), context);
-    } catch (...) {
-        copy.reset();
-        std::error_code error;
-        std::filesystem::remove(target, error);
-        throw;
+        const SqliteHandle table = openHandle(path, OpenMode::ReadWrite, context);
+        execute(table.get(), "PRAGMA wal_checkpoint(TRUNCATE)", context);
+    } catch (const EngineError&) {
+        // too damaged to be read: its log stays
     }
 }
 
@@ -184,20 +139,18 @@ void upgrade(const std::string& path, int layout, const std::vector<std::string>
     }
 }
 
-// A writable open, upgrading a file of an older layout first when it can.
-sql::SqlDriver::Connected connectWritable(const std::string& path, const std::vector<std::string>& context)
+// Gives a table file that can be written now its identity where it has none, and tells its
+// layout: today's when it cannot be written.
+int updatedLayout(const std::string& path, const std::vector<std::string>& context)
 {
-    int layout = kFormatVersion;
-    {
-        const SqliteHandle db = connectRecognised(path, OpenMode::ReadWrite, context);
-        if (sqlite3_db_readonly(db.get(), "main") == 0) {
-            layout = pragmaValue(db.get(), "PRAGMA user_version", context);
-        }
+    const SqliteHandle db = connectRecognised(path, OpenMode::ReadWrite, context);
+    if (sqlite3_db_readonly(db.get(), "main") != 0) {
+        return kFormatVersion;
     }
-    if (layout < kFormatVersion) {
-        upgrade(path, layout, context);
+    if (!hasIdentity(db.get(), context)) {
+        giveIdentity(db.get(), IdentityChange::WhereMissing, context);
     }
-    return connectTable(path, OpenMode::ReadWrite, context);
+    return pragmaValue(db.get(), "PRAGMA user_version", context);
 }
 
 // Refuses a table whose file is missing.
@@ -206,6 +159,47 @@ void requireTableFile(const std::string& path, const std::vector<std::string>& c
     std::error_code error;
     if (!std::filesystem::exists(path, error)) {
         throw EngineError(kTableNotFound, "Table does not exist", context);
+    }
+}
+
+// Opens the table file at `path` in `directory`: for writing where it can be written.
+sql::SqlDriver::Connected connectFile(const std::string& directory, const std::string& path,
+                                      const std::vector<std::string>& context)
+{
+    std::error_code error;
+    if (!std::filesystem::is_directory(directory, error)) {
+        throw EngineError(kDirectoryNotFound, "Directory does not exist", context);
+    }
+    requireTableFile(path, context);
+    if (::access(path.c_str(), R_OK) != 0) {
+        throw EngineError(kAccessDenied, "Permission denied", context);
+    }
+    refuseForeignLog(path, context);
+    const bool writable = ::access(path.c_str(), W_OK) == 0 && ::access(directory.c_str(), W_OK) == 0;
+    if (writable) {
+        return connectTable(path, OpenMode::ReadWrite, context);
+    }
+    try {
+        return connectTable(path, OpenMode::ReadOnly, context);
+    } catch (const EngineError& failure) {
+        // A WAL table whose shared-memory file cannot be created or written cannot be read
+        // through it: SQLite reports that as a failed open or as a read-only database.
+        if (failure.code() != kTableNotFound && failure.code() != kTableReadOnly) {
+            throw;
+        }
+        return connectTable(path, OpenMode::Immutable, context);
+    }
+}
+
+// A failed open leaves no file behind that it made, unless another program opened the table
+// meanwhile and uses them.
+void removeMadeWhenAlone(const SideFiles& sideFiles, const std::string& path)
+{
+    try {
+        const TableFileLock alone(path, TableFileLock::Mode::Exclusive, {});
+        sideFiles.removeMade();
+    } catch (const EngineError&) {
+        // another program has the table open now: the files are its own
     }
 }
 
@@ -236,32 +230,36 @@ std::optional<Location> SqliteDriver::locate(const std::string& text) const
 
 sql::SqlDriver::Connected SqliteDriver::connect(const Location& location, const std::string& tableName)
 {
-    namespace fs = std::filesystem;
-    const std::string& directory = location.address;
     const std::string path = pathOf(location, tableName);
     const std::vector<std::string> context = contextOf(location, tableName);
-    std::error_code error;
-    if (!fs::is_directory(directory, error)) {
-        throw EngineError(kDirectoryNotFound, "Directory does not exist", context);
-    }
-    requireTableFile(path, context);
-    if (::access(path.c_str(), R_OK) != 0) {
-        throw EngineError(kAccessDenied, "Permission denied", context);
-    }
-    const bool writable = ::access(path.c_str(), W_OK) == 0 && ::access(directory.c_str(), W_OK) == 0;
-    if (writable) {
-        return connectWritable(path, context);
-    }
+    const SideFiles sideFiles(path);
     try {
-        return connectTable(path, OpenMode::ReadOnly, context);
+        return connectFile(location.address, path, context);
     } catch (const EngineError& failure) {
-        // A WAL table whose shared-memory file cannot be created or written cannot be read
-        // through it: SQLite reports that as a failed open or as a read-only database.
-        if (failure.code() != kTableNotFound && failure.code() != kTableReadOnly) {
-            throw;
+        removeMadeWhenAlone(sideFiles, path);
+        if (const std::optional<EngineError> full = toldAsFullDisk(failure, location.address)) {
+            throw *full;
         }
-        return connectTable(path, OpenMode::Immutable, context);
+        throw;
     }
+}
+
+std::unique_ptr<StoredTable> SqliteDriver::openChecked(const Location& location, const std::string& tableName,
+                                                       const OpenCheck& check)
+{
+    std::unique_ptr<StoredTable> table = TableDriver::openChecked(location, tableName, check);
+    if (table->isReadOnly()) {
+        return table;
+    }
+    const std::string path = pathOf(location, tableName);
+    const std::vector<std::string> context = contextOf(location, tableName);
+    const int layout = updatedLayout(path, context);
+    if (layout >= kFormatVersion) {
+        return table;
+    }
+    table.reset();
+    upgrade(path, layout, context);
+    return TableDriver::openChecked(location, tableName, check);
 }
 
 void SqliteDriver::create(const Location& location, const std::string& tableName, const std::vector<ColumnDef>& columns,
@@ -276,8 +274,6 @@ void SqliteDriver::create(const Location& location, const std::string& tableName
     if (std::filesystem::exists(path, error)) {
         throw EngineError(kWriteFailed, "A file of that name already exists", context);
     }
-    SqliteHandle db = openHandle(path, OpenMode::Create, context);
-    execute(db.get(), "PRAGMA journal_mode = WAL", context);
     std::string sql = "BEGIN; PRAGMA application_id = " + std::to_string(kApplicationId)
                       + "; PRAGMA user_version = " + std::to_string(kFormatVersion) + "; "
                       + sql::createTableSql(SqliteDialect(), columns) + ";" + createJournalSql() + ";";
@@ -286,7 +282,15 @@ void SqliteDriver::create(const Location& location, const std::string& tableName
             sql += createIndexSql(index, columns) + ";";
         }
     }
-    execute(db.get(), (sql + " COMMIT;").c_str(), context);
+    makeWholeFile(
+        path,
+        [&sql, &context](sqlite3* db) {
+            execute(db, "PRAGMA journal_mode = WAL", context);
+            execute(db, sql.c_str(), context);
+            giveIdentity(db, IdentityChange::Renew, context);
+            execute(db, "COMMIT", context);
+        },
+        context);
 }
 
 void SqliteDriver::check(const Location& location, const std::string& tableName)
@@ -294,6 +298,7 @@ void SqliteDriver::check(const Location& location, const std::string& tableName)
     const std::string path = pathOf(location, tableName);
     const std::vector<std::string> context = {"Table: " + path};
     requireTableFile(path, context);
+    refuseForeignLog(path, context);
     const TableFileLock lock(path, TableFileLock::Mode::Shared, context);
     const SqliteHandle db = connectRecognised(path, OpenMode::ReadOnly, context);
     readDefinition(db.get(), context);
@@ -352,9 +357,10 @@ void SqliteDriver::restore(const std::string& source, const Location& location, 
     if (std::filesystem::exists(path, error)) {
         lock = std::make_unique<TableFileLock>(path, TableFileLock::Mode::Exclusive, context);
     }
-    SqliteHandle table = openHandle(path, OpenMode::Create, context);
-    copyTable(backup.get(), table.get(), context);
-    execute(table.get(), "PRAGMA wal_checkpoint(TRUNCATE)", context);
+    if (lock) {
+        checkpointAway(path, context);
+    }
+    copyIntoNewFile(backup.get(), path, context);
 }
 
 }  // namespace engine

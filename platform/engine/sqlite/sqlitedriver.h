@@ -17,8 +17,12 @@ public:
 
     // Any text: a directory's path.
     std::optional<Location> locate(const std::string& text) const override;
-    // Upgrades a file of an older layout first, when it can (sqlitelayout.h).
+    // Opens the file as it is, whatever its layout.
     Connected connect(const Location& location, const std::string& tableName) override;
+    // Brings a file of an older layout to today's (sqlitelayout.h) once `check` accepted it, when
+    // it can now: the table is then opened and checked again.
+    std::unique_ptr<StoredTable> openChecked(const Location& location, const std::string& tableName,
+                                             const OpenCheck& check) override;
     // Refuses a path where any file already exists, and a directory that does not exist.
     void create(const Location& location, const std::string& tableName, const std::vector<ColumnDef>& columns,
                 const std::vector<IndexDef>& indexes) override;
