@@ -330,6 +330,7 @@ private:
     Record blankRecord() const;
     std::optional<engine::Row> storedRow(std::int64_t number);
     engine::KeyPosition freshPositionOf(const Record& record);
+    void loadAroundStored(const Record& record, int row);
     void resyncAt(int row);
     void resyncKeepingDeleted();
     void calculate(Record& record);
@@ -339,7 +340,9 @@ private:
     void setState(State state);
     void updateRecord();
     void checkRequiredFields();
-    void writeRecord(std::optional<engine::ReadsAfterSave>& then);
+    void writeRecord(int row, std::optional<engine::ReadsAfterSave>& then);
+    void insertRecord(Record& record, int row, std::optional<engine::ReadsAfterSave>& then);
+    void haveNumberAhead();
     std::optional<engine::ReadsAfterSave> readsAfterSaving(const engine::KeyPosition& position, int row) const;
     void loadAroundAfterSave(const engine::KeyPosition& position, int row,
                              const std::optional<engine::ReadsAfterSave>& then);

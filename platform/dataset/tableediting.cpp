@@ -56,6 +56,7 @@ void Table::insert()
     m_window.insertNew(row, blankRecord(), wantedWindowSize());
     setState(State::Insert);
     notifyDataSetChanged();
+    haveNumberAhead();
 }
 
 void Table::append()
@@ -67,6 +68,22 @@ void Table::append()
     m_buffer.begin(Record{}, fieldCount());
     setState(State::Insert);
     notifyDataSetChanged();
+    haveNumberAhead();
+}
+
+// Where the table sends reads together, the new record's number is had while the clerk types, so
+// that its save takes the window read after it along. A table that cannot answer now says so at
+// the save, which asks for a number again.
+void Table::haveNumberAhead()
+{
+    if (!m_store->readsTogether()) {
+        return;
+    }
+    try {
+        m_store->numberForNextInsert();
+    } catch (const engine::EngineError&) {
+        // told at the save
+    }
 }
 
 void Table::edit()
@@ -101,9 +118,8 @@ void Table::post()
     updateRecord();
     checkRequiredFields();
     const int row = m_window.activeRow();
-    std::optional<engine::ReadsAfterSave> then =
-        m_state == State::Edit ? readsAfterSaving(positionOf(m_window.current()), row) : std::nullopt;
-    writeRecord(then);
+    std::optional<engine::ReadsAfterSave> then;
+    writeRecord(row, then);
     const Record saved = m_window.current();
     m_buffer.clear(fieldCount());
     setState(State::Browse);
@@ -129,21 +145,17 @@ void Table::checkRequiredFields()
     }
 }
 
-// Stores the current record and makes it the stored record it now is, so that it stays right
-// even when reading the window again fails. An edit makes the reads of `then` with it.
-void Table::writeRecord(std::optional<engine::ReadsAfterSave>& then)
+// Stores the current record, in window row `row`, and makes it the stored record it now is, so
+// that it stays right even when reading the window again fails. Where the table sends reads
+// together, the save makes the reads of the window after it, in `then`.
+void Table::writeRecord(int row, std::optional<engine::ReadsAfterSave>& then)
 {
     Record& record = m_window.current();
     if (m_state == State::Insert) {
-        record.number = m_store->insert(m_buffer.insertedColumns(record, m_storedFields));
-        if (m_numberField >= 0) {
-            record.values[static_cast<std::size_t>(m_numberField)] =
-                field(m_numberField)->normalised(static_cast<qlonglong>(*record.number));
-        }
-        record.stored = m_buffer.insertedColumns(record, m_storedFields);
-        m_ownSaves.push_back({OwnSave::Kind::Insert, *record.number, {}, record.stored});
+        insertRecord(record, row, then);
         return;
     }
+    then = readsAfterSaving(positionOf(record), row);
     const engine::ColumnValues changes = m_buffer.changedColumns(record, m_storedFields);
     const engine::ColumnValues expected = m_buffer.expectedColumns();
     if (then) {
@@ -157,6 +169,32 @@ void Table::writeRecord(std::optional<engine::ReadsAfterSave>& then)
             stored.value = stored.column == change.column ? change.value : stored.value;
         }
     }
+}
+
+// A new record whose number the table has ahead is stored with the reads of the window around
+// it; read around the wrong place when it was stored under another, they are dropped.
+void Table::insertRecord(Record& record, int row, std::optional<engine::ReadsAfterSave>& then)
+{
+    const engine::ColumnValues values = m_buffer.insertedColumns(record, m_storedFields);
+    const std::optional<std::int64_t> ahead =
+        m_store->readsTogether() ? m_store->numberForNextInsert() : std::nullopt;
+    if (ahead) {
+        Record placed = record;
+        placed.number = ahead;
+        then = readsAfterSaving(positionOf(placed), row);
+        record.number = m_store->insertThenRead(values, *then);
+        if (record.number != ahead) {
+            then.reset();
+        }
+    } else {
+        record.number = m_store->insert(values);
+    }
+    if (m_numberField >= 0) {
+        record.values[static_cast<std::size_t>(m_numberField)] =
+            field(m_numberField)->normalised(static_cast<qlonglong>(*record.number));
+    }
+    record.stored = m_buffer.insertedColumns(record, m_storedFields);
+    m_ownSaves.push_back({OwnSave::Kind::Insert, *record.number, {}, record.stored});
 }
 
 // The edit is dropped before anything is read, so that a table that cannot be read now (the
@@ -188,7 +226,7 @@ void Table::cancel()
 void Table::reloadAfterCancel(const Record& original)
 {
     if (original.number) {
-        m_window.loadAround(freshPositionOf(original), m_window.activeRow(), wantedWindowSize());
+        loadAroundStored(original, m_window.activeRow());
     } else {
         m_window.loadLast(wantedWindowSize());
     }

@@ -81,11 +81,27 @@ engine::KeyPosition Table::freshPositionOf(const Record& record)
     return stored ? positionOf(toRecord(*stored)) : positionOf(record);
 }
 
+// The window read again around `record`, current in window row `row`: read around where the
+// window last saw it, the reads in one go, and looked up by its number and read around once more
+// only when it is no longer there (another program changed its key or deleted it).
+void Table::loadAroundStored(const Record& record, int row)
+{
+    const engine::KeyPosition seen = positionOf(record);
+    std::vector<std::vector<Record>> sides = readEach(m_window.readsAround(seen, row, wantedWindowSize()));
+    const std::vector<Record>& fromSeen = sides.at(0);
+    const bool stillThere = !fromSeen.empty() && fromSeen.front().number == record.number;
+    if (stillThere || m_ordering.index().primary || !record.number) {
+        m_window.loadAround(seen, row, wantedWindowSize(), std::move(sides));
+        return;
+    }
+    m_window.loadAround(freshPositionOf(record), row, wantedWindowSize());
+}
+
 // Re-reads the window around the record in window row `row`, keeping it current in that row.
 void Table::resyncAt(int row)
 {
     if (row >= 0 && row < m_window.count()) {
-        m_window.loadAround(freshPositionOf(m_window.row(row)), row, wantedWindowSize());
+        loadAroundStored(m_window.row(row), row);
     } else if (!m_window.isEmpty()) {
         m_window.loadLast(wantedWindowSize());
     } else {

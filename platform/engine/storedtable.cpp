@@ -39,6 +39,13 @@ void StoredTable::removeThenRead(std::int64_t number, const ColumnValues& expect
     readAfterSave(then);
 }
 
+std::int64_t StoredTable::insertThenRead(const ColumnValues& values, ReadsAfterSave& then)
+{
+    const std::int64_t number = insert(values);
+    readAfterSave(then);
+    return number;
+}
+
 void StoredTable::readAfterSave(ReadsAfterSave& then)
 {
     try {

@@ -55,9 +55,9 @@ struct KeyRange {
     Value high;
 };
 
-// Reads of one index to make right after a save (StoredTable::updateThenRead): they see the
-// table as the save left it. What came is filled in once the save succeeded: the rows of each
-// read, or why they could not be read (the save stands all the same).
+// Reads of one index to make right after a save (StoredTable::insertThenRead and the like): they
+// see the table as the save left it. What came is filled in once the save succeeded: the rows of
+// each read, or why they could not be read (the save stands all the same).
 struct ReadsAfterSave {
     const IndexDef* index = nullptr;
     std::optional<KeyRange> range;
@@ -133,6 +133,11 @@ public:
     // Stores a new row; the columns not given take their defaults, the AutoInc column is assigned.
     // Returns the new row's number.
     virtual std::int64_t insert(const ColumnValues& values) = 0;
+    // The number the next insert stores its row under, had ahead where a number handed out is its
+    // writer's alone (a server's sequence), so that the insert can take the reads after it along
+    // (insertThenRead); none where a number is known only as the row is stored. A number had and
+    // not yet used stays for the next insert. Throws EngineError.
+    virtual std::optional<std::int64_t> numberForNextInsert() { return std::nullopt; }
     // Writes `changes` into row `number`, provided the row still holds `expected`, value for value
     // (the values it was read with). Otherwise nothing is written and EngineError is thrown:
     // kRecordChanged when another program changed the row, kRecordNotFound when it deleted it.
@@ -145,6 +150,11 @@ public:
     virtual void updateThenRead(std::int64_t number, const ColumnValues& expected, const ColumnValues& changes,
                                 ReadsAfterSave& then);
     virtual void removeThenRead(std::int64_t number, const ColumnValues& expected, ReadsAfterSave& then);
+    // insert with the reads that follow it, made around the row under numberForNextInsert's
+    // number. Returns the number the row is stored under; where that is another (a second try of
+    // an insert whose first try took effect is the row that one became), the reads were made
+    // around the wrong place.
+    virtual std::int64_t insertThenRead(const ColumnValues& values, ReadsAfterSave& then);
     // Inserts every row `rows` gives in one transaction: all of them or, when anything fails,
     // none.
     virtual void insertAll(const RowSource& rows, Numbering numbering) = 0;

@@ -259,6 +259,28 @@ TEST_F(OrderingTest, cancelRangeShowsTheWholeTableWithTheSameRecord)
     EXPECT_EQ(walk(goods), kByPrice);
 }
 
+// Another program moved the current record in the order (its price changed) or deleted it while
+// the range was shown: the whole table comes back around it where it stands now, or around where
+// it stood.
+TEST_F(OrderingTest, cancelRangeFindsTheRecordWhereAnotherProgramLeftIt)
+{
+    GoodsTable& goods = openAt(3, "Cena");
+    goods.table().setRange({7.0}, {20.0});
+    goods.table().next();
+    ASSERT_EQ(goods.current(), "9:Винты");
+    m_fixture.changeElsewhere(9, "Cena", 35.0);
+    goods.table().cancelRange();
+    EXPECT_EQ(goods.current(), "9:Винты");
+    goods.table().next();
+    EXPECT_EQ(goods.current(), "14:Шайбы");
+
+    goods.table().setRange({7.0}, {20.0});
+    ASSERT_EQ(goods.current(), "10:гайки");
+    m_fixture.deleteElsewhere(10);
+    goods.table().cancelRange();
+    EXPECT_EQ(goods.current(), "11:Ёрш");
+}
+
 TEST_F(OrderingTest, reorderDropsTheRangeAndKeepsTheRecord)
 {
     GoodsTable& goods = openAt(3, "Name");

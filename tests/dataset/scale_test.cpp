@@ -107,6 +107,8 @@ const std::vector<Operation> kOperations = {
          g.fields().kol->setValue(7.0);
      },
      [](GoodsTable& g) { g.table().post(); }, kAnywhere},
+    {"new record", toMiddle, [](GoodsTable& g) { g.table().insert(); },
+     [](Table& t) { return t.state() == dataset::State::Insert; }},
     {"post insert",
      [](GoodsTable& g) {
          toMiddle(g);
@@ -226,21 +228,17 @@ TEST(Scale, equalKeysCostNothingExtra)
 }
 
 // On a server an action waits for one answer: the statements it makes go out together, each
-// prepared in the same round trip on its first use; an edit or a deletion takes the window read
-// after it along; a move within the window asks nothing. A new record still waits for its number
-// and its statement's preparing first, and cancelling a range looks the current record up by its
-// number before reading around it.
+// prepared in the same round trip on its first use; a save takes the window read after it along
+// (a new record's number is had as the clerk starts it); a move within the window asks nothing.
 TEST(ScaleOnServer, anActionIsOneRoundTrip)
 {
-    const std::map<std::string, std::uint64_t> most = {{"post insert", 4}, {"cancel range", 2}};
     const engine::Location location = goodsLocation(manyProducts, kSmall);
     for (const Operation& operation : kOperations) {
         if (std::string(operation.name) == "open") {
             continue;
         }
         SCOPED_TRACE(operation.name);
-        const auto limit = most.find(operation.name);
-        EXPECT_LE(costOf(operation, location).roundTrips, limit != most.end() ? limit->second : 1);
+        EXPECT_LE(costOf(operation, location).roundTrips, 1);
     }
 }
 

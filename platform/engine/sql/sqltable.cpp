@@ -194,6 +194,19 @@ std::int64_t SqlTable::insert(const ColumnValues& values)
     return save.number;
 }
 
+// Only a number this writer owns can be had ahead: a number that is only the next free one may
+// be another writer's by the time the row is stored.
+std::optional<std::int64_t> SqlTable::numberForNextInsert()
+{
+    if (!m_dialect->numbersAreOwned()) {
+        return std::nullopt;
+    }
+    if (!m_numberAhead) {
+        m_numberAhead = withLockWait([&] { return newNumber(); });
+    }
+    return m_numberAhead;
+}
+
 void SqlTable::update(std::int64_t number, const ColumnValues& expected, const ColumnValues& changes)
 {
     Save save{Save::Kind::Update, number, expected, withoutColumn(changes, m_statements.numberColumn())};
@@ -217,6 +230,13 @@ void SqlTable::updateThenRead(std::int64_t number, const ColumnValues& expected,
 void SqlTable::removeThenRead(std::int64_t number, const ColumnValues& expected, ReadsAfterSave& then)
 {
     saveThenRead(then, [&] { remove(number, expected); });
+}
+
+std::int64_t SqlTable::insertThenRead(const ColumnValues& values, ReadsAfterSave& then)
+{
+    std::int64_t number = 0;
+    saveThenRead(then, [&] { number = insert(values); });
+    return number;
 }
 
 // Where reads go out together, the save's statement takes them along (writeJournalled); a save
@@ -282,18 +302,24 @@ void SqlTable::writeRow(Save& save)
     }
 }
 
-// The new row's number is had first, so that a lost reply is settled by looking for it. A number
-// that was only the next free one may be taken by another program meanwhile: then another.
+// The new row's number is had first (or ahead, numberForNextInsert), so that a lost reply is
+// settled by looking for it. A number that was only the next free one may be taken by another
+// program meanwhile: then another. A number had is used once, whatever the write's outcome.
 void SqlTable::insertRow(Save& save)
 {
     const Statement statement = m_statements.numberedInsert(save.changes);
     for (int attempt = 0; attempt < kNumberAttempts; ++attempt) {
-        save.number = asInteger(scalarOf(m_connection->query(m_dialect->newNumber(), {})));
+        save.number = m_numberAhead ? *std::exchange(m_numberAhead, std::nullopt) : newNumber();
         if (writeJournalled(save, statement, argumentsOf(save.changes, {save.number})) > 0) {
             return;
         }
     }
     throw EngineError(kKeyViolation, "Key violation", m_connection->context());
+}
+
+std::int64_t SqlTable::newNumber()
+{
+    return asInteger(scalarOf(m_connection->query(m_dialect->newNumber(), {})));
 }
 
 // Writes the save's row with its journal lines, as one transaction. Returns how many rows the

@@ -43,11 +43,13 @@ public:
                                            const std::vector<ReadRequest>& reads) override;
     bool readsTogether() const override;
     std::int64_t insert(const ColumnValues& values) override;
+    std::optional<std::int64_t> numberForNextInsert() override;
     void update(std::int64_t number, const ColumnValues& expected, const ColumnValues& changes) override;
     void remove(std::int64_t number, const ColumnValues& expected) override;
     void updateThenRead(std::int64_t number, const ColumnValues& expected, const ColumnValues& changes,
                         ReadsAfterSave& then) override;
     void removeThenRead(std::int64_t number, const ColumnValues& expected, ReadsAfterSave& then) override;
+    std::int64_t insertThenRead(const ColumnValues& values, ReadsAfterSave& then) override;
     void insertAll(const RowSource& rows, Numbering numbering) override;
     void restoreRow(std::int64_t number, const ColumnValues& values) override;
     bool hasJournal() const override { return m_hasJournal; }
@@ -82,6 +84,7 @@ private:
     bool settleBefore(Save& save);
     void writeRow(Save& save);
     void insertRow(Save& save);
+    std::int64_t newNumber();
     std::int64_t writeJournalled(const Save& save, const Statement& statement, std::vector<Value> arguments);
     WriteResult writeThenRead(BoundStatement write, ReadsAfterSave& then);
     template <class Work>
@@ -110,6 +113,7 @@ private:
     std::optional<UnsettledSave> m_unsettled;
     std::uint64_t m_rowsRead = 0;
     ReadsAfterSave* m_readsAfterSave = nullptr;  // of the save under way, until they are made
+    std::optional<std::int64_t> m_numberAhead;    // had for the next insert (numberForNextInsert)
 };
 
 }  // namespace engine::sql
