@@ -238,6 +238,13 @@ TEST(QueryPlanOnServer, everyReadOnTheServerWalksTheOrderingsIndex)
     exerciseAll(goods);
     auto& store = dynamic_cast<engine::sql::SqlTable&>(*goods.store());
     auto& connection = dynamic_cast<engine::PgConnection&>(store.connection());
+    // The load left every page of the table known all visible, so that no read visits the rows.
+    const engine::Value allVisible =
+        connection
+            .run("SELECT relpages > 0 AND relallvisible = relpages FROM pg_class WHERE oid = to_regclass($1)",
+                 {engine::PgType::Text}, {std::string("\"Sklad.DB\"")})
+            .scalar();
+    EXPECT_EQ(engine::asInteger(allVisible), 1);
     connection.runScript("ANALYZE");
     const std::map<std::string, std::string> indexOf = {
         {"Number", "Sklad.DB_pkey"}, {"Name", "Sklad.DB.N"}, {"Cena", "Sklad.DB.C"}};
@@ -251,7 +258,8 @@ TEST(QueryPlanOnServer, everyReadOnTheServerWalksTheOrderingsIndex)
             const std::string plan = connection.planOf(sql);
             EXPECT_EQ(plan.find("Seq Scan"), std::string::npos) << plan;
             EXPECT_EQ(plan.find("Sort"), std::string::npos) << plan;
-            EXPECT_NE(plan.find("Index Scan"), std::string::npos) << plan;
+            // A read in a secondary index's order is served from the index alone.
+            EXPECT_NE(plan.find(column == "Number" ? "Index Scan" : "Index Only Scan"), std::string::npos) << plan;
             EXPECT_NE(plan.find("\"" + indexOf.at(column) + "\""), std::string::npos) << plan;
         }
     }

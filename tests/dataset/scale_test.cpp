@@ -230,15 +230,14 @@ TEST(Scale, equalKeysCostNothingExtra)
 // On a server an action waits for one answer: the statements it makes go out together, each
 // prepared in the same round trip on its first use; a save takes the window read after it along
 // (a new record's number is had as the clerk starts it); a move within the window asks nothing.
+// Opening takes, after libpq's own start, one round trip for the session's settings, one for the
+// table's description and rights, and one for the first rows.
 TEST(ScaleOnServer, anActionIsOneRoundTrip)
 {
     const engine::Location location = goodsLocation(manyProducts, kSmall);
     for (const Operation& operation : kOperations) {
-        if (std::string(operation.name) == "open") {
-            continue;
-        }
         SCOPED_TRACE(operation.name);
-        EXPECT_LE(costOf(operation, location).roundTrips, 1);
+        EXPECT_LE(costOf(operation, location).roundTrips, std::string(operation.name) == "open" ? 3 : 1);
     }
 }
 

@@ -52,8 +52,9 @@ bool socketReadable(int socket, std::chrono::milliseconds wait)
 
 }  // namespace
 
-PgConnection::PgConnection(const std::string& address, std::vector<std::string> context)
-    : SqlConnection(std::move(context))
+PgConnection::PgConnection(const std::string& address, std::vector<std::string> context,
+                           std::vector<std::string> setUp)
+    : SqlConnection(std::move(context)), m_setUp(std::move(setUp))
 {
     // The address may set its own timeout; the text is UTF-8 whatever the server or the address
     // say.
@@ -149,6 +150,7 @@ void PgConnection::afterConnecting()
     for (const std::string& sql : m_setUp) {
         script += sql + "; ";
     }
+    countRoundTrip();
     const ResultHandle session(libpq().PQexec(m_connection, (script + kSessionSql).c_str()));
     if (!succeeded(session.get()) || libpq().PQntuples(session.get()) != 1) {
         fail(session.get());
@@ -184,23 +186,6 @@ bool PgConnection::reconnectStep()
         return false;
     }
     return true;
-}
-
-const std::string& PgConnection::prepare(const std::string& sql, const std::vector<PgType>& types)
-{
-    const auto found = m_prepared.find(sql);
-    if (found != m_prepared.end()) {
-        return found->second;
-    }
-    const std::string name = "sklad_" + std::to_string(++m_statementsPrepared);
-    const std::vector<Oid> oids = oidsOf(types);
-    countRoundTrip();
-    const ResultHandle result(
-        libpq().PQprepare(m_connection, name.c_str(), sql.c_str(), static_cast<int>(oids.size()), oids.data()));
-    if (!succeeded(result.get())) {
-        fail(result.get());
-    }
-    return m_prepared.emplace(sql, name).first->second;
 }
 
 // Waits until the next result is in, keeping the lock waiter informed (within a LockWaitScope of
@@ -262,22 +247,6 @@ void PgConnection::sendPrepare(const std::string& name, const std::string& sql, 
     }
 }
 
-PgResult PgConnection::runPrepared(const std::string& name, const std::vector<PgType>& types,
-                                   const std::vector<Value>& values)
-{
-    m_cancelRequested = false;
-    sendPrepared(name, types, values);
-    countRoundTrip();
-    ResultHandle result(awaitResult());
-    if (!result || !succeeded(result.get())) {
-        fail(result.get());
-    }
-    m_cancelRequested = false;
-    PgResult rows(result.release());
-    countReadWork(static_cast<std::uint64_t>(rows.rows()));
-    return rows;
-}
-
 void PgConnection::sendPrepared(const std::string& name, const std::vector<PgType>& types,
                                 const std::vector<Value>& values)
 {
@@ -296,12 +265,6 @@ void PgConnection::sendPrepared(const std::string& name, const std::vector<PgTyp
         != 1) {
         fail(nullptr);
     }
-}
-
-PgResult PgConnection::run(const std::string& sql, const std::vector<PgType>& types, const std::vector<Value>& values)
-{
-    ensureConnected();
-    return runPrepared(prepare(sql, types), types, values);
 }
 
 void PgConnection::runScript(const std::string& sql)
@@ -343,13 +306,6 @@ std::vector<sql::WriteResult> PgConnection::write(const std::vector<sql::BoundSt
     }
     commit();
     return results;
-}
-
-sql::WriteResult PgConnection::writeOne(const sql::BoundStatement& statement)
-{
-    const std::vector<PgType> types = typesOf(statement.statement);
-    const PgResult result = runPrepared(prepare(statement.statement.sql, types), types, statement.arguments);
-    return {result.changed(), result.all()};
 }
 
 void PgConnection::failInDoubt(const sql::ConnectionLost& failure)
@@ -425,12 +381,6 @@ void PgConnection::load(const sql::RowLoad& target, const std::function<bool(std
     if (!result || !succeeded(result.get())) {
         fail(result.get());
     }
-}
-
-void PgConnection::setUp(const std::string& sql)
-{
-    runScript(sql);
-    m_setUp.push_back(sql);
 }
 
 void PgConnection::listenFor(const std::string& channel, const std::string& payload)

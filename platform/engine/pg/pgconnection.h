@@ -28,19 +28,28 @@ namespace engine {
 // Its read work counts the rows the statements returned.
 class PgConnection : public sql::SqlConnection {
 public:
-    // Connects to `address` (a libpq URI or keyword list). Throws EngineError with the server's
-    // message.
-    PgConnection(const std::string& address, std::vector<std::string> context);
+    // Connects to `address` (a libpq URI or keyword list) and runs the `setUp` statements (session
+    // settings, LISTEN) in the round trip that names the session, as again whenever the
+    // connection is made again. Throws EngineError with the server's message.
+    PgConnection(const std::string& address, std::vector<std::string> context, std::vector<std::string> setUp = {});
     ~PgConnection() override;
     PgConnection(const PgConnection&) = delete;
     PgConnection& operator=(const PgConnection&) = delete;
 
-    // Runs `sql` (prepared once per connection) with `values` as parameters of `types`.
+    // A statement as it is sent: its SQL, its parameters' types and their values.
+    struct Sent {
+        const std::string& sql;
+        std::vector<PgType> types;
+        const std::vector<Value>& arguments;
+    };
+    // Runs `sql` (prepared once per connection, in the same round trip) with `values` as
+    // parameters of `types`.
     PgResult run(const std::string& sql, const std::vector<PgType>& types, const std::vector<Value>& values);
+    // Several statements as run() makes them, sent together: one round trip. Throws the first
+    // failure; the server skips the statements after it.
+    std::vector<PgResult> runEach(const std::vector<Sent>& statements);
     // Runs SQL without parameters; several commands are allowed.
     void runScript(const std::string& sql);
-    // Runs `sql` (session settings, LISTEN) now and again whenever the connection is made again.
-    void setUp(const std::string& sql);
     // From now on changedElsewhere tells of `payload` announced on `channel` by another session.
     void listenFor(const std::string& channel, const std::string& payload);
 
@@ -88,11 +97,11 @@ private:
     void reconnect();
     void afterConnecting();
     bool reconnectStep();
-    const std::string& prepare(const std::string& sql, const std::vector<PgType>& types);
-    PgResult runPrepared(const std::string& name, const std::vector<PgType>& types, const std::vector<Value>& values);
     void sendPrepared(const std::string& name, const std::vector<PgType>& types, const std::vector<Value>& values);
     void sendPrepare(const std::string& name, const std::string& sql, const std::vector<PgType>& types);
 
+    static Sent sentOf(const sql::BoundStatement& statement);
+    static std::vector<Sent> sentOf(const std::vector<sql::BoundStatement>& statements);
     // What each answer of a part of a pipeline is for: the SQL prepared, or "" for a statement's.
     using PipelinePart = std::vector<std::string>;
     struct PipelineAnswers {
@@ -101,7 +110,8 @@ private:
         bool complete = false;          // every answer and the part's end came
     };
     void enterPipeline();
-    PipelinePart sendPart(const std::vector<sql::BoundStatement>& statements);
+    PipelineAnswers exchange(const std::vector<Sent>& statements);
+    PipelinePart sendPart(const std::vector<Sent>& statements);
     PipelineAnswers collect(const PipelinePart& part);
     void leavePipeline(const PipelineAnswers& answers);
     sql::ReadsAfterWrite readsAfter(const PipelineAnswers& answers);

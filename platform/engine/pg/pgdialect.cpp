@@ -66,6 +66,12 @@ std::vector<std::string> PgDialect::beforeIndexBuild() const
     return {"SET LOCAL maintenance_work_mem = '256MB'"};
 }
 
+// The server's autovacuum would mark them too, but only some time after the load.
+std::vector<std::string> PgDialect::afterLoad() const
+{
+    return {"VACUUM (ANALYZE) " + table()};
+}
+
 // The sequence moves past the highest number kept, never back, so that a number once given is
 // not given again.
 std::vector<std::string> PgDialect::afterNumbersKept(const ColumnDef& number) const

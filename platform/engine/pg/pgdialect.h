@@ -35,6 +35,8 @@ public:
     sql::Statement secondaryIndexes() const override;
     std::string dropIndex(const std::string& name) const override;
     std::vector<std::string> beforeIndexBuild() const override;
+    // Marks the new rows' pages all visible: reads then come from the covering indexes alone.
+    std::vector<std::string> afterLoad() const override;
 
 private:
     std::string m_journal;   // the journal's table, as SQL

@@ -17,12 +17,24 @@ std::vector<std::string> contextOf(const Location& location, const std::string& 
     return {"Server: " + location.address, "Table: " + tableName};
 }
 
-std::unique_ptr<PgConnection> connectTo(const Location& location, const std::string& tableName)
+std::unique_ptr<PgConnection> connectTo(const Location& location, const std::string& tableName,
+                                        std::vector<std::string> setUp = {})
 {
     if (holdsPassword(location.address)) {
         throw EngineError(kInvalidAlias, kPasswordInAddressText, {"Table: " + tableName});
     }
-    return std::make_unique<PgConnection>(location.address, contextOf(location, tableName));
+    return std::make_unique<PgConnection>(location.address, contextOf(location, tableName), std::move(setUp));
+}
+
+// A table's connection: every read walks an index. For a narrow range the planner may estimate
+// that fetching the rows some other way and sorting them is cheaper; when the estimate is wrong
+// that reads the whole range, so the other ways are ruled out for this connection. It hears of
+// other sessions' saves.
+std::vector<std::string> tableSessionSetUp()
+{
+    return {"SET enable_seqscan = off; SET enable_bitmapscan = off; SET enable_sort = off;"
+            " SET enable_incremental_sort = off",
+            "LISTEN " + sqlIdentifier(pgschema::kChangesChannel)};
 }
 
 // The table's OID, what its change notifications carry. Throws when there is no such table.
@@ -57,9 +69,6 @@ bool mayOnlyRead(PgConnection& connection, std::int64_t oid)
 // may make tables; otherwise it goes on without one.
 bool ensureJournal(PgConnection& connection, const std::string& tableName)
 {
-    if (pgschema::hasJournal(connection, tableName)) {
-        return true;
-    }
     try {
         connection.begin();
         connection.runScript(pgschema::journalSql(tableName));
@@ -68,6 +77,18 @@ bool ensureJournal(PgConnection& connection, const std::string& tableName)
         connection.rollback();
     }
     return pgschema::hasJournal(connection, tableName);
+}
+
+// The catalogue read a statement at a time, where reading it at once found something amiss:
+// throws what that is.
+pgschema::Catalogue catalogueStepByStep(PgConnection& connection, const std::string& tableName)
+{
+    pgschema::Catalogue catalogue;
+    catalogue.oid = requireTable(connection, tableName);
+    catalogue.definition = definitionOf(connection, tableName);
+    catalogue.mayOnlyRead = mayOnlyRead(connection, catalogue.oid);
+    catalogue.hasJournal = pgschema::hasJournal(connection, tableName);
+    return catalogue;
 }
 
 }  // namespace
@@ -86,19 +107,16 @@ std::optional<Location> PgDriver::locate(const std::string& text) const
 
 sql::SqlDriver::Connected PgDriver::connect(const Location& location, const std::string& tableName)
 {
-    auto connection = connectTo(location, tableName);
-    const std::int64_t oid = requireTable(*connection, tableName);
+    auto connection = connectTo(location, tableName, tableSessionSetUp());
+    std::optional<pgschema::Catalogue> catalogue = pgschema::readCatalogue(*connection, tableName);
+    if (!catalogue) {
+        catalogue = catalogueStepByStep(*connection, tableName);
+    }
+    const std::int64_t oid = catalogue->oid;
     Connected table;
-    table.definition = definitionOf(*connection, tableName);
-    table.readOnly = mayOnlyRead(*connection, oid);
-    table.hasJournal =
-        table.readOnly ? pgschema::hasJournal(*connection, tableName) : ensureJournal(*connection, tableName);
-    // Every read walks an index. For a narrow range the planner may estimate that fetching the
-    // rows some other way and sorting them is cheaper; when the estimate is wrong that reads the
-    // whole range, so the other ways are ruled out for this connection.
-    connection->setUp("SET enable_seqscan = off; SET enable_bitmapscan = off; SET enable_sort = off;"
-                      " SET enable_incremental_sort = off");
-    connection->setUp("LISTEN " + sqlIdentifier(pgschema::kChangesChannel));
+    table.definition = std::move(catalogue->definition);
+    table.readOnly = catalogue->mayOnlyRead;
+    table.hasJournal = catalogue->hasJournal || (!table.readOnly && ensureJournal(*connection, tableName));
     connection->listenFor(pgschema::kChangesChannel, std::to_string(oid));
     table.dialect = std::make_unique<PgDialect>(tableName, numberColumnOf(table.definition.columns).name);
     table.connection = std::move(connection);

@@ -12,6 +12,28 @@ namespace engine {
 // skips the rest.
 std::vector<std::vector<sql::SqlRow>> PgConnection::queryEach(const std::vector<sql::BoundStatement>& statements)
 {
+    return rowsOf(exchange(sentOf(statements)));
+}
+
+PgResult PgConnection::run(const std::string& sql, const std::vector<PgType>& types, const std::vector<Value>& values)
+{
+    return std::move(exchange({{sql, types, values}}).results.front());
+}
+
+std::vector<PgResult> PgConnection::runEach(const std::vector<Sent>& statements)
+{
+    return std::move(exchange(statements).results);
+}
+
+sql::WriteResult PgConnection::writeOne(const sql::BoundStatement& statement)
+{
+    const PgResult result = std::move(exchange({sentOf(statement)}).results.front());
+    return {result.changed(), result.all()};
+}
+
+// One pipeline, one round trip: the answers of every statement, or the first failure thrown.
+PgConnection::PipelineAnswers PgConnection::exchange(const std::vector<Sent>& statements)
+{
     ensureConnected();
     enterPipeline();
     const PipelinePart part = sendPart(statements);
@@ -23,7 +45,21 @@ std::vector<std::vector<sql::SqlRow>> PgConnection::queryEach(const std::vector<
         fail(answers.failure.get());
     }
     m_cancelRequested = false;
-    return rowsOf(answers);
+    return answers;
+}
+
+PgConnection::Sent PgConnection::sentOf(const sql::BoundStatement& statement)
+{
+    return {statement.statement.sql, typesOf(statement.statement), statement.arguments};
+}
+
+std::vector<PgConnection::Sent> PgConnection::sentOf(const std::vector<sql::BoundStatement>& statements)
+{
+    std::vector<Sent> sent;
+    for (const sql::BoundStatement& each : statements) {
+        sent.push_back(sentOf(each));
+    }
+    return sent;
 }
 
 // The write is the first part of the pipeline, committed at its end; the reads are the second.
@@ -36,8 +72,8 @@ sql::WriteResult PgConnection::writeThenQuery(const sql::BoundStatement& stateme
     enterPipeline();
     PipelineAnswers written;
     try {
-        const PipelinePart write = sendPart({statement});
-        const PipelinePart read = sendPart(reads);
+        const PipelinePart write = sendPart({sentOf(statement)});
+        const PipelinePart read = sendPart(sentOf(reads));
         countRoundTrip();
         const LockWaitScope lockWait;
         written = collect(write);
@@ -77,18 +113,17 @@ void PgConnection::enterPipeline()
 
 // Sends the statements and a sync that ends them: a part of the pipeline that the server runs as
 // one transaction, skipping the rest of it after a failure. Tells what each answer will be for.
-PgConnection::PipelinePart PgConnection::sendPart(const std::vector<sql::BoundStatement>& statements)
+PgConnection::PipelinePart PgConnection::sendPart(const std::vector<Sent>& statements)
 {
     PipelinePart part;
-    for (const sql::BoundStatement& each : statements) {
-        const std::vector<PgType> types = typesOf(each.statement);
-        auto found = m_prepared.find(each.statement.sql);
+    for (const Sent& each : statements) {
+        auto found = m_prepared.find(each.sql);
         if (found == m_prepared.end()) {
-            found = m_prepared.emplace(each.statement.sql, "sklad_" + std::to_string(++m_statementsPrepared)).first;
-            sendPrepare(found->second, each.statement.sql, types);
-            part.push_back(each.statement.sql);
+            found = m_prepared.emplace(each.sql, "sklad_" + std::to_string(++m_statementsPrepared)).first;
+            sendPrepare(found->second, each.sql, each.types);
+            part.push_back(each.sql);
         }
-        sendPrepared(found->second, types, each.arguments);
+        sendPrepared(found->second, each.types, each.arguments);
         part.emplace_back();
     }
     if (libpq().PQpipelineSync(m_connection) != 1) {

@@ -83,15 +83,32 @@ std::string serverIndexName(const std::string& tableName, const IndexDef& index)
     return tableName + "." + index.name;
 }
 
+// The columns an index of `index` carries beside its key, so that a window in its order is read
+// from the index alone (an index-only scan) and not from rows spread over the whole table: every
+// column but the number and a key column compared as it is stored.
+std::string includedColumns(const IndexDef& index, const std::vector<ColumnDef>& columns)
+{
+    const ColumnDef& key = keyColumnOf(index, columns);
+    const bool keyAsStored = key.type != ColumnType::String || !index.caseInsensitive;
+    std::vector<std::string> included;
+    for (const ColumnDef& column : columns) {
+        if (column.type != ColumnType::AutoInc && !(keyAsStored && column.name == key.name)) {
+            included.push_back(sqlIdentifier(column.name));
+        }
+    }
+    return included.empty() ? "" : " INCLUDE (" + sqlList(included) + ")";
+}
+
 std::string indexSql(const std::string& tableName, const IndexDef& index, const std::vector<ColumnDef>& columns)
 {
     const std::string key = keyExpression(index, keyColumnOf(index, columns));
     const std::string head =
         "INDEX " + sqlIdentifier(serverIndexName(tableName, index)) + " ON " + sqlIdentifier(tableName);
+    const std::string included = includedColumns(index, columns);
     if (index.unique) {
-        return "CREATE UNIQUE " + head + " ((" + key + "));";
+        return "CREATE UNIQUE " + head + " ((" + key + "))" + included + ";";
     }
-    return "CREATE " + head + " ((" + key + "), " + sqlIdentifier(numberColumnOf(columns).name) + ");";
+    return "CREATE " + head + " ((" + key + "), " + sqlIdentifier(numberColumnOf(columns).name) + ")" + included + ";";
 }
 
 ColumnType columnTypeNamed(const std::string& kind)
@@ -113,6 +130,48 @@ std::vector<std::string> splitFields(const std::string& list)
     }
     fields.push_back(list.substr(start));
     return fields;
+}
+
+// What opening a table reads: the table and its rights, and the rows that describe it.
+const char* const kTableSql =
+    "SELECT to_regclass($1)::oid::int8, NOT (has_table_privilege(to_regclass($1), 'INSERT')"
+    " AND has_table_privilege(to_regclass($1), 'UPDATE') AND has_table_privilege(to_regclass($1), 'DELETE'))"
+    " OR pg_is_in_recovery(), to_regclass($2) IS NOT NULL";
+const char* const kColumnsSql =
+    "SELECT name, kind, size, required FROM sklad_columns WHERE table_name = $1 ORDER BY position";
+const char* const kIndexesSql = "SELECT name, fields, is_unique, case_insensitive, descending FROM sklad_indexes"
+                                " WHERE table_name = $1 ORDER BY position";
+
+std::vector<ColumnDef> columnsOf(const PgResult& rows, const PgConnection& connection)
+{
+    std::vector<ColumnDef> columns;
+    for (int row = 0; row < rows.rows(); ++row) {
+        ColumnDef& column = columns.emplace_back();
+        column.name = asText(rows.value(row, 0));
+        column.type = columnTypeNamed(asText(rows.value(row, 1)));
+        column.size = static_cast<int>(asInteger(rows.value(row, 2)));
+        column.required = asInteger(rows.value(row, 3)) != 0;
+    }
+    if (columns.empty()) {
+        throw EngineError(kNotATable, "Table is not a table of this engine", connection.context());
+    }
+    return columns;
+}
+
+std::vector<IndexDef> indexesOf(const PgResult& rows, const std::vector<ColumnDef>& columns)
+{
+    const std::string& number = numberColumnOf(columns).name;
+    std::vector<IndexDef> indexes = {primaryIndexOn(number)};
+    for (int row = 0; row < rows.rows(); ++row) {
+        IndexDef& index = indexes.emplace_back();
+        index.name = asText(rows.value(row, 0));
+        index.fields = splitFields(asText(rows.value(row, 1)));
+        index.tieBreakField = number;
+        index.unique = asInteger(rows.value(row, 2)) != 0;
+        index.caseInsensitive = asInteger(rows.value(row, 3)) != 0;
+        index.descending = asInteger(rows.value(row, 4)) != 0;
+    }
+    return indexes;
 }
 
 void columnFaults(PgConnection& connection, const Value& oid, const std::vector<ColumnDef>& columns,
@@ -285,45 +344,44 @@ std::vector<ColumnDef> readColumns(PgConnection& connection, const std::string& 
                                      " AND to_regclass('sklad_indexes') IS NOT NULL",
                                      {}, {})
                                 .scalar();
-    std::vector<ColumnDef> columns;
-    if (asInteger(described) != 0) {
-        const PgResult rows = connection.run(
-            "SELECT name, kind, size, required FROM sklad_columns WHERE table_name = $1 ORDER BY position",
-            {PgType::Text}, {tableName});
-        for (int row = 0; row < rows.rows(); ++row) {
-            ColumnDef& column = columns.emplace_back();
-            column.name = asText(rows.value(row, 0));
-            column.type = columnTypeNamed(asText(rows.value(row, 1)));
-            column.size = static_cast<int>(asInteger(rows.value(row, 2)));
-            column.required = asInteger(rows.value(row, 3)) != 0;
-        }
-    }
-    if (columns.empty()) {
+    if (asInteger(described) == 0) {
         throw EngineError(kNotATable, "Table is not a table of this engine", connection.context());
     }
-    return columns;
+    return columnsOf(connection.run(kColumnsSql, {PgType::Text}, {tableName}), connection);
 }
 
 std::vector<IndexDef> readIndexes(PgConnection& connection, const std::string& tableName,
                                   const std::vector<ColumnDef>& columns)
 {
-    const std::string& number = numberColumnOf(columns).name;
-    std::vector<IndexDef> indexes = {primaryIndexOn(number)};
+    return indexesOf(connection.run(kIndexesSql, {PgType::Text}, {tableName}), columns);
+}
 
-    const PgResult rows = connection.run(
-        "SELECT name, fields, is_unique, case_insensitive, descending FROM sklad_indexes WHERE table_name = $1"
-        " ORDER BY position",
-        {PgType::Text}, {tableName});
-    for (int row = 0; row < rows.rows(); ++row) {
-        IndexDef& index = indexes.emplace_back();
-        index.name = asText(rows.value(row, 0));
-        index.fields = splitFields(asText(rows.value(row, 1)));
-        index.tieBreakField = number;
-        index.unique = asInteger(rows.value(row, 2)) != 0;
-        index.caseInsensitive = asInteger(rows.value(row, 3)) != 0;
-        index.descending = asInteger(rows.value(row, 4)) != 0;
+// The statements of the three reads go out together. Where one fails (the description's tables
+// are missing) the pipeline fails as a whole, and so does this.
+std::optional<Catalogue> readCatalogue(PgConnection& connection, const std::string& tableName)
+{
+    const std::vector<Value> table = {tableName};
+    const std::vector<Value> names = {sqlIdentifier(tableName), sqlIdentifier(journalName(tableName))};
+    std::vector<PgResult> found;
+    try {
+        found = connection.runEach({{kTableSql, {PgType::Text, PgType::Text}, names},
+                                    {kColumnsSql, {PgType::Text}, table},
+                                    {kIndexesSql, {PgType::Text}, table}});
+    } catch (const sql::ConnectionLost&) {
+        throw;
+    } catch (const EngineError&) {
+        return std::nullopt;
     }
-    return indexes;
+    if (isBlank(found.at(0).value(0, 0)) || found.at(1).rows() == 0) {
+        return std::nullopt;
+    }
+    Catalogue catalogue;
+    catalogue.oid = asInteger(found.at(0).value(0, 0));
+    catalogue.mayOnlyRead = asInteger(found.at(0).value(0, 1)) != 0;
+    catalogue.hasJournal = asInteger(found.at(0).value(0, 2)) != 0;
+    catalogue.definition.columns = columnsOf(found.at(1), connection);
+    catalogue.definition.indexes = indexesOf(found.at(2), catalogue.definition.columns);
+    return catalogue;
 }
 
 std::vector<std::string> faults(PgConnection& connection, const std::string& tableName,

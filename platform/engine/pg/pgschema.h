@@ -5,6 +5,8 @@
 #include <engine/tabledef.h>
 #include <engine/value.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,17 @@ Value tableOid(PgConnection& connection, const std::string& tableName);
 std::vector<ColumnDef> readColumns(PgConnection& connection, const std::string& tableName);
 std::vector<IndexDef> readIndexes(PgConnection& connection, const std::string& tableName,
                                   const std::vector<ColumnDef>& columns);
+// What opening the table needs to know of it, read in one round trip.
+struct Catalogue {
+    std::int64_t oid = 0;
+    TableDefinition definition;
+    bool mayOnlyRead = false;  // the login may not change its rows, or the server is a standby
+    bool hasJournal = false;
+};
+// The catalogue of a table of the engine; none when anything is amiss (no such table, no
+// description), which readColumns and the like then tell one by one. Throws EngineError when
+// the server cannot be asked.
+std::optional<Catalogue> readCatalogue(PgConnection& connection, const std::string& tableName);
 // What differs between the table on the server and its description; empty when nothing does.
 std::vector<std::string> faults(PgConnection& connection, const std::string& tableName,
                                 const std::vector<ColumnDef>& columns, const std::vector<IndexDef>& indexes);

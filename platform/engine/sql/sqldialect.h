@@ -61,6 +61,8 @@ public:
     virtual std::string dropIndex(const std::string& name) const = 0;
     virtual std::vector<std::string> beforeIndexBuild() const { return {}; }
     virtual std::vector<std::string> afterNumbersKept(const ColumnDef& number) const = 0;
+    // What a load that stored rows is followed by, once committed and outside any transaction.
+    virtual std::vector<std::string> afterLoad() const { return {}; }
 
     // A column's declaration in CREATE TABLE.
     virtual std::string columnSql(const ColumnDef& column) const = 0;

@@ -431,6 +431,20 @@ void SqlTable::insertAll(const RowSource& rows, Numbering numbering)
             }
         }
     });
+    finishLoad();
+}
+
+// The load is committed and stands whatever follows: what a server does not do now, it does by
+// itself later.
+void SqlTable::finishLoad()
+{
+    try {
+        for (const std::string& sql : m_dialect->afterLoad()) {
+            m_connection->execute(sql);
+        }
+    } catch (const EngineError&) {
+        // the rows are stored; only reads from the indexes alone wait for the server's own vacuum
+    }
 }
 
 // Runs `work` as one transaction of several statements (a load, a pruning). A commit left in

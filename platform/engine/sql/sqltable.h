@@ -99,6 +99,7 @@ private:
     void inTransaction(Work work);
     void fenceQuietly();
     std::int64_t loadRows(const std::vector<int>& columns, const RowSource& rows);
+    void finishLoad();
     std::int64_t highestNumber();
     std::vector<std::string> dropSecondaryIndexes();
     void checkWritable() const;
