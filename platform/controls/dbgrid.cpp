@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 namespace controls {
 
@@ -203,6 +204,8 @@ void DBGrid::showCurrentColumn()
     }
 }
 
+// Called among the table's notifications: a position that cannot be read now (the server away)
+// leaves the thumb where it was, and the controls after the grid are still told of the change.
 void DBGrid::syncVerticalScrollBar()
 {
     QScrollBar* bar = verticalScrollBar();
@@ -210,8 +213,12 @@ void DBGrid::syncVerticalScrollBar()
     if (bar->isSliderDown()) {
         return;
     }
-    const double position = open != nullptr ? open->approximatePosition() : 0.0;
-    bar->setValue(static_cast<int>(std::lround(position * kScrollRange)));
+    try {
+        const double position = open != nullptr ? open->approximatePosition() : 0.0;
+        bar->setValue(static_cast<int>(std::lround(position * kScrollRange)));
+    } catch (const std::exception&) {
+        // the thumb stays
+    }
 }
 
 // The scroll bar moves records, not pixels; afterwards its thumb shows where the record lies.

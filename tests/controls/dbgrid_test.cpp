@@ -1,5 +1,8 @@
 #include "goodsform.h"
 
+#include <engine/session.h>
+#include <failingtable.h>
+
 #include <controls/celleditor.h>
 #include <controls/dbnavigator.h>
 
@@ -411,6 +414,33 @@ private slots:
         QCOMPARE(form.table.windowCount(), 2);
         QCOMPARE(form.fixture.storedGoods(testsupport::GoodsFixture::Detail::WithQuantity),
                  (std::vector<std::string>{"1:Яблоки:2.5", "3:Сливы:1"}));
+    }
+
+    // The scroll bar's thumb needs a read away from the ends; when the table cannot be read (the
+    // server away), the thumb stays and the boxes after the grid still show the new record.
+    void aThumbThatCannotBeReadLeavesTheOtherControlsTold()
+    {
+        GoodsForm form(manyProducts(50));
+        form.table.close();
+        testsupport::FailingTable* failing = nullptr;
+        form.table.setOpener(
+            [&failing](const std::string& alias, const std::string& tableName,
+                       const engine::OpenCheck& check) -> std::unique_ptr<engine::StoredTable> {
+                auto opened = std::make_unique<testsupport::FailingTable>(
+                    testsupport::testSession().openTable(alias, tableName, check));
+                failing = opened.get();
+                return opened;
+            });
+        form.table.open();
+        QVERIFY(form.showActive());
+        form.table.moveBy(20);
+        QCOMPARE(form.nameBox->text(), QStringLiteral("Товар 21"));
+
+        failing->failAtCall(1);
+        QCOMPARE(errorOf([&] { form.table.insert(); }), QString());
+        QCOMPARE(failing->calls(), 1);
+        QCOMPARE(form.table.state(), State::Insert);
+        QCOMPARE(form.nameBox->text(), QString());
     }
 
     void hugeTableKeepsOnlyTheWindow()

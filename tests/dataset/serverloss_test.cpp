@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 namespace {
@@ -96,6 +97,29 @@ TEST(ServerLoss, cancelWhileTheServerIsDownDropsTheEditAtOnce)
     EXPECT_TRUE(testsupport::refreshedSoon(goods.table())) << "read again once the server answers";
     goods.table().last();
     EXPECT_EQ(goods.current(), "2:Болты") << "the cancelled product was never stored";
+}
+
+// The new record's number is had as it is begun; while the server is away the save asks for it.
+TEST(ServerLoss, aNewRecordBegunWhileTheServerIsDownIsSavedOnceItIsBack)
+{
+    OwnServer server;
+    const engine::Location location = server.location();
+    testsupport::createGoodsTable(location, {{"Гвозди", 2.5, 10}, {"Болты", 4, 3}});
+    GoodsTable goods(3, location);
+    goods.table().open();
+
+    ASSERT_TRUE(server.stop());
+    EXPECT_EQ(codeOf([&] { goods.table().insert(); }), 0);
+    goods.fields().name->setValue(QStringLiteral("Клей"));
+    goods.fields().kol->setValue(1.0);
+    goods.fields().cena->setValue(4.0);
+    EXPECT_EQ(codeOf([&] { goods.table().post(); }), engine::kServerLost);
+    EXPECT_TRUE(goods.table().isEditing());
+
+    ASSERT_TRUE(server.restart());
+    goods.table().post();
+    EXPECT_EQ(goods.fields().name->value().toString(), QStringLiteral("Клей"));
+    EXPECT_EQ(testsupport::storedNameCounts(location), (std::map<std::string, int>{{"Болты", 1}, {"Гвозди", 1}, {"Клей", 1}}));
 }
 
 TEST(ServerLoss, startingWithoutTheServerSaysWhy)
