@@ -51,10 +51,11 @@ void readEveryWay(engine::sql::SqlTable& table, std::int64_t count)
     }
 }
 
+// An index scan, or an index-only scan where the index carries every column read.
 bool walksAnIndex(const std::string& plan)
 {
     return plan.find("Seq Scan") == std::string::npos && plan.find("Sort") == std::string::npos
-           && plan.find("Index Scan") != std::string::npos;
+           && (plan.find("Index Scan") != std::string::npos || plan.find("Index Only Scan") != std::string::npos);
 }
 
 }  // namespace
@@ -76,7 +77,8 @@ bool reportServerPlans(const Goods& goods)
     }
     std::cout << "Server plans at " << RatioReporter::sizeLabel(goods.count) << " goods: " << reads
               << " kinds of read, "
-              << (offending.empty() ? "each an index scan on its ordering's index (no Seq Scan, no Sort)"
+              << (offending.empty() ? "each an index scan or index-only scan on its ordering's index (no Seq Scan, "
+                                      "no Sort)"
                                     : std::to_string(offending.size()) + " not walking an index:")
               << '\n';
     for (const std::string& plan : offending) {
