@@ -113,7 +113,8 @@ TEST(ServerLoss, aNewRecordBegunWhileTheServerIsDownIsSavedOnceItIsBack)
     goods.fields().name->setValue(QStringLiteral("Клей"));
     goods.fields().kol->setValue(1.0);
     goods.fields().cena->setValue(4.0);
-    EXPECT_EQ(codeOf([&] { goods.table().post(); }), engine::kServerLost);
+    EXPECT_EQ(firstLineOf([&] { goods.table().post(); }),
+              "Connection to the server was lost: nothing was saved. Save again once the server answers");
     EXPECT_TRUE(goods.table().isEditing());
 
     ASSERT_TRUE(server.restart());

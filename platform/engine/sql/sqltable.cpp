@@ -195,14 +195,19 @@ std::int64_t SqlTable::insert(const ColumnValues& values)
 }
 
 // Only a number this writer owns can be had ahead: a number that is only the next free one may
-// be another writer's by the time the row is stored.
+// be another writer's by the time the row is stored. Asked for at a save, a number the server
+// cannot give fails the save before anything of it was sent.
 std::optional<std::int64_t> SqlTable::numberForNextInsert()
 {
     if (!m_dialect->numbersAreOwned()) {
         return std::nullopt;
     }
     if (!m_numberAhead) {
-        m_numberAhead = withLockWait([&] { return newNumber(); });
+        try {
+            m_numberAhead = withLockWait([&] { return newNumber(); });
+        } catch (const ConnectionLost& failure) {
+            throw m_connection->failedSave(failure, false);
+        }
     }
     return m_numberAhead;
 }
