@@ -71,14 +71,11 @@ void Table::append()
     haveNumberAhead();
 }
 
-// Where the table sends reads together, the new record's number is had while the clerk types, so
-// that its save takes the window read after it along. A table that cannot answer now says so at
-// the save, which asks for a number again.
+// Where the table has new records' numbers ahead, the new record's number is had while the clerk
+// types, so that its save takes the window read after it along. A table that cannot answer now
+// says so at the save, which asks for a number again.
 void Table::haveNumberAhead()
 {
-    if (!m_store->readsTogether()) {
-        return;
-    }
     try {
         m_store->numberForNextInsert();
     } catch (const engine::EngineError&) {
@@ -176,8 +173,7 @@ void Table::writeRecord(int row, std::optional<engine::ReadsAfterSave>& then)
 void Table::insertRecord(Record& record, int row, std::optional<engine::ReadsAfterSave>& then)
 {
     const engine::ColumnValues values = m_buffer.insertedColumns(record, m_storedFields);
-    const std::optional<std::int64_t> ahead =
-        m_store->readsTogether() ? m_store->numberForNextInsert() : std::nullopt;
+    const std::optional<std::int64_t> ahead = m_store->numberForNextInsert();
     if (ahead) {
         Record placed = record;
         placed.number = ahead;

@@ -135,8 +135,9 @@ public:
     virtual std::int64_t insert(const ColumnValues& values) = 0;
     // The number the next insert stores its row under, had ahead where a number handed out is its
     // writer's alone (a server's sequence), so that the insert can take the reads after it along
-    // (insertThenRead); none where a number is known only as the row is stored. A number had and
-    // not yet used stays for the next insert. Throws EngineError.
+    // (insertThenRead); none where a number is known only as the row is stored, or where the reads
+    // do not go out with a save. A number had and not yet used stays for the next insert. Throws
+    // EngineError.
     virtual std::optional<std::int64_t> numberForNextInsert() { return std::nullopt; }
     // Writes `changes` into row `number`, provided the row still holds `expected`, value for value
     // (the values it was read with). Otherwise nothing is written and EngineError is thrown:

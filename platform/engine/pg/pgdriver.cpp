@@ -55,16 +55,6 @@ TableDefinition definitionOf(PgConnection& connection, const std::string& tableN
     return definition;
 }
 
-bool mayOnlyRead(PgConnection& connection, std::int64_t oid)
-{
-    return asInteger(connection
-                         .run("SELECT NOT (has_table_privilege($1::oid, 'INSERT') AND has_table_privilege($1::oid,"
-                              " 'UPDATE') AND has_table_privilege($1::oid, 'DELETE')) OR pg_is_in_recovery()",
-                              {PgType::Int8}, {oid})
-                         .scalar())
-           != 0;
-}
-
 // A table made before tables had a journal gets one at its first writable open, where the login
 // may make tables; otherwise it goes on without one.
 bool ensureJournal(PgConnection& connection, const std::string& tableName)
@@ -79,16 +69,18 @@ bool ensureJournal(PgConnection& connection, const std::string& tableName)
     return pgschema::hasJournal(connection, tableName);
 }
 
-// The catalogue read a statement at a time, where reading it at once found something amiss:
-// throws what that is.
+// Where reading the catalogue at once found something amiss, the table and its description read
+// a statement at a time throw what it is; the catalogue is read again when they find it whole
+// (another program made the table meanwhile).
 pgschema::Catalogue catalogueStepByStep(PgConnection& connection, const std::string& tableName)
 {
-    pgschema::Catalogue catalogue;
-    catalogue.oid = requireTable(connection, tableName);
-    catalogue.definition = definitionOf(connection, tableName);
-    catalogue.mayOnlyRead = mayOnlyRead(connection, catalogue.oid);
-    catalogue.hasJournal = pgschema::hasJournal(connection, tableName);
-    return catalogue;
+    requireTable(connection, tableName);
+    definitionOf(connection, tableName);
+    std::optional<pgschema::Catalogue> catalogue = pgschema::readCatalogue(connection, tableName);
+    if (!catalogue) {
+        throw EngineError(kNotATable, "Table is not a table of this engine", connection.context());
+    }
+    return std::move(*catalogue);
 }
 
 }  // namespace

@@ -195,11 +195,12 @@ std::int64_t SqlTable::insert(const ColumnValues& values)
 }
 
 // Only a number this writer owns can be had ahead: a number that is only the next free one may
-// be another writer's by the time the row is stored. Asked for at a save, a number the server
-// cannot give fails the save before anything of it was sent.
+// be another writer's by the time the row is stored. It is worth having only where the insert
+// takes the reads after it along. Asked for at a save, a number the server cannot give fails the
+// save before anything of it was sent.
 std::optional<std::int64_t> SqlTable::numberForNextInsert()
 {
-    if (!m_dialect->numbersAreOwned()) {
+    if (!m_dialect->numbersAreOwned() || !readsTogether()) {
         return std::nullopt;
     }
     if (!m_numberAhead) {
