@@ -188,7 +188,9 @@ TEST(ServerKill, everyAcknowledgedSaveIsStoredOnceWhateverTheServerProcessSuffer
             }
         }
     }
-    ASSERT_TRUE(testsupport::refreshedSoon(goods.table()) || !goods.table().isEditing());
+    // The last kill may be a crash the server is still recovering from.
+    ASSERT_TRUE(untilTaken([&] { goods.table().first(); })) << "the window never read the table again";
+    EXPECT_FALSE(goods.table().isEditing());
 
     const std::map<std::string, int> stored = testsupport::storedNameCounts(location);
     for (const auto& [name, times] : ledger.acknowledged) {
