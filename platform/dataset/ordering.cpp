@@ -43,6 +43,7 @@ void Ordering::use(const engine::IndexDef& index, const Field& keyField, int key
     m_keyField = &keyField;
     m_keyPosition = keyPosition;
     m_range.reset();
+    m_keySpan.reset();
 }
 
 void Ordering::release()
@@ -51,6 +52,7 @@ void Ordering::release()
     m_keyField = nullptr;
     m_keyPosition = -1;
     m_range.reset();
+    m_keySpan.reset();
 }
 
 engine::Value Ordering::keyOf(const Record& record) const
@@ -98,14 +100,18 @@ bool Ordering::setRange(const engine::KeyRange& range)
         return false;
     }
     m_range = range;
+    m_keySpan.reset();
     return true;
 }
 
 bool Ordering::clearRange()
 {
-    const bool had = m_range.has_value();
+    if (!m_range) {
+        return false;
+    }
     m_range.reset();
-    return had;
+    m_keySpan.reset();
+    return true;
 }
 
 }  // namespace dataset

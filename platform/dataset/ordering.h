@@ -58,12 +58,25 @@ public:
     // Drops the range; false when none was in force.
     bool clearRange();
 
+    // The lowest and the highest key within the range (on the primary index, record numbers),
+    // blank when no record lies within it: the span a scroll thumb measures along.
+    struct KeySpan {
+        engine::Value low;
+        engine::Value high;
+    };
+    // The span as last read, kept until the index or the range changes or the table forgets it
+    // (records changed); none until read.
+    const std::optional<KeySpan>& keySpan() const { return m_keySpan; }
+    void setKeySpan(KeySpan span) { m_keySpan = std::move(span); }
+    void forgetKeySpan() { m_keySpan.reset(); }
+
 private:
     QString m_fieldList;
     const engine::IndexDef* m_index = nullptr;
     const Field* m_keyField = nullptr;
     int m_keyPosition = -1;
     std::optional<engine::KeyRange> m_range;
+    std::optional<KeySpan> m_keySpan;
 };
 
 }  // namespace dataset

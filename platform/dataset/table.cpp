@@ -161,6 +161,7 @@ void Table::close()
     m_buffer.clear(fieldCount());
     m_ownSaves.clear();
     m_ordering.release();
+    m_keySpanWanted = false;
     m_state = State::Inactive;
     const InvariantGuard guard(*this);
     notifyLinks([](DataLink& link) { link.activeChanged(); });
@@ -321,7 +322,6 @@ bool Table::checkInvariants() const
            "the record being edited is the one remembered");
 
     const engine::IndexDef& index = m_ordering.index();
-    const auto& range = m_ordering.range();
     std::optional<engine::KeyPosition> previous;
     for (int row = 0; row < rows; ++row) {
         const bool current = row == m_window.activeRow();
@@ -332,11 +332,7 @@ bool Table::checkInvariants() const
             continue;
         }
         const engine::KeyPosition position = positionOf(record);
-        const engine::Value key = index.primary ? engine::Value(position.number) : position.key;
-        expect(!range
-                   || (m_store->compareKeys(index, range->low, key) <= 0
-                       && m_store->compareKeys(index, key, range->high) <= 0),
-               "the window lies within the range");
+        expect(withinRange(spanKeyOf(record)), "the window lies within the range");
         if (previous) {
             const int order = index.primary ? 0 : m_store->compareKeys(index, previous->key, position.key);
             expect(order < 0 || (order == 0 && previous->number < position.number),

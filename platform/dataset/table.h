@@ -259,11 +259,12 @@ public:
     };
     std::optional<WindowPlace> windowPlace(int limit);
     // The first and the last key of the ordering (within the range): the span a fraction of the
-    // way is measured along. Blank keys when the table is empty.
-    struct KeySpan {
-        engine::Value low;
-        engine::Value high;
-    };
+    // way is measured along. Blank keys when the table is empty. Read once and kept: this table's
+    // own saves widen it, or have it read again when they take a record at either end away; a
+    // change of the ordering or the range, a refresh and other programs' saves have it read again.
+    // Once asked for, it is read again along with the next read of records where the table sends
+    // reads together, so that the thumb of a grid costs a server no wait of its own.
+    using KeySpan = Ordering::KeySpan;
     KeySpan keySpan();
     // Where the current record lies between the first and the last key, 0..1 (an estimate).
     double approximatePosition();
@@ -324,6 +325,8 @@ private:
                              int limit) override;
     std::vector<std::vector<Record>> readEach(const std::vector<engine::ReadRequest>& reads) override;
     std::vector<std::vector<Record>> recordsOf(const std::vector<std::vector<engine::Row>>& reads);
+    bool keySpanGoesAlong() const;
+    std::vector<std::vector<Record>> readWithKeySpan(std::vector<engine::ReadRequest> reads);
     bool readsTogether() const override { return m_store && m_store->readsTogether(); }
     engine::KeyPosition positionOf(const Record& record) const override;
     Record toRecord(const engine::Row& row);
@@ -335,6 +338,10 @@ private:
     void resyncKeepingDeleted();
     void calculate(Record& record);
     SeekResult landing(const engine::Value& key) const;
+    engine::Value spanKeyOf(const Record& record) const;
+    bool withinRange(const engine::Value& spanKey) const;
+    void learnKeySpan(const std::vector<Record>& lowest, const std::vector<Record>& highest);
+    void keySpanAfterOwnSave(const std::optional<Record>& gone, const std::optional<Record>& came);
     std::optional<int> countBeyond(int row, engine::Direction direction, int limit);
 
     void setState(State state);
@@ -385,6 +392,7 @@ private:
     std::unique_ptr<engine::StoredTable> m_store;
     State m_state = State::Inactive;
     Ordering m_ordering;
+    bool m_keySpanWanted = false;  // a control measures along the key span (keySpan)
     RecordWindow m_window{*this};
     EditBuffer m_buffer;
     // This table's own saves since it was opened, the last at the back.

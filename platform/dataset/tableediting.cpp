@@ -116,8 +116,11 @@ void Table::post()
     checkRequiredFields();
     const int row = m_window.activeRow();
     std::optional<engine::ReadsAfterSave> then;
+    const std::optional<Record> replaced =
+        m_state == State::Edit ? std::optional<Record>(m_buffer.original()) : std::nullopt;
     writeRecord(row, then);
     const Record saved = m_window.current();
+    keySpanAfterOwnSave(replaced, saved);
     m_buffer.clear(fieldCount());
     setState(State::Browse);
     try {
@@ -208,6 +211,7 @@ void Table::cancel()
     m_buffer.clear(fieldCount());
     m_state = State::Browse;
     m_store->abandonFailedSave();
+    m_ordering.forgetKeySpan();  // the save given up may have taken effect
     try {
         reloadAfterCancel(original);
     } catch (const engine::EngineError&) {
@@ -260,6 +264,7 @@ void Table::deleteRecord()
         m_store->remove(*stored.number, stored.stored);
     }
     m_ownSaves.push_back({OwnSave::Kind::Delete, *stored.number, stored.stored, {}});
+    keySpanAfterOwnSave(stored, std::nullopt);
     m_buffer.clear(fieldCount());
     m_window.removeCurrent();
     setState(State::Browse);

@@ -40,6 +40,7 @@ void Table::undoLastSave()
     const OwnSave save = m_ownSaves.back();
     undo(save);
     m_ownSaves.pop_back();
+    m_ordering.forgetKeySpan();
     const auto rows = m_store->read(m_store->indexes().front(), std::nullopt, engine::Direction::Forward,
                                     engine::ReadFrom{{{}, save.number}, true}, 1);
     if (!rows.empty() && rows.front().number == save.number) {

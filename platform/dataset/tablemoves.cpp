@@ -11,6 +11,9 @@ std::vector<Record> Table::read(engine::Direction direction, const std::optional
     if (limit <= 0) {
         return records;
     }
+    if (keySpanGoesAlong()) {
+        return readWithKeySpan({{direction, from, limit}}).front();
+    }
     for (const engine::Row& row : m_store->read(m_ordering.index(), m_ordering.range(), direction, from, limit)) {
         records.push_back(toRecord(row));
     }
@@ -19,7 +22,29 @@ std::vector<Record> Table::read(engine::Direction direction, const std::optional
 
 std::vector<std::vector<Record>> Table::readEach(const std::vector<engine::ReadRequest>& reads)
 {
+    if (keySpanGoesAlong()) {
+        return readWithKeySpan(reads);
+    }
     return recordsOf(m_store->readEach(m_ordering.index(), m_ordering.range(), reads));
+}
+
+// Whether a read of records takes the reads of the key span along: the span was asked for, is
+// not known, and costs nothing more to read with them.
+bool Table::keySpanGoesAlong() const
+{
+    return m_keySpanWanted && !m_ordering.keySpan() && readsTogether();
+}
+
+// `reads` with one row from each end of the ordering after them, which give the key span.
+std::vector<std::vector<Record>> Table::readWithKeySpan(std::vector<engine::ReadRequest> reads)
+{
+    reads.push_back({engine::Direction::Forward, std::nullopt, 1});
+    reads.push_back({engine::Direction::Backward, std::nullopt, 1});
+    std::vector<std::vector<Record>> records =
+        recordsOf(m_store->readEach(m_ordering.index(), m_ordering.range(), reads));
+    learnKeySpan(records[records.size() - 2], records.back());
+    records.resize(records.size() - 2);
+    return records;
 }
 
 std::vector<std::vector<Record>> Table::recordsOf(const std::vector<std::vector<engine::Row>>& reads)
@@ -175,6 +200,7 @@ void Table::refresh()
 {
     checkBrowseMode();
     const InvariantGuard guard(*this);
+    m_ordering.forgetKeySpan();
     resyncAt(m_window.activeRow());
     notifyDataSetChanged();
 }
@@ -185,6 +211,7 @@ bool Table::refreshIfChangedElsewhere()
         return false;
     }
     const InvariantGuard guard(*this);
+    m_ordering.forgetKeySpan();
     resyncKeepingDeleted();
     notifyDataSetChanged();
     return true;

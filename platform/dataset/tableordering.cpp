@@ -141,20 +141,68 @@ std::optional<int> Table::countBeyond(int row, engine::Direction direction, int 
                                                           : std::nullopt;
 }
 
-// The lowest and highest key of the ordering within the range: two one-row seeks made at once.
 Table::KeySpan Table::keySpan()
 {
-    const auto ends =
-        readEach({{engine::Direction::Forward, std::nullopt, 1}, {engine::Direction::Backward, std::nullopt, 1}});
-    const std::vector<Record>& lowest = ends[0];
-    const std::vector<Record>& highest = ends[1];
+    m_keySpanWanted = true;
+    if (!m_ordering.keySpan()) {
+        readWithKeySpan({});
+    }
+    return *m_ordering.keySpan();
+}
+
+// A record's key along the span: its number on the primary index.
+engine::Value Table::spanKeyOf(const Record& record) const
+{
+    return m_ordering.index().primary ? engine::Value(record.number.value_or(0)) : m_ordering.keyOf(record);
+}
+
+bool Table::withinRange(const engine::Value& spanKey) const
+{
+    const auto& range = m_ordering.range();
+    const engine::IndexDef& index = m_ordering.index();
+    return !range
+           || (m_store->compareKeys(index, range->low, spanKey) <= 0
+               && m_store->compareKeys(index, spanKey, range->high) <= 0);
+}
+
+// The span from the first record of each end of the ordering, blank when there is none.
+void Table::learnKeySpan(const std::vector<Record>& lowest, const std::vector<Record>& highest)
+{
     if (lowest.empty() || highest.empty()) {
-        return {};
+        m_ordering.setKeySpan({});
+        return;
     }
-    if (m_ordering.index().primary) {
-        return {*lowest.front().number, *highest.front().number};
+    m_ordering.setKeySpan({spanKeyOf(lowest.front()), spanKeyOf(highest.front())});
+}
+
+// This table's own save took the record `gone` (as it was read) out of the ordering and brought
+// `came` (as saved) in: the span widens to take in what came within the range, and is read
+// again when what went was at one of its ends.
+void Table::keySpanAfterOwnSave(const std::optional<Record>& gone, const std::optional<Record>& came)
+{
+    const std::optional<KeySpan>& span = m_ordering.keySpan();
+    if (!span) {
+        return;
     }
-    return {m_ordering.keyOf(lowest.front()), m_ordering.keyOf(highest.front())};
+    const engine::IndexDef& index = m_ordering.index();
+    const auto compare = [&](const engine::Value& a, const engine::Value& b) {
+        return m_store->compareKeys(index, a, b);
+    };
+    const std::optional<engine::Value> goneKey = gone ? std::optional(spanKeyOf(*gone)) : std::nullopt;
+    const std::optional<engine::Value> cameKey = came ? std::optional(spanKeyOf(*came)) : std::nullopt;
+    if (goneKey && cameKey && compare(*goneKey, *cameKey) == 0) {
+        return;
+    }
+    if (engine::isBlank(span->low) || (goneKey && (compare(*goneKey, span->low) == 0 || compare(*goneKey, span->high) == 0))) {
+        m_ordering.forgetKeySpan();
+        return;
+    }
+    if (cameKey && withinRange(*cameKey)) {
+        KeySpan widened = *span;
+        widened.low = compare(*cameKey, widened.low) < 0 ? *cameKey : widened.low;
+        widened.high = compare(*cameKey, widened.high) > 0 ? *cameKey : widened.high;
+        m_ordering.setKeySpan(std::move(widened));
+    }
 }
 
 double Table::approximatePosition()
@@ -162,6 +210,7 @@ double Table::approximatePosition()
     if (!isActive() || m_window.isEmpty()) {
         return 0;
     }
+    m_keySpanWanted = true;
     if (m_window.holdsFirst() && m_window.holdsLast()) {
         return m_window.count() > 1 ? static_cast<double>(m_window.activeRow()) / (m_window.count() - 1) : 0;
     }
@@ -172,8 +221,7 @@ double Table::approximatePosition()
         return 1;
     }
     const auto [low, high] = keySpan();
-    const engine::KeyPosition here = positionOf(m_window.current());
-    const double key = m_ordering.index().primary ? static_cast<double>(here.number) : engine::keyScale(here.key);
+    const double key = engine::keyScale(spanKeyOf(m_window.current()));
     const double span = engine::keyScale(high) - engine::keyScale(low);
     return span > 0 ? std::clamp((key - engine::keyScale(low)) / span, 0.0, 1.0) : 0.0;
 }

@@ -416,8 +416,9 @@ private slots:
                  (std::vector<std::string>{"1:Яблоки:2.5", "3:Сливы:1"}));
     }
 
-    // The scroll bar's thumb needs a read away from the ends; when the table cannot be read (the
-    // server away), the thumb stays and the boxes after the grid still show the new record.
+    // The scroll bar's thumb needs a read away from the ends once the records may have changed
+    // (an edit cancelled); when the table cannot be read (the server away), the thumb stays and
+    // the boxes after the grid still show the record as it was read.
     void aThumbThatCannotBeReadLeavesTheOtherControlsTold()
     {
         GoodsForm form(manyProducts(50));
@@ -436,11 +437,13 @@ private slots:
         form.table.moveBy(20);
         QCOMPARE(form.nameBox->text(), QStringLiteral("Товар 21"));
 
-        failing->failAtCall(1);
-        QCOMPARE(errorOf([&] { form.table.insert(); }), QString());
-        QCOMPARE(failing->calls(), 1);
-        QCOMPARE(form.table.state(), State::Insert);
-        QCOMPARE(form.nameBox->text(), QString());
+        form.table.edit();
+        form.fields.name->setValue(QStringLiteral("Правка"));
+        failing->failFromCall(1);
+        QCOMPARE(errorOf([&] { form.table.cancel(); }), QString());
+        QCOMPARE(failing->calls(), 2);  // the window read again, then the thumb's ends
+        QCOMPARE(form.table.state(), State::Browse);
+        QCOMPARE(form.nameBox->text(), QStringLiteral("Товар 21"));
     }
 
     void hugeTableKeepsOnlyTheWindow()

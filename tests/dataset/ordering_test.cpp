@@ -26,10 +26,12 @@ const std::vector<std::string> kByPrice = {"3:Гвозди", "5:болты", "12
 
 class OrderingTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { makeGoods(m_fixture); }
+
+    static void makeGoods(testsupport::GoodsFixture& fixture)
     {
-        m_fixture.createTable(kGoods);
-        auto stored = m_fixture.openStored();
+        fixture.createTable(kGoods);
+        auto stored = fixture.openStored();
         for (std::int64_t gap : {1, 2, 4, 6, 7, 8}) {
             stored->remove(gap, {});
         }
@@ -356,5 +358,101 @@ TEST_F(OrderingTest, windowPlaceIsCountedWithinTheLimitOnEachSide)
         if (c.windowSize >= static_cast<int>(c.order.size())) {
             EXPECT_EQ(goods.table().rowsRead(), rowsBefore);
         }
+    }
+}
+
+namespace {
+
+std::string keyText(const engine::Value& key)
+{
+    if (const auto* text = std::get_if<std::string>(&key)) {
+        return *text;
+    }
+    if (const auto* number = std::get_if<std::int64_t>(&key)) {
+        return std::to_string(*number);
+    }
+    if (const auto* real = std::get_if<double>(&key)) {
+        return QString::number(*real).toStdString();
+    }
+    return "(blank)";
+}
+
+std::string spanText(const dataset::Table::KeySpan& span)
+{
+    return keyText(span.low) + ".." + keyText(span.high);
+}
+
+void newProduct(GoodsTable& goods, const char* name, double price)
+{
+    goods.table().insert();
+    goods.fields().name->setValue(QString::fromUtf8(name));
+    goods.fields().kol->setValue(1.0);
+    goods.fields().cena->setValue(price);
+    goods.table().post();
+}
+
+}  // namespace
+
+// The span a scroll thumb measures along is kept through the window's own saves, widened by what
+// they bring and read again when they take a record at either end away: after each save it is
+// the span of the table as stored, as a window opened afresh reads it.
+TEST_F(OrderingTest, theKeySpanKeptThroughOwnSavesIsTheSpanAsStored)
+{
+    const auto deleteCurrent = [](GoodsTable& g) { g.table().deleteRecord(); };
+    const struct {
+        const char* what;
+        const char* ordering;
+        bool pricesFiveToTwelve;
+        QVariant at;
+        std::function<void(GoodsTable&)> save;
+        const char* span;
+        bool kept;
+    } cases[] = {
+        {"a new product", "Number", false, 9, [](GoodsTable& g) { newProduct(g, "Анкеры", 3); }, "3..15", true},
+        {"a product in the middle deleted", "Number", false, 10, deleteCurrent, "3..14", true},
+        {"the last deleted", "Number", false, 14, deleteCurrent, "3..13", false},
+        {"the first deleted", "Number", false, 3, deleteCurrent, "5..14", false},
+        {"a new last name", "Name", false, QStringLiteral("Ёрш"), [](GoodsTable& g) { newProduct(g, "Ящики", 3); },
+         "болты..Ящики", true},
+        {"the last name made the first", "Name", false, QStringLiteral("Шайбы"),
+         [](GoodsTable& g) {
+             g.table().edit();
+             g.fields().name->setValue(QStringLiteral("Анкеры"));
+             g.table().post();
+         },
+         "Анкеры..Саморезы12", false},
+        {"a price beyond the range", "Cena", true, 7.0, [](GoodsTable& g) { newProduct(g, "Ящики", 100); }, "5..12.5",
+         true},
+        {"the highest price in the range lowered", "Cena", true, 12.5,
+         [](GoodsTable& g) {
+             g.table().edit();
+             g.fields().cena->setValue(11.0);
+             g.table().post();
+         },
+         "5..11", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::GoodsFixture fixture;
+        makeGoods(fixture);
+        const auto openInOrder = [&](GoodsTable& goods) {
+            goods.table().open();
+            goods.table().setIndexFieldNames(QString::fromLatin1(c.ordering));
+            if (c.pricesFiveToTwelve) {
+                goods.table().setRange({5.0}, {12.5});
+            }
+        };
+        GoodsTable window(3, fixture.location());
+        openInOrder(window);
+        window.table().findNearest({c.at});
+        window.table().keySpan();
+        c.save(window);
+        const auto rowsBefore = window.table().rowsRead();
+        const std::string kept = spanText(window.table().keySpan());
+        EXPECT_EQ(window.table().rowsRead() == rowsBefore, c.kept);
+        EXPECT_EQ(kept, c.span);
+        GoodsTable afresh(1, fixture.location());
+        openInOrder(afresh);
+        EXPECT_EQ(spanText(afresh.table().keySpan()), c.span);
     }
 }

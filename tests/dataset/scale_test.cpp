@@ -190,13 +190,24 @@ struct Cost {
     bool readsTogether = false;
 };
 
-Cost costOf(const Operation& operation, const engine::Location& location)
+// Whether a grid's scroll thumb is bound to the table: it asks where the current record lies
+// after every change.
+enum class Thumb { None, Shown };
+
+Cost costOf(const Operation& operation, const engine::Location& location, Thumb thumb = Thumb::None)
 {
     GoodsTable goods(kWindow, location);
+    const auto placeThumb = [&] {
+        if (thumb == Thumb::Shown) {
+            goods.table().approximatePosition();
+        }
+    };
     operation.prepare(goods);
+    placeThumb();
     const auto roundTrips = [&] { return goods.store() != nullptr ? goods.store()->roundTrips() : 0; };
     const Cost before{goods.table().rowsRead(), goods.table().readWork(), roundTrips()};
     operation.run(goods);
+    placeThumb();
     EXPECT_TRUE(operation.landed(goods.table())) << goods.current();
     return {goods.table().rowsRead() - before.rows, goods.table().readWork() - before.work,
             roundTrips() - before.roundTrips, goods.store()->readsTogether()};
@@ -238,6 +249,18 @@ TEST(ScaleOnServer, anActionIsOneRoundTrip)
     for (const Operation& operation : kOperations) {
         SCOPED_TRACE(operation.name);
         EXPECT_LE(costOf(operation, location).roundTrips, std::string(operation.name) == "open" ? 3 : 1);
+    }
+}
+
+// The ends of the order a scroll thumb measures along are kept, widened by the window's own
+// saves, or read along with the window's next read: the thumb adds no round trip to an action.
+TEST(ScaleOnServer, aScrollThumbAddsNoRoundTrip)
+{
+    const engine::Location location = goodsLocation(manyProducts, kSmall);
+    for (const Operation& operation : kOperations) {
+        SCOPED_TRACE(operation.name);
+        EXPECT_LE(costOf(operation, location, Thumb::Shown).roundTrips,
+                  std::string(operation.name) == "open" ? 3 : 1);
     }
 }
 

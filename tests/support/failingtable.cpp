@@ -8,11 +8,19 @@ void FailingTable::failAtCall(int call)
 {
     m_calls = 0;
     m_failingCall = call;
+    m_failingOn = false;
+}
+
+void FailingTable::failFromCall(int call)
+{
+    failAtCall(call);
+    m_failingOn = true;
 }
 
 void FailingTable::count()
 {
-    if (++m_calls == m_failingCall) {
+    ++m_calls;
+    if (m_calls == m_failingCall || (m_failingOn && m_failingCall > 0 && m_calls > m_failingCall)) {
         throw engine::EngineError(engine::kStorage, kFaultText);
     }
 }

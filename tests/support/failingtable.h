@@ -17,6 +17,8 @@ public:
 
     // From now on count the calls afresh; the call numbered `call` (from 1) fails, 0 for none.
     void failAtCall(int call);
+    // The same, and every call after that one fails too, as while the server is away.
+    void failFromCall(int call);
     int calls() const { return m_calls; }
 
     const std::vector<engine::ColumnDef>& columns() const override { return m_table->columns(); }
@@ -44,6 +46,7 @@ private:
     std::unique_ptr<engine::StoredTable> m_table;
     int m_calls = 0;
     int m_failingCall = 0;
+    bool m_failingOn = false;
 };
 
 }  // namespace testsupport
