@@ -28,7 +28,8 @@ uptime
 if [ -n "$server" ]; then
   state="$(mktemp -d /tmp/sklad-bench-server-XXXXXX)"
   trap '"$root/scripts/pg-test-cluster.sh" remove "$state"' EXIT
-  "$root/scripts/pg-test-cluster.sh" start "$state" --durable
+  # A page cache that holds the 10M goods' table and indexes, as a server that serves them would have.
+  "$root/scripts/pg-test-cluster.sh" start "$state" --durable --shared-buffers 3GB
   SKLAD_BENCH_SERVER="$(cat "$state/uri")"
   export SKLAD_BENCH_SERVER
   "$build/bench/sklad-bench" "$@"

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # A private PostgreSQL server for tests and benchmarks, known by a state folder STATE:
-#   pg-test-cluster.sh start STATE [--durable]   make and start a new server; STATE/uri gets its URI
+#   pg-test-cluster.sh start STATE [--durable [--shared-buffers SIZE]]
+#                                                make and start a new server; STATE/uri gets its URI;
+#                                                SIZE (such as 2GB) is its page cache
 #   pg-test-cluster.sh start STATE --standby sync|async
 #                                                a durable primary and a streaming standby of it,
 #                                                replicating synchronously or not; STATE/uri gets
@@ -113,6 +115,7 @@ case "$command" in
     as_owner "$bin/initdb" -D "$cluster/data" -A trust -U sklad -E UTF8 --locale=C.UTF-8 --no-sync \
       >"$state/initdb.log"
     if [ -n "${3:-}" ]; then settings=""; else settings="-c fsync=off -c synchronous_commit=off"; fi
+    if [ "${4:-}" = "--shared-buffers" ]; then settings="$settings -c shared_buffers=${5:?a size such as 2GB}"; fi
     echo "$settings" | as_owner tee "$cluster/settings" >/dev/null
     start_on_free_port "$cluster"
     port="$(cat "$cluster/port")"
@@ -135,7 +138,7 @@ case "$command" in
     remove_cluster
     ;;
   *)
-    echo "usage: $0 start|stop|restart|promote|remove STATE [--durable | --standby sync|async]" >&2
+    echo "usage: $0 start|stop|restart|promote|remove STATE [--durable [--shared-buffers SIZE] | --standby sync|async]" >&2
     exit 2
     ;;
 esac
