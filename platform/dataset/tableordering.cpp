@@ -193,7 +193,8 @@ void Table::keySpanAfterOwnSave(const std::optional<Record>& gone, const std::op
     if (goneKey && cameKey && compare(*goneKey, *cameKey) == 0) {
         return;
     }
-    if (engine::isBlank(span->low) || (goneKey && (compare(*goneKey, span->low) == 0 || compare(*goneKey, span->high) == 0))) {
+    if (engine::isBlank(span->low)
+        || (goneKey && (compare(*goneKey, span->low) == 0 || compare(*goneKey, span->high) == 0))) {
         m_ordering.forgetKeySpan();
         return;
     }

@@ -242,25 +242,18 @@ TEST(Scale, equalKeysCostNothingExtra)
 // prepared in the same round trip on its first use; a save takes the window read after it along
 // (a new record's number is had as the clerk starts it); a move within the window asks nothing.
 // Opening takes, after libpq's own start, one round trip for the session's settings, one for the
-// table's description and rights, and one for the first rows.
-TEST(ScaleOnServer, anActionIsOneRoundTrip)
+// table's description and rights, and one for the first rows. A scroll thumb adds none: the ends
+// of the order it measures along are kept, widened by the window's own saves, or read along with
+// the window's next read.
+TEST(ScaleOnServer, anActionIsOneRoundTripWithOrWithoutAScrollThumb)
 {
     const engine::Location location = goodsLocation(manyProducts, kSmall);
-    for (const Operation& operation : kOperations) {
-        SCOPED_TRACE(operation.name);
-        EXPECT_LE(costOf(operation, location).roundTrips, std::string(operation.name) == "open" ? 3 : 1);
-    }
-}
-
-// The ends of the order a scroll thumb measures along are kept, widened by the window's own
-// saves, or read along with the window's next read: the thumb adds no round trip to an action.
-TEST(ScaleOnServer, aScrollThumbAddsNoRoundTrip)
-{
-    const engine::Location location = goodsLocation(manyProducts, kSmall);
-    for (const Operation& operation : kOperations) {
-        SCOPED_TRACE(operation.name);
-        EXPECT_LE(costOf(operation, location, Thumb::Shown).roundTrips,
-                  std::string(operation.name) == "open" ? 3 : 1);
+    for (const Thumb thumb : {Thumb::None, Thumb::Shown}) {
+        SCOPED_TRACE(thumb == Thumb::Shown ? "with a scroll thumb" : "without a scroll thumb");
+        for (const Operation& operation : kOperations) {
+            SCOPED_TRACE(operation.name);
+            EXPECT_LE(costOf(operation, location, thumb).roundTrips, std::string(operation.name) == "open" ? 3 : 1);
+        }
     }
 }
 
