@@ -143,6 +143,23 @@ TEST(TableLayout, firstWritableOpenUpgradesAfterKeepingACopy)
     }
 }
 
+// A table file of today's layout made before table files carried an identity gets one at its
+// first writable open, and keeps it.
+TEST(TableLayout, aFileWithoutAnIdentityGetsOneAtItsFirstWritableOpen)
+{
+    GoodsFixture fixture;
+    fixture.createTable({{"Гвозди", 1, 2}});
+    const std::string identity = "SELECT seq FROM sqlite_sequence WHERE name = 'table file identity'";
+    RawFile(fixture.tablePath()).run("DELETE FROM sqlite_sequence WHERE name = 'table file identity'");
+    ASSERT_TRUE(RawFile(fixture.tablePath()).rows(identity).empty());
+
+    openTable(fixture);
+    const std::vector<std::string> given = RawFile(fixture.tablePath()).rows(identity);
+    ASSERT_EQ(given.size(), 1u);
+    openTable(fixture);
+    EXPECT_EQ(RawFile(fixture.tablePath()).rows(identity), given);
+}
+
 TEST(TableLayout, fileAnotherProgramHasOpenIsUpgradedWhenItIsClosed)
 {
     GoodsFixture fixture;

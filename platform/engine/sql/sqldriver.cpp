@@ -6,9 +6,13 @@ namespace engine::sql {
 
 std::unique_ptr<StoredTable> SqlDriver::open(const Location& location, const std::string& tableName)
 {
-    Connected table = connect(location, tableName);
-    return std::make_unique<SqlTable>(std::move(table.connection), std::move(table.dialect),
-                                      std::move(table.definition), table.readOnly, table.hasJournal);
+    return tableOf(connect(location, tableName));
+}
+
+std::unique_ptr<StoredTable> SqlDriver::tableOf(Connected connected)
+{
+    return std::make_unique<SqlTable>(std::move(connected.connection), std::move(connected.dialect),
+                                      std::move(connected.definition), connected.readOnly, connected.hasJournal);
 }
 
 }  // namespace engine::sql

@@ -23,6 +23,9 @@ public:
         TableDefinition definition;
         bool readOnly = false;
         bool hasJournal = false;
+        // False for a table that its driver brings up to date once the program has checked it
+        // (a table file of an older layout, or without an identity yet).
+        bool upToDate = true;
     };
 
     // Opens the connected table.
@@ -30,6 +33,9 @@ public:
     // Connects to the table for reading and writing, shared with other programs; read-only
     // when it cannot be written. Throws EngineError.
     virtual Connected connect(const Location& location, const std::string& tableName) = 0;
+
+protected:
+    static std::unique_ptr<StoredTable> tableOf(Connected connected);
 };
 
 }  // namespace engine::sql

@@ -23,12 +23,16 @@ namespace engine {
 namespace {
 
 // Who the journal lines this program writes name: "login@host".
-std::string loginAndHost()
+// Read once: the user database may be a file or a network service, and a table is opened often.
+const std::string& loginAndHost()
 {
-    const passwd* user = ::getpwuid(::geteuid());
-    std::array<char, 256> host{};
-    ::gethostname(host.data(), host.size() - 1);
-    return std::string(user != nullptr ? user->pw_name : std::to_string(::geteuid()).c_str()) + "@" + host.data();
+    static const std::string who = [] {
+        const passwd* user = ::getpwuid(::geteuid());
+        std::array<char, 256> host{};
+        ::gethostname(host.data(), host.size() - 1);
+        return std::string(user != nullptr ? user->pw_name : std::to_string(::geteuid()).c_str()) + "@" + host.data();
+    }();
+    return who;
 }
 
 // Reads only: an empty or foreign file is refused without a byte written to it.
@@ -61,7 +65,9 @@ sql::SqlDriver::Connected connectTable(const std::string& path, OpenMode mode, c
     sql::SqlDriver::Connected table;
     table.readOnly = mode != OpenMode::ReadWrite || sqlite3_db_readonly(db.get(), "main") == 1;
     table.definition = readDefinition(db.get(), context);
-    table.hasJournal = pragmaValue(db.get(), "PRAGMA user_version", context) >= kJournalLayout;
+    const int layout = pragmaValue(db.get(), "PRAGMA user_version", context);
+    table.hasJournal = layout >= kJournalLayout;
+    table.upToDate = table.readOnly || (layout >= kFormatVersion && hasIdentity(db.get(), context));
     table.dialect = std::make_unique<SqliteDialect>(loginAndHost());
     table.connection =
         std::make_unique<SqliteConnection>(std::move(db), std::move(connector), std::move(lock), context);
@@ -247,8 +253,13 @@ sql::SqlDriver::Connected SqliteDriver::connect(const Location& location, const 
 std::unique_ptr<StoredTable> SqliteDriver::openChecked(const Location& location, const std::string& tableName,
                                                        const OpenCheck& check)
 {
-    std::unique_ptr<StoredTable> table = TableDriver::openChecked(location, tableName, check);
-    if (table->isReadOnly()) {
+    Connected connected = connect(location, tableName);
+    const bool upToDate = connected.upToDate;
+    std::unique_ptr<StoredTable> table = tableOf(std::move(connected));
+    if (check) {
+        check(*table);
+    }
+    if (upToDate) {
         return table;
     }
     const std::string path = pathOf(location, tableName);

@@ -20,7 +20,8 @@ public:
     // Opens the file as it is, whatever its layout.
     Connected connect(const Location& location, const std::string& tableName) override;
     // Brings a file of an older layout to today's (sqlitelayout.h) once `check` accepted it, when
-    // it can now: the table is then opened and checked again.
+    // it can now: the table is then opened and checked again. A file without an identity yet
+    // (fileidentity.h) is given one then. A writable file that needs neither costs one connection.
     std::unique_ptr<StoredTable> openChecked(const Location& location, const std::string& tableName,
                                              const OpenCheck& check) override;
     // Refuses a path where any file already exists, and a directory that does not exist.
