@@ -28,12 +28,15 @@ std::unique_ptr<PgConnection> connectTo(const Location& location, const std::str
 
 // A table's connection: every read walks an index. For a narrow range the planner may estimate
 // that fetching the rows some other way and sorting them is cheaper; when the estimate is wrong
-// that reads the whole range, so the other ways are ruled out for this connection. It hears of
-// other sessions' saves.
+// that reads the whole range, so the other ways are ruled out for this connection. Each prepared
+// statement keeps the one plan made for any arguments: planning it again for each call's
+// arguments finds the same index walk, and on a large table costs more than the walk itself (the
+// planner looks up the index's ends; the server keeps doing so there, as a plan for any
+// arguments looks dearer to it than one for a short LIMIT). It hears of other sessions' saves.
 std::vector<std::string> tableSessionSetUp()
 {
     return {"SET enable_seqscan = off; SET enable_bitmapscan = off; SET enable_sort = off;"
-            " SET enable_incremental_sort = off",
+            " SET enable_incremental_sort = off; SET plan_cache_mode = force_generic_plan",
             "LISTEN " + sqlIdentifier(pgschema::kChangesChannel)};
 }
 
