@@ -11,10 +11,12 @@
 #include "filecache.h"
 #include "goodsdata.h"
 #include "ratioreporter.h"
+#include "servercache.h"
 #include "serverplans.h"
 
 #include <engine/aliases.h>
 #include <engine/location.h>
+#include <engine/pg/pgschema.h>
 #include <engine/session.h>
 #include <stock/goodsschema.h>
 
@@ -169,15 +171,23 @@ bool readsNextToEqualKeys(const char* action)
                        [action](const char* equalKeyAction) { return std::strcmp(action, equalKeyAction) == 0; });
 }
 
-// Each benchmark runs with its table file in the operating system's cache, as a table in daily use
-// has it, whatever the machine did before (a machine may page out a file's pages that went unread
-// for a minute): what is missing is read back outside the timed part. The run compares tables of
-// different sizes, not a disk read against a cached one.
-void registerSide(const std::string& name, bench::BenchFunction run, const bench::Goods& table)
+// Each benchmark runs with what its action reads in the cache it is read through, as a table in
+// daily use has it, whatever the machine did before (a machine may page out a file's pages that
+// went unread for a minute; a server's page cache holds what was read last, and the 10M goods'
+// table and journal do not fit in it together): a table file in the operating system's cache, a
+// server's table, or its journal for the history, with their indexes in the server's own cache.
+// What is missing is read back outside the timed part. The run compares tables of different
+// sizes, not a disk read against a cached one.
+void registerSide(const std::string& name, const char* action, bench::BenchFunction run, const bench::Goods& table)
 {
-    const auto keepCachedAndRun = [run](benchmark::State& state, const bench::Goods& goods) {
+    const std::string serverTable = std::strcmp(action, kJournalAction) == 0
+                                        ? engine::pgschema::journalName(stock::kTableName)
+                                        : std::string(stock::kTableName);
+    const auto keepCachedAndRun = [run, serverTable](benchmark::State& state, const bench::Goods& goods) {
         if (goods.serverUri.empty()) {
             bench::keepInFileCache(goods.path);
+        } else {
+            bench::keepInServerCache(goods.serverUri, serverTable);
         }
         run(state, goods);
     };
@@ -197,16 +207,16 @@ void registerActions(const std::vector<bench::Goods>& goods, const std::vector<b
                 continue;
             }
             const std::string name = std::string(ours[i].action) + "/" + table.label;
-            registerSide(name + "/ours", ours[i].run, table);
-            registerSide(name + "/floor", floor[i].run, table);
+            registerSide(name + "/ours", ours[i].action, ours[i].run, table);
+            registerSide(name + "/floor", ours[i].action, floor[i].run, table);
             if (!delayed.empty()) {
-                registerSide(name + "/ours-delayed", ours[i].run, delayed[t]);
-                registerSide(name + "/floor-delayed", floor[i].run, delayed[t]);
+                registerSide(name + "/ours-delayed", ours[i].action, ours[i].run, delayed[t]);
+                registerSide(name + "/floor-delayed", ours[i].action, floor[i].run, delayed[t]);
             }
             if (!table.layoutOnePath.empty() && std::strcmp(ours[i].action, kJournalAction) != 0) {
                 bench::Goods before = table;
                 before.path = table.layoutOnePath;
-                registerSide(name + "/floor-layout1", floor[i].run, before);
+                registerSide(name + "/floor-layout1", ours[i].action, floor[i].run, before);
             }
         }
     }

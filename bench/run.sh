@@ -27,9 +27,21 @@ if [ "${SKLAD_BENCH_TEN_MILLION:-}" = "1" ]; then ten_million=(--ten-million); f
 uptime
 if [ -n "$server" ]; then
   state="$(mktemp -d /tmp/sklad-bench-server-XXXXXX)"
-  trap '"$root/scripts/pg-test-cluster.sh" remove "$state"' EXIT
-  # A page cache that holds the 10M goods' table and indexes, as a server that serves them would have.
-  "$root/scripts/pg-test-cluster.sh" start "$state" --durable --shared-buffers 3GB
+  # A page cache that holds the 10M goods' table and indexes, as a server that serves them would
+  # have, in huge pages as such a server is set up: a session then maps the cache in pages of 2 MB
+  # rather than 4 kB, and its first read of a page of the cache costs no page fault of its own.
+  # The 1,700 huge pages (3.3 GB) are reserved for the run and given back after it; without root
+  # or sudo the run goes on without them.
+  huge_pages=()
+  huge_pages_before="$(cat /proc/sys/vm/nr_hugepages)"
+  as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo -n "$@"; fi; }
+  if as_root sysctl -q -w vm.nr_hugepages=1700 2>/dev/null && [ "$(cat /proc/sys/vm/nr_hugepages)" -ge 1700 ]; then
+    huge_pages=(--huge-pages)
+  else
+    echo "bench/run.sh: 1,700 huge pages could not be reserved; the server's page cache is in 4 kB pages" >&2
+  fi
+  trap '"$root/scripts/pg-test-cluster.sh" remove "$state"; as_root sysctl -q -w vm.nr_hugepages="$huge_pages_before" 2>/dev/null || true' EXIT
+  "$root/scripts/pg-test-cluster.sh" start "$state" --durable --shared-buffers 3GB "${huge_pages[@]}"
   SKLAD_BENCH_SERVER="$(cat "$state/uri")"
   export SKLAD_BENCH_SERVER
   "$build/bench/sklad-bench" "$@"

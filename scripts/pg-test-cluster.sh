@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # A private PostgreSQL server for tests and benchmarks, known by a state folder STATE:
-#   pg-test-cluster.sh start STATE [--durable [--shared-buffers SIZE]]
+#   pg-test-cluster.sh start STATE [--durable [--shared-buffers SIZE [--huge-pages]]]
 #                                                make and start a new server; STATE/uri gets its URI;
-#                                                SIZE (such as 2GB) is its page cache
+#                                                SIZE (such as 2GB) is its page cache, held in the
+#                                                huge pages the machine has reserved with
+#                                                --huge-pages
 #   pg-test-cluster.sh start STATE --standby sync|async
 #                                                a durable primary and a streaming standby of it,
 #                                                replicating synchronously or not; STATE/uri gets
@@ -116,6 +118,7 @@ case "$command" in
       >"$state/initdb.log"
     if [ -n "${3:-}" ]; then settings=""; else settings="-c fsync=off -c synchronous_commit=off"; fi
     if [ "${4:-}" = "--shared-buffers" ]; then settings="$settings -c shared_buffers=${5:?a size such as 2GB}"; fi
+    if [ "${6:-}" = "--huge-pages" ]; then settings="$settings -c huge_pages=on"; fi
     echo "$settings" | as_owner tee "$cluster/settings" >/dev/null
     start_on_free_port "$cluster"
     port="$(cat "$cluster/port")"
