@@ -22,6 +22,7 @@ std::vector<ActionBench> namedActions(const Actions& side)
         {"range of names", side.rangeNames},
         {"range of prices", side.rangePrices},
         {"cancel range", side.cancelRange},
+        {"new record", side.newRecord},
         {"post insert", side.postInsert},
         {"post edit", side.postEdit},
         {"delete", side.deleteRecord},

@@ -25,8 +25,8 @@ using BenchFunction = void (*)(benchmark::State&, const Goods&);
 // The clerk's actions, as one side does them.
 struct Actions {
     BenchFunction open, first, last, next, prior, pageDown, pageUp, pageDownByName, pageDownByPrice, thumbDrag,
-        refreshTick, findArticle, findName, reorder, rangeNames, rangePrices, cancelRange, postInsert, postEdit,
-        deleteRecord, history;
+        refreshTick, findArticle, findName, reorder, rangeNames, rangePrices, cancelRange, newRecord, postInsert,
+        postEdit, deleteRecord, history;
 };
 
 // The window's actions through the dataset.

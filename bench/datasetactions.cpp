@@ -232,22 +232,49 @@ void cancelRange(State& state, const Goods& goods)
         [&] { window.table().cancelRange(); });
 }
 
-// The navigator's insert, the clerk's typing, and the navigator's post. The records stored are
-// removed afterwards, so that the cached table keeps its contents.
-void postInsert(State& state, const Goods& goods)
+// New records stored again and again: the navigator's `+`, the clerk's typing and the navigator's
+// post, with `measure` timing one part of each. The records stored are removed afterwards, so
+// that the cached table keeps its contents.
+template <class Measure>
+void storeNewRecords(const Goods& goods, Measure&& measure)
 {
     const std::int64_t highest = openFloor(goods)->highestNumber();
     {
         GoodsWindow window(goods.alias);
         openInMiddle(window, goods);
         GoodsGenerator values(kKeySeed);
-        timeWindow(state, window, [&] {
-            window.table().insert();
+        const auto typeAndPost = [&] {
             window.type(values.name(), values.quantity(), values.price());
             window.table().post();
-        });
+        };
+        measure(window, typeAndPost);
     }
     openFloor(goods)->removeAfter(highest);
+}
+
+// The navigator's `+`: a blank record, and on a server the number it will be stored under.
+void newRecord(State& state, const Goods& goods)
+{
+    storeNewRecords(goods, [&](GoodsWindow& window, const auto& typeAndPost) {
+        timeWindow(
+            state, window,
+            [&] {
+                if (window.table().isEditing()) {
+                    typeAndPost();
+                }
+            },
+            [&] { window.table().insert(); });
+        window.table().cancel();
+    });
+}
+
+// The clerk's typing into a new record and the navigator's post.
+void postInsert(State& state, const Goods& goods)
+{
+    storeNewRecords(goods, [&](GoodsWindow& window, const auto& typeAndPost) {
+        timeWindow(
+            state, window, [&] { window.table().insert(); }, typeAndPost);
+    });
 }
 
 void postEdit(State& state, const Goods& goods)
@@ -296,9 +323,10 @@ void history(State& state, const Goods& goods)
 
 Actions datasetActions()
 {
-    return {open,           first,           last,        next,        prior,       pageDown,    pageUp,
-            pageDownByName, pageDownByPrice, thumbDrag,   refreshTick, findArticle, findName,    reorder,
-            rangeNames,     rangePrices,     cancelRange, postInsert,  postEdit,    deleteRecord, history};
+    return {open,           first,           last,        next,        prior,       pageDown, pageUp,
+            pageDownByName, pageDownByPrice, thumbDrag,   refreshTick, findArticle, findName, reorder,
+            rangeNames,     rangePrices,     cancelRange, newRecord,   postInsert,  postEdit, deleteRecord,
+            history};
 }
 
 }  // namespace bench

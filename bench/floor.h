@@ -67,7 +67,12 @@ private:
 class FloorWriter {
 public:
     virtual ~FloorWriter() = default;
-    virtual std::int64_t insert(const std::string& name, double kol, double cena) = 0;
+    // The number a new record will be stored under, had when it is begun: from a server's
+    // sequence; a table file gives it at the insert, so there is none.
+    virtual std::optional<std::int64_t> numberAhead() = 0;
+    // Stores a new record under `number`, had from numberAhead, or under the next free one.
+    virtual std::int64_t insert(std::optional<std::int64_t> number, const std::string& name, double kol,
+                                double cena) = 0;
     virtual void updateKol(std::int64_t number, double kol) = 0;
     virtual void remove(std::int64_t number) = 0;
 };

@@ -6,6 +6,7 @@
 #include "goodswindow.h"
 
 #include <memory>
+#include <optional>
 
 namespace bench {
 
@@ -250,7 +251,11 @@ void cancelRange(State& state, const Goods& goods)
         });
 }
 
-void postInsert(State& state, const Goods& goods)
+// New records stored again and again, each under the number had for it when it was begun, where
+// the table has numbers ahead; `measure` times one part of each. The records stored are removed
+// afterwards.
+template <class Measure>
+void storeNewRecords(const Goods& goods, Measure&& measure)
 {
     const auto db = openFloor(goods);
     const std::int64_t highest = db->highestNumber();
@@ -258,13 +263,40 @@ void postInsert(State& state, const Goods& goods)
         const auto writer = db->writer();
         const auto cursor = db->cursor(Order::Number);
         GoodsGenerator values(kKeySeed);
-        timeEach(state, [&] {
+        std::optional<std::int64_t> number;
+        const auto begin = [&] { number = writer->numberAhead(); };
+        const auto store = [&] {
             FloorRow stored;
-            stored.number = writer->insert(values.name(), values.quantity(), values.price());
+            stored.number = writer->insert(number, values.name(), values.quantity(), values.price());
             benchmark::DoNotOptimize(cursor->around(stored, kMiddleRow, kVisibleRows));
-        });
+        };
+        measure(begin, store);
     }
     db->removeAfter(highest);
+}
+
+// The number of the record begun, right after the one before was stored.
+void newRecord(State& state, const Goods& goods)
+{
+    bool begun = false;
+    storeNewRecords(goods, [&](const auto& begin, const auto& store) {
+        timeEach(
+            state,
+            [&] {
+                if (begun) {
+                    store();
+                }
+            },
+            [&] {
+                begin();
+                begun = true;
+            });
+    });
+}
+
+void postInsert(State& state, const Goods& goods)
+{
+    storeNewRecords(goods, [&](const auto& begin, const auto& store) { timeEach(state, begin, store); });
 }
 
 void postEdit(State& state, const Goods& goods)
@@ -291,7 +323,7 @@ void deleteRecord(State& state, const Goods& goods)
     GoodsGenerator values(kKeySeed);
     FloorRow stored;
     timeEach(
-        state, [&] { stored.number = writer->insert(values.name(), values.quantity(), values.price()); },
+        state, [&] { stored.number = writer->insert(std::nullopt, values.name(), values.quantity(), values.price()); },
         [&] {
             writer->remove(stored.number);
             benchmark::DoNotOptimize(cursor->around(stored, kMiddleRow, kVisibleRows));
@@ -313,9 +345,10 @@ void history(State& state, const Goods& goods)
 
 Actions floorActions()
 {
-    return {open,           first,           last,        next,        prior,       pageDown,    pageUp,
-            pageDownByName, pageDownByPrice, thumbDrag,   refreshTick, findArticle, findName,    reorder,
-            rangeNames,     rangePrices,     cancelRange, postInsert,  postEdit,    deleteRecord, history};
+    return {open,           first,           last,        next,        prior,       pageDown, pageUp,
+            pageDownByName, pageDownByPrice, thumbDrag,   refreshTick, findArticle, findName, reorder,
+            rangeNames,     rangePrices,     cancelRange, newRecord,   postInsert,  postEdit, deleteRecord,
+            history};
 }
 
 }  // namespace bench

@@ -36,6 +36,8 @@ constexpr std::int64_t kAlikeSizes[] = {1000, 1000000};
 const char* const kEqualKeyActions[] = {"page down by name", "page down by price"};
 // An action that layout 1, which had no journal, cannot do.
 const char* const kJournalAction = "record history";
+// An action that reads and writes nothing on a table file, which numbers a record as it stores it.
+const char* const kNumberAheadAction = "new record";
 // Repeated runs, interleaved with the other benchmarks, smooth out what else the machine is doing.
 const char* const kDefaultFlags[] = {"--benchmark_repetitions=3", "--benchmark_report_aggregates_only=true",
                                      "--benchmark_enable_random_interleaving=true"};
@@ -203,7 +205,8 @@ void registerActions(const std::vector<bench::Goods>& goods, const std::vector<b
     for (std::size_t i = 0; i < ours.size(); ++i) {
         for (std::size_t t = 0; t < goods.size(); ++t) {
             const bench::Goods& table = goods[t];
-            if (table.halfAlike && !readsNextToEqualKeys(ours[i].action)) {
+            if ((table.halfAlike && !readsNextToEqualKeys(ours[i].action))
+                || (table.serverUri.empty() && std::strcmp(ours[i].action, kNumberAheadAction) == 0)) {
                 continue;
             }
             const std::string name = std::string(ours[i].action) + "/" + table.label;

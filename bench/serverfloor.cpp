@@ -278,8 +278,19 @@ class ServerWriter : public FloorWriter {
 public:
     explicit ServerWriter(Statements& statements) : m_statements(statements) {}
 
-    std::int64_t insert(const std::string& name, double kol, double cena) override
+    std::optional<std::int64_t> numberAhead() override
     {
+        return m_statements.number("SELECT nextval(pg_get_serial_sequence('\"Sklad.DB\"', 'Number')::regclass)", {});
+    }
+
+    std::int64_t insert(std::optional<std::int64_t> number, const std::string& name, double kol, double cena) override
+    {
+        if (number) {
+            m_statements.command(
+                "INSERT INTO \"Sklad.DB\" (\"Number\", \"Name\", \"Kol\", \"Cena\") VALUES ($1, $2, $3, $4)",
+                {integer(*number), text(name), real(kol), real(cena)});
+            return *number;
+        }
         return m_statements.number(
             "INSERT INTO \"Sklad.DB\" (\"Name\", \"Kol\", \"Cena\") VALUES ($1, $2, $3) RETURNING \"Number\"",
             {text(name), real(kol), real(cena)});

@@ -86,6 +86,15 @@ public:
         check(sqlite3_bind_int64(m_statement, position, value));
         return *this;
     }
+    Query& bind(int position, std::optional<std::int64_t> value)
+    {
+        return value ? bind(position, *value) : bindNull(position);
+    }
+    Query& bindNull(int position)
+    {
+        check(sqlite3_bind_null(m_statement, position));
+        return *this;
+    }
     Query& bind(int position, double value)
     {
         check(sqlite3_bind_double(m_statement, position, value));
@@ -276,15 +285,18 @@ public:
         : m_db(db),
           m_begin(db, "BEGIN IMMEDIATE"),
           m_commit(db, "COMMIT"),
-          m_insert(db, "INSERT INTO records (Name, Kol, Cena) VALUES (?1, ?2, ?3)"),
+          m_insert(db, "INSERT INTO records (Number, Name, Kol, Cena) VALUES (?1, ?2, ?3, ?4)"),
           m_update(db, "UPDATE records SET Kol = ?1 WHERE Number = ?2"),
           m_delete(db, "DELETE FROM records WHERE Number = ?1")
     {}
 
-    std::int64_t insert(const std::string& name, double kol, double cena) override
+    std::optional<std::int64_t> numberAhead() override { return std::nullopt; }
+
+    // A null number is the next free one.
+    std::int64_t insert(std::optional<std::int64_t> number, const std::string& name, double kol, double cena) override
     {
         m_begin.run();
-        m_insert.bind(1, name).bind(2, kol).bind(3, cena).run();
+        m_insert.bind(1, number).bind(2, name).bind(3, kol).bind(4, cena).run();
         m_commit.run();
         return sqlite3_last_insert_rowid(m_db);
     }
