@@ -179,6 +179,16 @@ public:
 
     void command(const std::string& sql, const std::vector<Parameter>& parameters) { PQclear(run(sql, parameters)); }
 
+    // A statement that cannot be prepared (VACUUM), with no parameters.
+    void unprepared(const std::string& sql)
+    {
+        PGresult* result = PQexec(m_connection, sql.c_str());
+        if (PQresultStatus(result) != PGRES_COMMAND_OK) {
+            check(result);
+        }
+        PQclear(result);
+    }
+
     std::int64_t number(const std::string& sql, const std::vector<Parameter>& parameters)
     {
         PGresult* result = run(sql, parameters);
@@ -331,9 +341,12 @@ public:
     {
         return m_statements.journalLines(kHistorySql, {integer(number), integer(limit)});
     }
+    // The rows removed are vacuumed away too: left dead at the end of the number index, they
+    // would slow the seeks of "last" that come after, until autovacuum came by.
     void removeAfter(std::int64_t number) override
     {
         m_statements.command("DELETE FROM \"Sklad.DB\" WHERE \"Number\" > $1", {integer(number)});
+        m_statements.unprepared("VACUUM \"Sklad.DB\"");
     }
     // The driver's own look at the notifications the server sent: no round trip.
     bool changedElsewhere() override { return m_stored->changedElsewhere(); }
