@@ -342,11 +342,12 @@ public:
         return m_statements.journalLines(kHistorySql, {integer(number), integer(limit)});
     }
     // The rows removed are vacuumed away too: left dead at the end of the number index, they
-    // would slow the seeks of "last" that come after, until autovacuum came by.
+    // would slow the seeks of "last" that come after, until autovacuum came by. The indexes are
+    // cleaned even though the dead rows are few, which VACUUM otherwise skips.
     void removeAfter(std::int64_t number) override
     {
         m_statements.command("DELETE FROM \"Sklad.DB\" WHERE \"Number\" > $1", {integer(number)});
-        m_statements.unprepared("VACUUM \"Sklad.DB\"");
+        m_statements.unprepared("VACUUM (INDEX_CLEANUP ON) \"Sklad.DB\"");
     }
     // The driver's own look at the notifications the server sent: no round trip.
     bool changedElsewhere() override { return m_stored->changedElsewhere(); }
