@@ -180,14 +180,7 @@ public:
     void command(const std::string& sql, const std::vector<Parameter>& parameters) { PQclear(run(sql, parameters)); }
 
     // A statement that cannot be prepared (VACUUM), with no parameters.
-    void unprepared(const std::string& sql)
-    {
-        PGresult* result = PQexec(m_connection, sql.c_str());
-        if (PQresultStatus(result) != PGRES_COMMAND_OK) {
-            check(result);
-        }
-        PQclear(result);
-    }
+    void unprepared(const std::string& sql) { check(PQexec(m_connection, sql.c_str())); }
 
     std::int64_t number(const std::string& sql, const std::vector<Parameter>& parameters)
     {
