@@ -232,6 +232,16 @@ void cancelRange(State& state, const Goods& goods)
         [&] { window.table().cancelRange(); });
 }
 
+// Runs a benchmark of the window's saves, then drops the journal lines they wrote, so that the
+// journal stays as generated however many runs a machine does.
+template <class Saves>
+void keepingJournal(const Goods& goods, Saves&& saves)
+{
+    const std::int64_t lastEntry = openFloor(goods)->lastJournalEntry();
+    saves();
+    openFloor(goods)->removeJournalAfter(lastEntry);
+}
+
 // New records stored again and again: the navigator's `+`, the clerk's typing and the navigator's
 // post, with `measure` timing one part of each. The records stored are removed afterwards, so
 // that the cached table keeps its contents.
@@ -239,7 +249,7 @@ template <class Measure>
 void storeNewRecords(const Goods& goods, Measure&& measure)
 {
     const std::int64_t highest = openFloor(goods)->highestNumber();
-    {
+    keepingJournal(goods, [&] {
         GoodsWindow window(goods.alias);
         openInMiddle(window, goods);
         GoodsGenerator values(kKeySeed);
@@ -248,7 +258,7 @@ void storeNewRecords(const Goods& goods, Measure&& measure)
             window.table().post();
         };
         measure(window, typeAndPost);
-    }
+    });
     openFloor(goods)->removeAfter(highest);
 }
 
@@ -279,33 +289,37 @@ void postInsert(State& state, const Goods& goods)
 
 void postEdit(State& state, const Goods& goods)
 {
-    GoodsWindow window(goods.alias);
-    openInMiddle(window, goods);
-    GoodsGenerator values(kKeySeed);
-    double quantity = 0;
-    timeWindow(
-        state, window, [&] { quantity = values.quantity(); },
-        [&] {
-            window.table().edit();
-            window.fields().kol->setValue(quantity);
-            window.table().post();
-        });
+    keepingJournal(goods, [&] {
+        GoodsWindow window(goods.alias);
+        openInMiddle(window, goods);
+        GoodsGenerator values(kKeySeed);
+        double quantity = 0;
+        timeWindow(
+            state, window, [&] { quantity = values.quantity(); },
+            [&] {
+                window.table().edit();
+                window.fields().kol->setValue(quantity);
+                window.table().post();
+            });
+    });
 }
 
 // Deletes a record stored just before, so that the table keeps its size.
 void deleteRecord(State& state, const Goods& goods)
 {
-    GoodsWindow window(goods.alias);
-    openInMiddle(window, goods);
-    GoodsGenerator values(kKeySeed);
-    timeWindow(
-        state, window,
-        [&] {
-            window.table().insert();
-            window.type(values.name(), values.quantity(), values.price());
-            window.table().post();
-        },
-        [&] { window.table().deleteRecord(); });
+    keepingJournal(goods, [&] {
+        GoodsWindow window(goods.alias);
+        openInMiddle(window, goods);
+        GoodsGenerator values(kKeySeed);
+        timeWindow(
+            state, window,
+            [&] {
+                window.table().insert();
+                window.type(values.name(), values.quantity(), values.price());
+                window.table().post();
+            },
+            [&] { window.table().deleteRecord(); });
+    });
 }
 
 // "История записи…" on a record found by article: its journal lines, newest first.

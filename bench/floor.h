@@ -90,6 +90,10 @@ public:
     virtual bool changedElsewhere() = 0;
     // Drops the records stored after `number`, leaving the table as it was generated.
     virtual void removeAfter(std::int64_t number) = 0;
+    // The journal's last entry, and the dropping of the lines written after it: the window's
+    // saves journal themselves, and the generated table's journal is to stay as it was.
+    virtual std::int64_t lastJournalEntry() = 0;
+    virtual void removeJournalAfter(std::int64_t entry) = 0;
 };
 
 // A floor connection to the goods: to the table file, or to the server.

@@ -342,6 +342,16 @@ public:
         m_statements.command("DELETE FROM \"Sklad.DB\" WHERE \"Number\" > $1", {integer(number)});
         m_statements.unprepared("VACUUM (INDEX_CLEANUP ON) \"Sklad.DB\"");
     }
+    std::int64_t lastJournalEntry() override
+    {
+        return m_statements.number("SELECT coalesce(max(entry), 0) FROM \"Sklad.DB.journal\"", {});
+    }
+    // Vacuumed as the records are, for the seeks of the record histories.
+    void removeJournalAfter(std::int64_t entry) override
+    {
+        m_statements.command("DELETE FROM \"Sklad.DB.journal\" WHERE entry > $1", {integer(entry)});
+        m_statements.unprepared("VACUUM (INDEX_CLEANUP ON) \"Sklad.DB.journal\"");
+    }
     // The driver's own look at the notifications the server sent: no round trip.
     bool changedElsewhere() override { return m_stored->changedElsewhere(); }
 

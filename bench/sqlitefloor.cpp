@@ -360,6 +360,14 @@ public:
     {
         Query(m_db, "DELETE FROM records WHERE Number > ?1").bind(1, number).run();
     }
+    std::int64_t lastJournalEntry() override
+    {
+        return Query(m_db, "SELECT coalesce(max(entry), 0) FROM journal").integer();
+    }
+    void removeJournalAfter(std::int64_t entry) override
+    {
+        Query(m_db, "DELETE FROM journal WHERE entry > ?1").bind(1, entry).run();
+    }
     bool changedElsewhere() override
     {
         if (!m_dataVersion) {
