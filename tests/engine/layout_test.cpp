@@ -61,6 +61,10 @@ public:
     {
         return rows("SELECT name FROM pragma_index_xinfo('N') WHERE key = 1");
     }
+    std::vector<std::string> journalIndexes()
+    {
+        return rows("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'journal' ORDER BY name");
+    }
     std::vector<std::string> goodsByName()
     {
         return rows("SELECT Number, Name, Kol, Cena, Itogo FROM records ORDER BY Name COLLATE RUNOCASE, Number");
@@ -71,6 +75,7 @@ private:
 };
 
 const std::vector<std::string> kLayoutOneIndex = {"Name"};
+const std::vector<std::string> kJournalIndexes = {"journal.record"};
 const std::vector<std::string> kCoveringIndex = {"Name", "Number", "Kol", "Cena", "Itogo"};
 
 // The fixture's goods in a file of an earlier layout: 1 (indexes of their fields alone, no
@@ -129,6 +134,7 @@ TEST(TableLayout, firstWritableOpenUpgradesAfterKeepingACopy)
         EXPECT_EQ(upgraded.nameIndexColumns(), kCoveringIndex);
         EXPECT_EQ(upgraded.goodsByName(), before);
         EXPECT_EQ(upgraded.rows("SELECT count(*) FROM journal"), std::vector<std::string>{"0"});
+        EXPECT_EQ(upgraded.journalIndexes(), kJournalIndexes);
         EXPECT_EQ(upgraded.rows("PRAGMA integrity_check"), std::vector<std::string>{"ok"});
 
         const std::string copy = fixture.tablePath() + ".layout-" + std::to_string(layout) + ".bak";
@@ -158,6 +164,26 @@ TEST(TableLayout, aFileWithoutAnIdentityGetsOneAtItsFirstWritableOpen)
     ASSERT_EQ(given.size(), 1u);
     openTable(fixture);
     EXPECT_EQ(RawFile(fixture.tablePath()).rows(identity), given);
+}
+
+// The journals of earlier files of today's layout had an index by time as well. It goes at the
+// file's first writable open, even one shared with another program, and the journal reads by time
+// as before without it.
+TEST(TableLayout, theJournalsIndexByTimeIsDroppedAtTheFirstWritableOpen)
+{
+    GoodsFixture fixture;
+    fixture.createTable({{"Гвозди", 1, 2}});
+    RawFile(fixture.tablePath()).run("CREATE INDEX \"journal.at\" ON journal (at)");
+    {
+        const engine::TableFileLock otherProgram(fixture.tablePath(), engine::TableFileLock::Mode::Shared, {});
+        const auto table = openTable(fixture);
+        EXPECT_EQ(RawFile(fixture.tablePath()).journalIndexes(), kJournalIndexes);
+        EXPECT_EQ(table->pruneJournal("2000-01-01"), 0);
+        engine::JournalQuery query;
+        query.since = "2000-01-01";
+        EXPECT_EQ(table->readJournal(query).size(), 2u) << "the load and the pruning";
+    }
+    EXPECT_EQ(RawFile(fixture.tablePath()).rows("PRAGMA integrity_check"), std::vector<std::string>{"ok"});
 }
 
 TEST(TableLayout, fileAnotherProgramHasOpenIsUpgradedWhenItIsClosed)

@@ -67,7 +67,9 @@ sql::SqlDriver::Connected connectTable(const std::string& path, OpenMode mode, c
     table.definition = readDefinition(db.get(), context);
     const int layout = pragmaValue(db.get(), "PRAGMA user_version", context);
     table.hasJournal = layout >= kJournalLayout;
-    table.upToDate = table.readOnly || (layout >= kFormatVersion && hasIdentity(db.get(), context));
+    table.upToDate =
+        table.readOnly
+        || (layout >= kFormatVersion && hasIdentity(db.get(), context) && !hasJournalTimeIndex(db.get(), context));
     table.dialect = std::make_unique<SqliteDialect>(loginAndHost());
     table.connection =
         std::make_unique<SqliteConnection>(std::move(db), std::move(connector), std::move(lock), context);
@@ -145,8 +147,8 @@ void upgrade(const std::string& path, int layout, const std::vector<std::string>
     }
 }
 
-// Gives a table file that can be written now its identity where it has none, and tells its
-// layout: today's when it cannot be written.
+// Gives a table file that can be written now its identity where it has none, drops the index its
+// journal no longer keeps, and tells its layout: today's when it cannot be written.
 int updatedLayout(const std::string& path, const std::vector<std::string>& context)
 {
     const SqliteHandle db = connectRecognised(path, OpenMode::ReadWrite, context);
@@ -155,6 +157,9 @@ int updatedLayout(const std::string& path, const std::vector<std::string>& conte
     }
     if (!hasIdentity(db.get(), context)) {
         giveIdentity(db.get(), IdentityChange::WhereMissing, context);
+    }
+    if (hasJournalTimeIndex(db.get(), context)) {
+        dropJournalTimeIndex(db.get(), context);
     }
     return pragmaValue(db.get(), "PRAGMA user_version", context);
 }

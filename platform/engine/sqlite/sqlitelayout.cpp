@@ -172,9 +172,23 @@ std::string createJournalSql()
              "'now')),"
              " who TEXT NOT NULL, record INTEGER NOT NULL, kind TEXT NOT NULL, field TEXT NOT NULL, old_value TEXT,"
              " new_value TEXT); CREATE INDEX "
-           + sqlIdentifier(std::string(kJournalTable) + ".record") + " ON " + journal
-           + " (record, entry); CREATE INDEX " + sqlIdentifier(std::string(kJournalTable) + ".at") + " ON " + journal
-           + " (at)";
+           + sqlIdentifier(std::string(kJournalTable) + ".record") + " ON " + journal + " (record, entry)";
+}
+
+bool hasJournalTimeIndex(sqlite3* db, const std::vector<std::string>& context)
+{
+    SqliteStatement index(db, "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?1", context);
+    index.bind(1, std::string(kJournalTimeIndex));
+    return index.step();
+}
+
+void dropJournalTimeIndex(sqlite3* db, const std::vector<std::string>& context)
+{
+    try {
+        execute(db, ("DROP INDEX IF EXISTS " + sqlIdentifier(kJournalTimeIndex)).c_str(), context);
+    } catch (const EngineError&) {
+        // another program holds the write lock, or the disk is full: the index goes at a later open
+    }
 }
 
 void upgradeLayout(sqlite3* db, const TableDefinition& definition, int from, const std::vector<std::string>& context)

@@ -21,16 +21,24 @@ inline constexpr const char* kRowsTable = "records";
 // ties, then every other column, so that a read in the index's order takes its rows from the
 // index alone, a page or two for a window of rows, instead of one table page per row wherever the
 // rows lie. A unique or expression index keeps its fields alone. Layout 3, today's, adds the
-// journal (journal.h): a table of its own with indexes by record and by time.
+// journal (journal.h): a table of its own with an index by record.
 inline constexpr int kFormatVersion = 3;
 // The layout from which a table file has a journal.
 inline constexpr int kJournalLayout = 3;
 // The journal's table inside a table file.
 inline constexpr const char* kJournalTable = "journal";
+// The journals of the first layout-3 files had a second index, by time. It cost every save a page
+// more and served only the administrator's reads by date, which scan without it; it is dropped at
+// a file's first writable open. A program that made it reads and writes the file as well without.
+inline constexpr const char* kJournalTimeIndex = "journal.at";
 
 std::string columnSql(const ColumnDef& column);
-// The SQL that makes the journal's table and its indexes.
+// The SQL that makes the journal's table and its index.
 std::string createJournalSql();
+bool hasJournalTimeIndex(sqlite3* db, const std::vector<std::string>& context);
+// Drops the journal's index by time where the file has one; where that cannot be done now (another
+// program holds the write lock, the disk is full) the file keeps it.
+void dropJournalTimeIndex(sqlite3* db, const std::vector<std::string>& context);
 // The table's columns and indexes as the file declares them, whichever its layout. Throws
 // EngineError kNotATable when they are not a table of this engine.
 TableDefinition readDefinition(sqlite3* db, const std::vector<std::string>& context);
