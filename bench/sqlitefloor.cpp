@@ -1,5 +1,6 @@
 // The floor on a table file: SQLite statements on a connection opened as the engine opens a
-// writable table (WAL file, busy timeout, the case-insensitive collation, durable commits).
+// writable table (WAL file, busy timeout, the case-insensitive collation, durable commits),
+// through SQLite's own file layer ("unix"), without the engine's log frame writer.
 #include "floor.h"
 
 #include <engine/sqlite/sqlitecollation.h>
@@ -324,7 +325,7 @@ public:
     {
         const std::string uri = "file:" + std::filesystem::absolute(path).string();
         const int rc =
-            sqlite3_open_v2(uri.c_str(), &m_db, SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_READWRITE, nullptr);
+            sqlite3_open_v2(uri.c_str(), &m_db, SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_READWRITE, "unix");
         if (rc != SQLITE_OK) {
             const std::string message = sqlite3_errmsg(m_db);
             sqlite3_close_v2(m_db);
