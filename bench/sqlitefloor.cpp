@@ -1,6 +1,6 @@
 // The floor on a table file: SQLite statements on a connection opened as the engine opens a
 // writable table (WAL file, busy timeout, the case-insensitive collation, durable commits),
-// through SQLite's own file layer ("unix"), without the engine's log frame writer.
+// through SQLite's own file layer ("unix"), without the engine's buffer of log writes.
 #include "floor.h"
 
 #include <engine/sqlite/sqlitecollation.h>

@@ -1,6 +1,6 @@
 #include "tablefile.h"
 
-#include "logframewriter.h"
+#include "logwritebuffer.h"
 #include "sqlitecollation.h"
 
 #include <engine/lockwait.h>
@@ -142,7 +142,7 @@ SqliteHandle openHandle(const std::string& path, OpenMode mode, const std::vecto
     } else {
         flags |= SQLITE_OPEN_READONLY;
     }
-    installLogFrameWriter();
+    installLogWriteBuffer();
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(fileUri(path, mode).c_str(), &raw, flags, nullptr);
     SqliteHandle db(raw);
