@@ -1,5 +1,6 @@
-// A save to a table file reaches its write-ahead log with one write, where SQLite alone makes two
-// for each page the save commits (the frame's header, then the page).
+// The engine's buffer of log writes: a save to a table file reaches its write-ahead log with one
+// write, where SQLite alone makes two for each page the save commits (the frame's header, then
+// the page), and nothing it holds back lands where another connection has written since.
 #include "faultyvfs.h"
 #include "recordsaves.h"
 #include "testsupport.h"
@@ -69,6 +70,8 @@ TEST(LogWrites, pagesOfATransactionRolledBackNeverOverwriteALaterCommit)
     table->insert({{1, std::string("Шайбы")}, {2, 1.0}, {3, 2.0}});
     const std::string log = fixture.tablePath() + "-wal";
 
+    // A plain connection, through the process's default file layer: the engine's, since the
+    // fixture opened the table.
     sqlite3* large = nullptr;
     ASSERT_EQ(sqlite3_open(fixture.tablePath().c_str(), &large), SQLITE_OK);
     engine::registerCollation(large);
