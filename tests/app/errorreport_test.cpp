@@ -4,11 +4,14 @@
 
 #include <dataset/errors.h>
 #include <engine/engineerror.h>
+#include <engine/session.h>
+#include <stock/goodsschema.h>
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <dlfcn.h>
@@ -42,6 +45,24 @@ void raiseAndRethrow()
     try {
         raiseThere();
     } catch (...) {
+        throw;
+    }
+}
+
+// A clean-up on the error's way that throws and catches errors of its own, as many as a long
+// retry loop would, then lets the error go on.
+void raiseCleanUpAndRethrow()
+{
+    try {
+        raiseThere();
+    } catch (...) {
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            try {
+                raiseHere();
+            } catch (const engine::EngineError&) {
+                // the clean-up's own error, dealt with
+            }
+        }
         throw;
     }
 }
@@ -161,6 +182,7 @@ TEST(ErrorReport, TheAddressIsWhereTheErrorWasRaised)
     EXPECT_NE(here, there);
     EXPECT_EQ(siteOf(raiseHere), here);
     EXPECT_EQ(siteOf(raiseAndRethrow), there);
+    EXPECT_EQ(siteOf(raiseCleanUpAndRethrow), there);
     // Relative to where the program was loaded: within the raising function, which begins at
     // its offset from the load address.
     Dl_info program{};
@@ -170,4 +192,23 @@ TEST(ErrorReport, TheAddressIsWhereTheErrorWasRaised)
     EXPECT_LT(here, start + 4096);
     const engine::EngineError neverThrown(engine::kTableNotFound, "Table does not exist");
     EXPECT_EQ(throwSiteOf(neverThrown), 0u);
+}
+
+// The two commonest start-up failures: the alias names an empty folder or one that is missing.
+// The table files' driver tidies up on the way and catches an error of its own meanwhile.
+TEST(ErrorReport, TheAddressOfAFailedOpenIsWhereItsErrorWasRaised)
+{
+    QTemporaryDir empty;
+    ASSERT_TRUE(empty.isValid());
+    const std::string folders[] = {empty.path().toStdString(), empty.path().toStdString() + "/missing"};
+    for (const std::string& folder : folders) {
+        quintptr site = 0;
+        try {
+            engine::standardSession().open({engine::Location::kSqlite, folder}, stock::kTableName);
+            ADD_FAILURE() << folder << " opened";
+        } catch (const std::exception& error) {
+            site = throwSiteOf(error);
+        }
+        EXPECT_NE(site, 0u) << folder;
+    }
 }
