@@ -28,6 +28,16 @@ TableAt inFolder(const std::string& folder)
     return {{engine::Location::kSqlite, folder}, stock::kTableName, (fs::path(folder) / stock::kTableName).string()};
 }
 
+// A word that names nothing on disk, with a file's extension, in a folder that exists: the path
+// of a table file that is not there ("DIR/Sklad.db" for "DIR/Sklad.DB"), not a missing folder.
+bool namesAMissingFile(const TableAt& table)
+{
+    const fs::path word(table.folder());
+    std::error_code error;
+    return table.isFile() && word.has_extension() && !fs::exists(word, error)
+           && fs::is_directory(word.parent_path(), error);
+}
+
 }  // namespace
 
 std::string TableAt::path() const
@@ -70,6 +80,9 @@ void requireFolder(const TableAt& table)
 
 void requireTable(const TableAt& table)
 {
+    if (namesAMissingFile(table)) {
+        throw Failure{table.folder(), "Table does not exist"};
+    }
     requireFolder(table);
     std::error_code error;
     if (table.isFile() && !fs::exists(table.path(), error)) {
