@@ -140,6 +140,10 @@ TEST(ServerLoss, startingWithoutTheServerSaysWhy)
     }();
     EXPECT_EQ(message.rfind("Cannot connect to the server\nDetail: ", 0), 0u) << message;
     EXPECT_NE(message.find("Server: " + location.address), std::string::npos) << message;
+    // libpq tells why on one line and what to look at on the next: two lines here too.
+    EXPECT_NE(message.find(" failed: "), std::string::npos) << message;
+    EXPECT_NE(message.find("\nIs the server running"), std::string::npos) << message;
+    EXPECT_EQ(message.find('\t'), std::string::npos) << message;
     EXPECT_FALSE(goods.table().isActive());
 }
 

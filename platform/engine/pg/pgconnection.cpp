@@ -63,8 +63,8 @@ PgConnection::PgConnection(const std::string& address, std::vector<std::string> 
     const char* const values[] = {"10", address.c_str(), "UTF8", "sklad", nullptr};
     m_connection = libpq().PQconnectdbParams(keywords, values, 1);
     if (libpq().PQstatus(m_connection) != CONNECTION_OK) {
-        std::vector<std::string> lines = SqlConnection::context();
-        lines.insert(lines.begin(), "Detail: " + oneLine(libpq().PQerrorMessage(m_connection)));
+        const std::vector<std::string> lines =
+            withDetail(libpq().PQerrorMessage(m_connection), SqlConnection::context());
         libpq().PQfinish(m_connection);
         throw sql::ConnectionLost(EngineError(kServerLost, "Cannot connect to the server", lines));
     }
@@ -91,12 +91,12 @@ void PgConnection::fail(const pg_result* result)
 EngineError PgConnection::errorOf(const pg_result* result)
 {
     std::string state;
-    std::string detail;
+    const char* detail = nullptr;
     if (result != nullptr && libpq().PQresultErrorField(result, PG_DIAG_SQLSTATE) != nullptr) {
         state = libpq().PQresultErrorField(result, PG_DIAG_SQLSTATE);
-        detail = oneLine(libpq().PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY));
+        detail = libpq().PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
     } else {
-        detail = oneLine(libpq().PQerrorMessage(m_connection));
+        detail = libpq().PQerrorMessage(m_connection);
     }
     PgFailure failure = failureOf(state);
     if (libpq().PQstatus(m_connection) != CONNECTION_OK) {
@@ -104,11 +104,7 @@ EngineError PgConnection::errorOf(const pg_result* result)
     } else if (std::exchange(m_cancelRequested, false)) {
         failure = {kTableLocked, "Table is locked by another program"};
     }
-    std::vector<std::string> lines = context();
-    if (!detail.empty()) {
-        lines.insert(lines.begin(), "Detail: " + detail);
-    }
-    return EngineError(failure.code, failure.text, lines);
+    return EngineError(failure.code, failure.text, withDetail(detail, context()));
 }
 
 void PgConnection::ensureConnected()
@@ -134,9 +130,8 @@ void PgConnection::reconnect()
     m_reconnecting = false;
     libpq().PQreset(m_connection);
     if (libpq().PQstatus(m_connection) != CONNECTION_OK) {
-        std::vector<std::string> lines = context();
-        lines.insert(lines.begin(), "Detail: " + oneLine(libpq().PQerrorMessage(m_connection)));
-        throw sql::ConnectionLost(EngineError(kServerLost, "Cannot connect to the server", lines));
+        throw sql::ConnectionLost(EngineError(kServerLost, "Cannot connect to the server",
+                                              withDetail(libpq().PQerrorMessage(m_connection), context())));
     }
     m_reconnected = true;
     afterConnecting();

@@ -2,6 +2,8 @@
 
 #include <engine/engineerror.h>
 
+#include <sstream>
+
 namespace engine {
 
 namespace {
@@ -13,22 +15,20 @@ bool startsWith(const std::string& text, const char* prefix)
 
 }  // namespace
 
-// libpq's message on one line: it ends in a newline and may hold tabbed hint lines.
-std::string oneLine(const char* message)
+std::vector<std::string> withDetail(const char* message, const std::vector<std::string>& context)
 {
-    std::string line;
-    for (const char* p = message; p != nullptr && *p != '\0'; ++p) {
-        const bool space = *p == '\n' || *p == '\t' || *p == ' ';
-        if (!space) {
-            line += *p;
-        } else if (!line.empty() && line.back() != ' ') {
-            line += ' ';
+    std::vector<std::string> lines;
+    std::istringstream text(message != nullptr ? message : "");
+    for (std::string line; std::getline(text, line);) {
+        const auto first = line.find_first_not_of(" \t");
+        if (first == std::string::npos) {
+            continue;
         }
+        line = line.substr(first, line.find_last_not_of(" \t") + 1 - first);
+        lines.push_back(lines.empty() ? "Detail: " + line : line);
     }
-    while (!line.empty() && line.back() == ' ') {
-        line.pop_back();
-    }
-    return line;
+    lines.insert(lines.end(), context.begin(), context.end());
+    return lines;
 }
 
 PgFailure failureOf(const std::string& state)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -13,7 +14,9 @@ struct PgFailure {
 // The failure of a statement by its SQLSTATE (empty when the server gave none).
 PgFailure failureOf(const std::string& state);
 
-// libpq's message on one line: it ends in a newline and may hold tabbed hint lines.
-std::string oneLine(const char* message);
+// `context` after libpq's message: "Detail: " and the message's first line, then each further
+// line of it (a hint, the attempt at another host) a line of its own, without libpq's tabs and
+// final newline. Only `context` when the message is empty.
+std::vector<std::string> withDetail(const char* message, const std::vector<std::string>& context);
 
 }  // namespace engine
