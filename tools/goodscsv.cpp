@@ -95,7 +95,7 @@ std::vector<Product> checkedProducts(const std::string& path, std::optional<char
                                      const dataset::RegionalSettings& locale)
 {
     const GoodsHeader header = GoodsHeader::of(headerLine(path), separator);
-    const NumberStyle style = NumberStyle::of(header.separator, locale);
+    const NumberStyle style = NumberStyle::of(header, locale);
     std::error_code ignored;
     Progress checking("Checking", std::filesystem::file_size(path, ignored));
     std::vector<Product> products;

@@ -2,6 +2,8 @@
 
 #include "csvrecords.h"
 
+#include <engine/utf8.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -24,20 +26,31 @@ bool isSign(QChar ch)
     return ch == QLatin1Char('+') || ch == QLatin1Char('-');
 }
 
-// Takes one sign and the currency symbol off either end of `text`; false for a second sign.
-bool takeSignAndSymbol(QString& text, const QString& symbol, QString& sign)
+// Takes a currency symbol of `symbols` off either end of `text`, once.
+void takeSymbol(QString& text, const QStringList& symbols)
+{
+    for (const QString& symbol : symbols) {
+        if (text.startsWith(symbol)) {
+            text = text.mid(symbol.size()).trimmed();
+            return;
+        }
+        if (text.endsWith(symbol)) {
+            text.chop(symbol.size());
+            text = text.trimmed();
+            return;
+        }
+    }
+}
+
+// Takes one sign and a currency symbol off either end of `text`; false for a second sign.
+bool takeSignAndSymbol(QString& text, const QStringList& symbols, QString& sign)
 {
     text = text.trimmed();
     if (!text.isEmpty() && isSign(text.front())) {
         sign = text.front();
         text = text.mid(1).trimmed();
     }
-    if (!symbol.isEmpty() && text.startsWith(symbol)) {
-        text = text.mid(symbol.size()).trimmed();
-    } else if (!symbol.isEmpty() && text.endsWith(symbol)) {
-        text.chop(symbol.size());
-        text = text.trimmed();
-    }
+    takeSymbol(text, symbols);
     if (sign.isEmpty() && !text.isEmpty() && isSign(text.front())) {
         sign = text.front();
         text = text.mid(1);
@@ -100,6 +113,13 @@ bool takeFractionAndExponent(const QString& text, int at, const NumberStyle& sty
     return at == text.size();
 }
 
+// How locales write the rouble's sign, and how a spreadsheet writes it in Windows-1251, which
+// lacks "₽": its abbreviations, or a question mark for the character it could not save.
+const QStringList kRoubleSymbols = {QStringLiteral("₽"), QStringLiteral("руб."), QStringLiteral("руб"),
+                                    QStringLiteral("р.")};
+const QStringList kRoubleIn1251 = {QStringLiteral("руб."), QStringLiteral("р."), QStringLiteral("?")};
+const QString kRussianGrouping = QString(QChar(0x00A0));
+
 bool sameName(const std::string& field, const char* name)
 {
     return QString::fromUtf8(field).trimmed().compare(QString::fromUtf8(name), Qt::CaseInsensitive) == 0;
@@ -132,7 +152,9 @@ std::optional<GoodsHeader> headerWith(const std::string& line, char separator)
     if (!name || !kol || !cena) {
         return std::nullopt;
     }
-    return GoodsHeader{separator, fields.size(), *name, *kol, *cena};
+    const bool russian = sameName(fields[*name], kName.title) || sameName(fields[*kol], kKol.title)
+                         || sameName(fields[*cena], kCena.title);
+    return GoodsHeader{separator, fields.size(), *name, *kol, *cena, russian, !engine::isValidUtf8(line)};
 }
 
 std::string separatorName(char separator)
@@ -142,17 +164,25 @@ std::string separatorName(char separator)
 
 }  // namespace
 
-NumberStyle NumberStyle::of(char separator, const dataset::RegionalSettings& locale)
+NumberStyle NumberStyle::of(const GoodsHeader& header, const dataset::RegionalSettings& locale)
 {
-    return {separator == ';' ? QLatin1Char(',') : locale.decimalSeparator, locale.thousandSeparator,
-            locale.currencySymbol};
+    NumberStyle style{header.separator == ';' || header.russian ? QLatin1Char(',') : locale.decimalSeparator,
+                      header.russian ? kRussianGrouping : locale.thousandSeparator,
+                      {}};
+    if (!locale.currencySymbol.isEmpty()) {
+        style.currencySymbols << locale.currencySymbol;
+    }
+    if (header.windows1251 && kRoubleSymbols.contains(locale.currencySymbol)) {
+        style.currencySymbols << kRoubleIn1251;
+    }
+    return style;
 }
 
 std::optional<double> readNumber(const std::string& field, const NumberStyle& style)
 {
     QString text = QString::fromUtf8(field);
     QString sign;
-    if (!takeSignAndSymbol(text, style.currencySymbol, sign)) {
+    if (!takeSignAndSymbol(text, style.currencySymbols, sign)) {
         return std::nullopt;
     }
     std::string number = sign == QLatin1String("-") ? "-" : "";

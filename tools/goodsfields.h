@@ -3,11 +3,32 @@
 #include <dataset/regionalsettings.h>
 
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
+
+// Where the goods' columns are in the records of a file, and how many fields each record has.
+// A column is named as the table names it (Name, Kol, Cena) or as the window's grid titles it
+// ("Наименование", "Количество, кг", "Цена, руб"), letter case aside; other columns are ignored.
+struct GoodsHeader {
+    char separator = ',';
+    std::size_t fields = 0;
+    std::size_t name = 0;
+    std::size_t kol = 0;
+    std::size_t cena = 0;
+    // A column named by its Russian title: the file is a spreadsheet's in Russian.
+    bool russian = false;
+    // The line is not UTF-8: the file is in Windows-1251, as spreadsheets in Russian save it.
+    bool windows1251 = false;
+
+    // Reads the header line, whose fields are separated by `separator`, or when none is given
+    // by the first of ';', ',' and a tab that makes it name all three columns. Throws GoodsFileError
+    // naming what is missing.
+    static GoodsHeader of(const std::string& line, std::optional<char> separator);
+};
 
 // How the numbers of a file of goods may be written: as this program exports them (a point
 // before the fraction, an exponent allowed), or as a spreadsheet shows them in the user's locale
@@ -15,15 +36,19 @@
 struct NumberStyle {
     QChar decimalMark;
     QString grouping;  // empty: none
-    QString currencySymbol;
+    QStringList currencySymbols;
 
-    // A file separated by ';' is a spreadsheet's in a locale with a decimal comma; any other
-    // takes the locale's decimal mark. A point is taken for a decimal comma too where it cannot
-    // mean anything else.
-    static NumberStyle of(char separator, const dataset::RegionalSettings& locale);
+    // A file separated by ';' is a spreadsheet's in a locale with a decimal comma, and one whose
+    // header is in Russian a spreadsheet's in Russian, whatever the user's locale: a decimal comma
+    // (in a file separated by ',' such numbers are quoted) and digits grouped by spaces. Any
+    // other file takes the locale's decimal mark, and the locale's grouping is taken where the
+    // file's is not Russian. A point is taken for a decimal comma too where it cannot mean
+    // anything else. Where the locale's currency is the rouble, a file in Windows-1251, which has
+    // no "₽", may write it as "р.", "руб." or "?".
+    static NumberStyle of(const GoodsHeader& header, const dataset::RegionalSettings& locale);
 };
 
-// A number written in `style`, spaces around it allowed: one sign at most, the currency symbol
+// A number written in `style`, spaces around it allowed: one sign at most, a currency symbol
 // before or after, digits grouped by threes, one decimal mark, an exponent. Nothing else.
 std::optional<double> readNumber(const std::string& field, const NumberStyle& style);
 
@@ -36,19 +61,3 @@ std::string unmarkedName(const std::string& field);
 
 // A field as an error message quotes it: at most 40 characters of it, "…" for the rest.
 std::string quotedField(const std::string& field);
-
-// Where the goods' columns are in the records of a file, and how many fields each record has.
-// A column is named as the table names it (Name, Kol, Cena) or as the window's grid titles it
-// ("Наименование", "Количество, кг", "Цена, руб"), letter case aside; other columns are ignored.
-struct GoodsHeader {
-    char separator = ',';
-    std::size_t fields = 0;
-    std::size_t name = 0;
-    std::size_t kol = 0;
-    std::size_t cena = 0;
-
-    // Reads the header line, whose fields are separated by `separator`, or when none is given
-    // by the first of ';', ',' and a tab that makes it name all three columns. Throws GoodsFileError
-    // naming what is missing.
-    static GoodsHeader of(const std::string& line, std::optional<char> separator);
-};

@@ -30,12 +30,29 @@ struct Style {
     NumberStyle style;
 };
 
+// The style of the numbers of a file that begins with `header`, read in `locale`.
+Style styleOf(const char* name, const char* header, const dataset::RegionalSettings& locale)
+{
+    return {name, NumberStyle::of(GoodsHeader::of(header, std::nullopt), locale)};
+}
+
+// "Наименование;Количество, кг;Цена, руб" in Windows-1251.
+const char* const kRussianHeaderIn1251 = "\xCD\xE0\xE8\xEC\xE5\xED\xEE\xE2\xE0\xED\xE8\xE5;\xCA\xEE\xEB\xE8"
+                                         "\xF7\xE5\xF1\xF2\xE2\xEE, \xEA\xE3;\xD6\xE5\xED\xE0, \xF0\xF3\xE1";
+const char* const kRussianHeaderWithCommas = "Наименование,\"Количество, кг\",\"Цена, руб\"";
+
 TEST(GoodsFields, numbersAreReadAsExportedOrAsASpreadsheetShowsThem)
 {
-    const Style ruSemicolons{"ru ;", NumberStyle::of(';', testsupport::russianSettings())};
-    const Style ruCommas{"ru ,", NumberStyle::of(',', testsupport::russianSettings())};
-    const Style en{"en ,", NumberStyle::of(',', kEnglish)};
-    const Style cSemicolons{"C ;", NumberStyle::of(';', plainC())};
+    const dataset::RegionalSettings ru = testsupport::russianSettings();
+    const Style ruSemicolons = styleOf("ru ;", "Name;Kol;Cena", ru);
+    const Style ruCommas = styleOf("ru ,", "Name,Kol,Cena", ru);
+    const Style en = styleOf("en ,", "Name,Kol,Cena", kEnglish);
+    const Style cSemicolons = styleOf("C ;", "Name;Kol;Cena", plainC());
+    const Style ru1251 = styleOf("ru, Windows-1251 ;", kRussianHeaderIn1251, ru);
+    const Style ruUtf8 = styleOf("ru, Russian titles ;", "Наименование;Количество, кг;Цена, руб", ru);
+    const Style en1251 = styleOf("en, Windows-1251 ;", kRussianHeaderIn1251, kEnglish);
+    const Style cRussianTitles = styleOf("C, Russian titles ,", kRussianHeaderWithCommas, plainC());
+    const Style enRussianTitles = styleOf("en, Russian titles ,", kRussianHeaderWithCommas, kEnglish);
     const struct {
         const Style& style;
         const char* field;
@@ -60,6 +77,17 @@ TEST(GoodsFields, numbersAreReadAsExportedOrAsASpreadsheetShowsThem)
         {en, ".5", 0.5},
         {cSemicolons, "2,675", 2.675},
         {cSemicolons, "2.675", 2.675},
+        {ru1251, "95,00 р.", 95},
+        {ru1251, "95,00 руб.", 95},
+        {ru1251, "95,00 ?", 95},
+        {ru1251, "1 234,50 ?", 1234.5},
+        {ru1251, "-5,5 ?", -5.5},
+        {ru1251, "95,00 ₽", 95},
+        {cRussianTitles, "120,5", 120.5},
+        {cRussianTitles, "1 234,5", 1234.5},
+        {cRussianTitles, "120.5", 120.5},
+        {enRussianTitles, "1\u00A0234,25", 1234.25},
+        {enRussianTitles, "0,30000000000000004", 0.30000000000000004},
     };
     for (const auto& c : accepted) {
         const auto value = readNumber(c.field, c.style.style);
@@ -90,6 +118,16 @@ TEST(GoodsFields, numbersAreReadAsExportedOrAsASpreadsheetShowsThem)
         {ruSemicolons, "$5"},
         {ruSemicolons, "1 23,5"},
         {ruCommas, "١٢٣"},
+        {ru1251, "95,00 ??"},
+        {ru1251, "?"},
+        {ru1251, "95,00 р. ?"},
+        {ruUtf8, "95,00 ?"},
+        {ruUtf8, "95,00 р."},
+        {en1251, "95,00 ?"},
+        {en1251, "95,00 р."},
+        {cRussianTitles, "95,00 ₽"},
+        {enRussianTitles, "1,234.5"},
+        {enRussianTitles, "1 234.567,5"},
     };
     for (const auto& c : refused) {
         EXPECT_FALSE(readNumber(c.field, c.style.style).has_value()) << c.style.name << " '" << c.field << "'";

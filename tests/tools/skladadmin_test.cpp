@@ -385,10 +385,33 @@ TEST(SkladAdmin, spreadsheetFilesInRussianImportWithoutAnOption)
     std::ofstream(csv) << "\xCD\xE0\xE8\xEC\xE5\xED\xEE\xE2\xE0\xED\xE8\xE5;\xCA\xEE\xEB\xE8\xF7\xE5\xF1\xF2\xE2\xEE, "
                           "\xEA\xE3;\xD6\xE5\xED\xE0, \xF0\xF3\xE1\r\n"
                           "\xC3\xE2\xEE\xE7\xE4\xE8;120,5;95,00 \xE2\x82\xBD\r\n"
-                          "\xC1\xEE\xEB\xF2\xFB;1.5;1 234,50\r\n";
+                          "\xC1\xEE\xEB\xF2\xFB;1.5;1 234,50\r\n"
+                          // "₽" as Windows-1251 cannot hold it: "?", "р.", "руб."
+                          "\xCC\xE5\xEB;2;22,00 ?\r\n"
+                          "\xCA\xEB\xE5\xE9;3;240,00 \xF0.\r\n"
+                          "\xC3\xE8\xEF\xF1;4;14,50 \xF0\xF3\xE1.\r\n";
     const Outcome imported = admin({"import", csv, fixture.dataDir()}, russian);
     ASSERT_EQ(imported.exitCode, 0) << imported.err;
-    EXPECT_EQ(namesAndNumbers(fixture), (std::vector<std::string>{"Гвозди|120.5|95", "Болты|1.5|1234.5"}));
+    EXPECT_EQ(namesAndNumbers(fixture), (std::vector<std::string>{"Гвозди|120.5|95", "Болты|1.5|1234.5", "Мел|2|22",
+                                                                  "Клей|3|240", "Гипс|4|14.5"}));
+}
+
+// A file separated by commas whose header is in Russian holds its decimal commas in quoted
+// fields: they are read so under any locale, the C locale of a login without LANG too.
+TEST(SkladAdmin, aRussianFileSeparatedByCommasImportsUnderAnyLocale)
+{
+    for (const char* locale : {"C", "en_US.UTF-8", "ru_RU.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        testsupport::GoodsFixture fixture;
+        fixture.createTable();
+        const std::string csv = fixture.dataDir() + "/goods.csv";
+        std::ofstream(csv) << "Наименование,\"Количество, кг\",\"Цена, руб\"\r\n"
+                              "Гвозди,\"120,5\",95\r\n"
+                              "Болты,\"1 234,25\",\"0,5\"\r\n";
+        const Outcome imported = admin({"import", csv, fixture.dataDir()}, {{"LC_ALL", locale}});
+        ASSERT_EQ(imported.exitCode, 0) << imported.err;
+        EXPECT_EQ(namesAndNumbers(fixture), (std::vector<std::string>{"Гвозди|120.5|95", "Болты|1234.25|0.5"}));
+    }
 }
 
 TEST(SkladAdmin, backupsTakenWhileAnotherProgramSavesAreSound)
