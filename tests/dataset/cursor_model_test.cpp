@@ -154,11 +154,15 @@ private:
     }
     void keepCurrent()
     {
-        const std::optional<int> current =
-            m_shown.empty() ? std::nullopt : std::optional<int>(m_shown[static_cast<std::size_t>(m_at)].number);
+        if (m_shown.empty()) {
+            rebuild();
+            m_at = 0;
+            return;
+        }
+        const int current = m_shown[static_cast<std::size_t>(m_at)].number;
         rebuild();
-        const auto at = std::find_if(m_shown.begin(), m_shown.end(),
-                                     [&](const Good& good) { return current && good.number == *current; });
+        const auto at =
+            std::find_if(m_shown.begin(), m_shown.end(), [&](const Good& good) { return good.number == current; });
         m_at = at == m_shown.end() ? 0 : static_cast<int>(at - m_shown.begin());
     }
 

@@ -300,7 +300,7 @@ void SqlTable::writeRow(Save& save)
         return;
     }
     std::vector<Value> arguments = argumentsOf(save.changes);
-    arguments.push_back(save.number);
+    arguments.emplace_back(save.number);
     const Statement statement = save.kind == Save::Kind::Update ? m_statements.update(save.changes, save.expected)
                                                                 : m_statements.remove(save.expected);
     if (writeJournalled(save, statement, argumentsOf(save.expected, std::move(arguments))) == 0) {
