@@ -2,6 +2,7 @@
 
 #include "csvrecords.h"
 #include "goodsexport.h"
+#include "shortestdoubles.h"
 
 #include <xlsxwriter.h>
 
@@ -83,6 +84,8 @@ void writeProduct(lxw_worksheet* sheet, lxw_row_t row, const ExportedProduct& pr
 std::uint64_t exportWorkbook(engine::StoredTable& table, const std::string& path,
                              const dataset::RegionalSettings& locale)
 {
+    // The library writes numbers with 16 significant digits, too few for some doubles.
+    const ShortestDoubles exactNumbers;
     // Constant memory: each row goes to the file as it is written, whatever the number of goods.
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;

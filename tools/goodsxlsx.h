@@ -13,7 +13,9 @@ inline constexpr std::uint64_t kMostProductsInASheet = 1048575;
 // grid's titles in its first row, then one row per product in article order: the article number
 // and the quantity as numbers, the name as text (which a spreadsheet never takes for a number, a
 // date or a formula), the price in the currency format of `locale`, and the total as the formula
-// quantity × price with its value. Makes the file durable and returns how many products it holds.
+// quantity × price with its value. Each number is written as the shortest text that reads back as
+// the stored double, as spreadsheets store numbers. Makes the file durable and returns how many
+// products it holds.
 // Throws GoodsFileError when the file cannot be written or the goods do not fit in a sheet (no
 // file is left then), EngineError when the table cannot be read.
 std::uint64_t exportWorkbook(engine::StoredTable& table, const std::string& path,

@@ -242,8 +242,8 @@ TEST(SkladAdmin, goodsGoOutToCsvAndBackBitForBit)
 }
 
 // A workbook holds every name as text and every number as stored, read back by a spreadsheet
-// library against the CSV export of the same goods. (Numbers go in with 16 significant digits,
-// more than a spreadsheet shows: these need no more.)
+// library against the CSV export of the same goods: also the doubles that 16 significant digits
+// would round to another (0.30000000000000004 is not 0.3).
 TEST(SkladAdmin, goodsGoOutToAWorkbookAsStored)
 {
     testsupport::GoodsFixture fixture;
@@ -257,12 +257,14 @@ TEST(SkladAdmin, goodsGoOutToAWorkbookAsStored)
                          {"a,b;c", 5, 6},
                          {"две\nстроки", 7, 8},
                          {" пробел ", 9, 10},
-                         {"Ёрш", 3.5, 450}});
+                         {"Ёрш", 3.5, 450},
+                         {"Точно", 0.30000000000000004, 1234567890123456.7},
+                         {"Мало", 5e-324, 2.2250738585072014e-308}});
     const std::string workbook = fixture.dataDir() + "/goods.XLSX";
     const std::string csv = fixture.dataDir() + "/goods.csv";
     const Outcome exported = admin({"export", fixture.dataDir(), workbook});
     EXPECT_EQ(exported.exitCode, 0) << exported.err;
-    EXPECT_EQ(exported.out, "Exported 11 products to " + workbook + "\n");
+    EXPECT_EQ(exported.out, "Exported 13 products to " + workbook + "\n");
     ASSERT_EQ(admin({"export", fixture.dataDir(), csv}).exitCode, 0);
     const int status =
         std::system(("/usr/bin/python3 " TOOLS_TESTS "/workbook_check.py '" + workbook + "' '" + csv + "'").c_str());
