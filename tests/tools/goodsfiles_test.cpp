@@ -1,13 +1,16 @@
 // The fields of a file of goods: numbers as exported or as a spreadsheet shows them, names kept
-// from being taken for formulas, the header with its separator, bad fields quoted briefly.
+// from being taken for formulas, the header with its separator, bad fields quoted briefly; and
+// the numbers of a workbook printed exactly.
 #include <csvrecords.h>
 #include <goodsfields.h>
+#include <shortestdoubles.h>
 #include <testsupport.h>
 
 #include <gtest/gtest.h>
 
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -202,6 +205,38 @@ TEST(GoodsFields, theHeaderTellsItsSeparatorAndWhereTheColumnsAre)
             EXPECT_STREQ(error.what(), c.error);
         }
     }
+}
+
+// The workbook writer's "%.16G" writes each double in its shortest exact text while the
+// conversion is taken over, and with 16 digits again after.
+TEST(GoodsFields, numbersArePrintedExactlyWhileAWorkbookIsWritten)
+{
+    const auto printed = [](const char* format, double value) {
+        char text[64];
+        std::snprintf(text, sizeof text, format, value);
+        return std::string(text);
+    };
+    {
+        const ShortestDoubles exact;
+        const struct {
+            const char* format;
+            double value;
+            const char* text;
+        } cases[] = {
+            {"%.16G", 0.30000000000000004, "0.30000000000000004"},
+            {"%.16G", 1234567890123456.7, "1234567890123456.8"},
+            {"%.16G", 2.2250738585072014e-308, "2.2250738585072014E-308"},
+            {"%.16G", 1e22, "1E+22"},
+            {"%.16G", -0.5, "-0.5"},
+            {"%.16G", 16.7109375, "16.7109375"},
+            {"<%+6G>", 0.5, "<  +0.5>"},
+            {"<%-5G>", 2, "<2    >"},
+        };
+        for (const auto& c : cases) {
+            EXPECT_EQ(printed(c.format, c.value), c.text) << c.format << " " << c.text;
+        }
+    }
+    EXPECT_EQ(printed("%.16G", 0.30000000000000004), "0.3");
 }
 
 }  // namespace
