@@ -46,11 +46,9 @@ protected:
     std::string table() const { return at("data/sklad/Sklad.DB"); }
     std::size_t storedGoods() const
     {
-        const auto rows =
-            testsupport::testSession()
-                .open({engine::Location::kSqlite, at("data/sklad")}, stock::kTableName)
-                ->read(stock::goodsIndexes().front(), std::nullopt, engine::Direction::Forward, std::nullopt, 100);
-        return rows.size();
+        return testsupport::allRows(
+                   *testsupport::testSession().open({engine::Location::kSqlite, at("data/sklad")}, stock::kTableName))
+            .size();
     }
     void firstStart() { stock::provideDemoGoodsOnFirstStart(testsupport::testSession()); }
 

@@ -167,8 +167,7 @@ std::string checkedGoods(const std::string& folder, const std::string& name = st
     testsupport::testSession().check(location, name);
     auto table = testsupport::testSession().open(location, name);
     std::ostringstream goods;
-    for (const engine::Row& row :
-         table->read(table->indexes().front(), std::nullopt, engine::Direction::Forward, std::nullopt, 1000)) {
+    for (const engine::Row& row : testsupport::allRows(*table)) {
         goods << row.number << ":" << std::get<std::string>(row.values[1]) << ":" << std::get<double>(row.values[2])
               << " ";
     }

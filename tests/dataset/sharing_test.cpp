@@ -76,8 +76,7 @@ protected:
     {
         auto table = m_fixture.openStored();
         std::vector<std::string> rows;
-        for (const engine::Row& row :
-             table->read(table->indexes().front(), std::nullopt, engine::Direction::Forward, std::nullopt, 100)) {
+        for (const engine::Row& row : testsupport::allRows(*table)) {
             std::string text = std::to_string(row.number) + ":" + std::get<std::string>(row.values[1]);
             for (std::size_t column = 2; column < row.values.size(); ++column) {
                 const auto* number = std::get_if<double>(&row.values[column]);

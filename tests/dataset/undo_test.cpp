@@ -19,7 +19,7 @@ using testsupport::storedWithQuantities;
 std::vector<std::string> journalKinds(GoodsTable& goods)
 {
     std::vector<std::string> lines;
-    for (const engine::JournalEntry& line : goods.store()->readJournal({})) {
+    for (const engine::JournalEntry& line : testsupport::allJournalLines(*goods.store())) {
         if (line.kind != engine::kJournalLoad) {
             lines.push_back(std::to_string(line.record) + " " + line.kind + " " + line.field);
         }

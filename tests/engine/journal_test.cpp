@@ -30,7 +30,7 @@ std::vector<std::string> linesAfter(StoredTable& table, std::int64_t since)
     engine::JournalQuery query;
     query.beyond = since;
     std::vector<std::string> lines;
-    for (const JournalEntry& line : table.readJournal(query)) {
+    for (const JournalEntry& line : testsupport::allJournalLines(table, query)) {
         lines.push_back(shortForm(line));
     }
     return lines;

@@ -103,8 +103,7 @@ std::vector<std::string> namesInOrderOf(engine::StoredTable& table, const std::s
     for (const engine::IndexDef& index : table.indexes()) {
         if (index.fields == std::vector<std::string>{field}) {
             EXPECT_TRUE(index.caseInsensitive);
-            const auto rows = table.read(index, std::nullopt, engine::Direction::Forward, std::nullopt, 10);
-            for (const engine::Row& row : rows) {
+            for (const engine::Row& row : testsupport::allRows(table, &index)) {
                 names.push_back(std::get<std::string>(row.values[1]));
             }
         }
@@ -181,7 +180,7 @@ TEST(TableLayout, theJournalsIndexByTimeIsDroppedAtTheFirstWritableOpen)
         EXPECT_EQ(table->pruneJournal("2000-01-01"), 0);
         engine::JournalQuery query;
         query.since = "2000-01-01";
-        EXPECT_EQ(table->readJournal(query).size(), 2u) << "the load and the pruning";
+        EXPECT_EQ(testsupport::allJournalLines(*table, query).size(), 2u) << "the load and the pruning";
     }
     EXPECT_EQ(RawFile(fixture.tablePath()).rows("PRAGMA integrity_check"), std::vector<std::string>{"ok"});
 }

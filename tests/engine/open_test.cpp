@@ -143,9 +143,7 @@ TEST(OpenTable, pathsWithOddCharactersOpen)
          {"/" + fixture.dataDir(), fixture.dataDir() + "/#1 ?x %41", fixture.dataDir() + "/склад"}) {
         SCOPED_TRACE(directory);
         const auto table = engine::SqliteDriver().open({engine::Location::kSqlite, directory}, stock::kTableName);
-        EXPECT_EQ(
-            table->read(table->indexes().front(), std::nullopt, engine::Direction::Forward, std::nullopt, 5).size(),
-            1u);
+        EXPECT_EQ(testsupport::allRows(*table).size(), 1u);
     }
 }
 
@@ -164,8 +162,7 @@ int openAsUnprivileged(const std::string& directory)
             if (!table->isReadOnly()) {
                 _exit(11);
             }
-            if (table->read(table->indexes().back(), std::nullopt, engine::Direction::Forward, std::nullopt, 10).size()
-                != 2) {
+            if (testsupport::allRows(*table, &table->indexes().back()).size() != 2) {
                 _exit(12);
             }
             try {

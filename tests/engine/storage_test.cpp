@@ -23,8 +23,7 @@ using testsupport::GoodsFixture;
 std::vector<std::string> namesIn(StoredTable& table)
 {
     std::vector<std::string> names;
-    for (const engine::Row& row :
-         table.read(table.indexes().front(), std::nullopt, Direction::Forward, std::nullopt, 100)) {
+    for (const engine::Row& row : testsupport::allRows(table)) {
         names.push_back(std::get<std::string>(row.values[1]));
     }
     return names;

@@ -86,9 +86,7 @@ std::string replayedJournal(const GoodsFixture& fixture, const std::vector<Produ
 {
     auto table = fixture.openStored();
     std::map<std::int64_t, ReplayedRecord> records;
-    engine::JournalQuery query;
-    query.limit = 100000;
-    for (const engine::JournalEntry& line : table->readJournal(query)) {
+    for (const engine::JournalEntry& line : allJournalLines(*table)) {
         replay(records, line, loaded);
     }
     std::string text;

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include <unistd.h>
@@ -115,6 +116,59 @@ TableLocation::~TableLocation()
     }
 }
 
+namespace {
+
+// Small, so that the tables of a few hundred rows some tests make take several pages.
+constexpr int kPage = 128;
+
+// The column holding the leading key of `index`, or none for the primary index (keyed by number).
+std::optional<std::size_t> keyColumn(const engine::StoredTable& table, const engine::IndexDef& index)
+{
+    if (index.primary) {
+        return std::nullopt;
+    }
+    const auto& columns = table.columns();
+    for (std::size_t column = 0; column < columns.size(); ++column) {
+        if (columns[column].name == index.fields.at(0)) {
+            return column;
+        }
+    }
+    throw std::runtime_error("allRows: no column for the index " + index.name);
+}
+
+}  // namespace
+
+std::vector<engine::Row> allRows(engine::StoredTable& table, const engine::IndexDef* index)
+{
+    const engine::IndexDef& order = index != nullptr ? *index : table.indexes().front();
+    const std::optional<std::size_t> key = keyColumn(table, order);
+    std::vector<engine::Row> rows;
+    std::optional<engine::ReadFrom> from;
+    for (;;) {
+        std::vector<engine::Row> page = table.read(order, std::nullopt, engine::Direction::Forward, from, kPage);
+        if (page.empty()) {
+            return rows;
+        }
+        const engine::Row& last = page.back();
+        from = engine::ReadFrom{{key ? last.values.at(*key) : engine::Value{}, last.number}, false};
+        rows.insert(rows.end(), std::make_move_iterator(page.begin()), std::make_move_iterator(page.end()));
+    }
+}
+
+std::vector<engine::JournalEntry> allJournalLines(engine::StoredTable& table, engine::JournalQuery query)
+{
+    query.limit = kPage;
+    std::vector<engine::JournalEntry> lines;
+    for (;;) {
+        std::vector<engine::JournalEntry> page = table.readJournal(query);
+        if (page.empty()) {
+            return lines;
+        }
+        query.beyond = page.back().entry;
+        lines.insert(lines.end(), std::make_move_iterator(page.begin()), std::make_move_iterator(page.end()));
+    }
+}
+
 void createGoodsTable(const engine::Location& location, const std::vector<Product>& products)
 {
     testSession().create(location, stock::kTableName, stock::goodsColumns(), stock::goodsIndexes());
@@ -130,8 +184,7 @@ std::map<std::string, int> storedNameCounts(const engine::Location& location)
 {
     auto table = testSession().open(location, stock::kTableName);
     std::map<std::string, int> names;
-    for (const engine::Row& row :
-         table->read(table->indexes().front(), std::nullopt, engine::Direction::Forward, std::nullopt, 100000)) {
+    for (const engine::Row& row : allRows(*table)) {
         ++names[std::get<std::string>(row.values[1])];
     }
     return names;
@@ -195,8 +248,7 @@ std::vector<std::string> GoodsFixture::storedGoods(Detail detail) const
 {
     auto stored = openStored();
     std::vector<std::string> goods;
-    for (const engine::Row& row :
-         stored->read(stored->indexes().front(), std::nullopt, engine::Direction::Forward, std::nullopt, 1000)) {
+    for (const engine::Row& row : allRows(*stored)) {
         std::string good = QByteArray::number(static_cast<qlonglong>(row.number)).toStdString() + ":"
                            + std::get<std::string>(row.values[1]);
         if (detail == Detail::WithQuantity) {

@@ -4,7 +4,9 @@
 #include <dataset/datasource.h>
 #include <dataset/regionalsettings.h>
 #include <dataset/table.h>
+#include <engine/journal.h>
 #include <engine/location.h>
+#include <engine/storedtable.h>
 #include <engine/value.h>
 #include <stock/goodstable.h>
 
@@ -19,7 +21,6 @@
 
 namespace engine {
 class Session;
-class StoredTable;
 }  // namespace engine
 
 namespace testsupport {
@@ -64,6 +65,13 @@ private:
     engine::Location m_location;
     std::string m_schema;
 };
+
+// Every row of `table` in the order of `index` (the primary one when none is given), and every
+// journal line `query` asks for: read a page at a time until the last page, so that a check of
+// everything sees everything, however much the table holds. The pages are separate reads: for a
+// table that nothing writes to meanwhile.
+std::vector<engine::Row> allRows(engine::StoredTable& table, const engine::IndexDef* index = nullptr);
+std::vector<engine::JournalEntry> allJournalLines(engine::StoredTable& table, engine::JournalQuery query = {});
 
 // Creates a goods table at `location` holding the products, in one transaction.
 void createGoodsTable(const engine::Location& location, const std::vector<Product>& products);

@@ -193,8 +193,7 @@ std::vector<std::vector<engine::Value>> storedRows(const testsupport::GoodsFixtu
 {
     auto table = fixture.openStored();
     std::vector<std::vector<engine::Value>> rows;
-    for (engine::Row& row :
-         table->read(table->indexes().front(), std::nullopt, engine::Direction::Forward, std::nullopt, 1000)) {
+    for (engine::Row& row : testsupport::allRows(*table)) {
         rows.push_back({row.values[1], row.values[2], row.values[3]});
     }
     return rows;
@@ -443,8 +442,7 @@ TEST(SkladAdmin, backupsTakenWhileAnotherProgramSavesAreSound)
         EXPECT_EQ(check.exitCode, 0) << check.err;
         auto table = testsupport::testSession().open({engine::Location::kSqlite, fs::path(backup).parent_path()},
                                                      fs::path(backup).filename());
-        const auto rows =
-            table->read(table->indexes().front(), std::nullopt, engine::Direction::Forward, std::nullopt, 10000000);
+        const auto rows = testsupport::allRows(*table);
         EXPECT_GE(rows.size(), previous) << "each backup holds at least what the one before held";
         previous = rows.size();
     }
@@ -477,8 +475,7 @@ std::vector<std::string> storedBits(const engine::Location& location)
 {
     auto table = testsupport::testSession().open(location, stock::kTableName);
     std::vector<std::string> rows;
-    for (const engine::Row& row :
-         table->read(table->indexes().front(), std::nullopt, engine::Direction::Forward, std::nullopt, 1000)) {
+    for (const engine::Row& row : testsupport::allRows(*table)) {
         std::string bits = std::to_string(row.number);
         for (const engine::Value& value : row.values) {
             if (const auto* real = std::get_if<double>(&value)) {
