@@ -1,7 +1,12 @@
 // A program killed at random moments while it saves: a child process inserts and edits goods
-// through the table in a loop and reports each save that returned; it is killed with SIGKILL,
-// again and again. After every kill the file passes the integrity check and holds every insert
-// and edit that was reported. SKLAD_CRASH_KILLS sets the number of kills (30 by default).
+// through the table and reports each save that returned; it is killed with SIGKILL, again and
+// again. A run is killed once a random number of its saves were reported, then after a random
+// part (up to twice) of the time its last reported save took: the moment keeps the machine's own
+// pace, so that on a slow machine and on a fast one alike the kill falls within a save, or within
+// the open that replays the log the kill before left. A run makes at most kSavesPerRun saves, so
+// that the table stays small however fast they go. After every kill the file passes the
+// integrity check, holds every insert and edit that was reported, and its journal tells what it
+// holds. SKLAD_CRASH_KILLS sets the number of kills (30 by default).
 #include "recordsaves.h"
 #include "testsupport.h"
 
@@ -10,10 +15,10 @@
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -21,10 +26,14 @@
 #include <map>
 #include <random>
 #include <sstream>
+#include <thread>
 
 namespace {
 
 using testsupport::GoodsTable;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kSavesPerRun = 40;
 
 // What the child reported: inserts by number with their names, and the last quantity of the
 // product it edits (article 1).
@@ -42,13 +51,14 @@ void report(int channel, const std::string& line)
     }
 }
 
-// Saves for ever: a new product, then one more kilogram of article 1, and so on.
+// Saves until killed, kSavesPerRun at most: a new product, then one more kilogram of article 1,
+// and so on; then waits for the kill.
 [[noreturn]] void saveUntilKilled(int run, int channel)
 {
     try {
         GoodsTable goods;
         goods.table().open();
-        for (int i = 0;; ++i) {
+        for (int i = 0; 2 * i < kSavesPerRun; ++i) {
             const std::string name = "r" + std::to_string(run) + "-" + std::to_string(i);
             goods.table().insert();
             goods.fields().name->setValue(QString::fromStdString(name));
@@ -68,31 +78,54 @@ void report(int channel, const std::string& line)
         std::fprintf(stderr, "%s\n", error.what());
         _exit(2);
     }
+    for (;;) {
+        pause();
+    }
 }
 
-// Reads what the child reports until `deadline`, then kills it and reads what was left in the pipe.
-std::string reportsUntilKilled(pid_t child, int channel, std::chrono::milliseconds deadline)
+// When a run is killed: once `saves` saves were reported, `ofASave` times the time a save took
+// later. A save's time is the last reported one's; before the first report, the time the run
+// before took to its first (the open and the first save).
+struct KillMoment {
+    int saves;
+    double ofASave;
+};
+
+// What a run reported until it was killed, and how long it took to its first report.
+struct RunReports {
+    std::string lines;
+    Clock::duration toFirst{};
+};
+
+// Reads what the child reports until the kill moment, kills it, reads what was left in the pipe
+// and waits for it: it must have been killed, not have ended of itself.
+RunReports reportsUntilKilled(pid_t child, int channel, const KillMoment& moment, Clock::duration firstBefore)
 {
-    std::string reports;
+    RunReports reports;
+    const Clock::time_point start = Clock::now();
+    Clock::time_point lastReport = start;
+    Clock::duration saveTook = firstBefore;
     char buffer[4096];
-    const auto until = std::chrono::steady_clock::now() + deadline;
-    for (;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-        pollfd readable{channel, POLLIN, 0};
-        if (left.count() <= 0 || poll(&readable, 1, static_cast<int>(left.count())) <= 0) {
-            break;
-        }
+    for (int reported = 0; reported < moment.saves;) {
         const ssize_t got = read(channel, buffer, sizeof buffer);
         if (got <= 0) {
             break;
         }
-        reports.append(buffer, static_cast<std::size_t>(got));
+        reports.lines.append(buffer, static_cast<std::size_t>(got));
+        const int saves = static_cast<int>(std::count(reports.lines.begin(), reports.lines.end(), '\n'));
+        const Clock::time_point now = Clock::now();
+        saveTook = (now - lastReport) / std::max(1, saves - reported);
+        reports.toFirst = reported == 0 ? now - start : reports.toFirst;
+        lastReport = now;
+        reported = saves;
     }
+    std::this_thread::sleep_for(std::chrono::duration_cast<Clock::duration>(saveTook * moment.ofASave));
     kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the saving child ended of itself: " << status;
     for (ssize_t got; (got = read(channel, buffer, sizeof buffer)) > 0;) {
-        reports.append(buffer, static_cast<std::size_t>(got));
+        reports.lines.append(buffer, static_cast<std::size_t>(got));
     }
     return reports;
 }
@@ -132,8 +165,11 @@ TEST(CrashLoop, everyAcknowledgedSaveSurvivesAKillAtAnyMoment)
     const std::vector<testsupport::Product> loaded = {{"Гвозди", 0, 10}};
     fixture.createTable(loaded);
     std::mt19937 random(20261215);
-    std::uniform_int_distribution<int> moment(1, 60);
+    std::uniform_int_distribution<int> savesBeforeKill(0, kSavesPerRun - 2);
+    std::uniform_real_distribution<double> partOfASave(0, 2);
     Acknowledged acknowledged;
+    Clock::duration firstReport{};
+    std::size_t unreported = 0;
     const int kills = killsWanted();
     for (int run = 0; run < kills; ++run) {
         int channel[2];
@@ -145,16 +181,18 @@ TEST(CrashLoop, everyAcknowledgedSaveSurvivesAKillAtAnyMoment)
             saveUntilKilled(run, channel[1]);
         }
         close(channel[1]);
-        take(reportsUntilKilled(child, channel[0], std::chrono::milliseconds(moment(random))), acknowledged);
+        const KillMoment moment{savesBeforeKill(random), partOfASave(random)};
+        const RunReports reports = reportsUntilKilled(child, channel[0], moment, firstReport);
         close(channel[0]);
+        take(reports.lines, acknowledged);
+        firstReport = reports.toFirst != Clock::duration{} ? reports.toFirst : firstReport;
 
         ASSERT_NO_THROW(testsupport::testSession().check(fixture.location(), stock::kTableName))
             << "after kill " << run;
         auto stored = fixture.openStored();
         std::map<std::int64_t, std::string> names;
         double quantity = 0;
-        for (const engine::Row& row :
-             stored->read(stored->indexes().front(), std::nullopt, engine::Direction::Forward, std::nullopt, 1000000)) {
+        for (const engine::Row& row : testsupport::allRows(*stored)) {
             names[row.number] = std::get<std::string>(row.values[1]);
             quantity = row.number == 1 ? std::get<double>(row.values[2]) : quantity;
         }
@@ -162,11 +200,14 @@ TEST(CrashLoop, everyAcknowledgedSaveSurvivesAKillAtAnyMoment)
             ASSERT_EQ(names[number], name) << "acknowledged insert lost after kill " << run;
         }
         ASSERT_GE(quantity, acknowledged.lastQuantity) << "acknowledged edit lost after kill " << run;
+        // A kill between a commit and its report leaves one product stored but not reported.
+        unreported = names.size() - loaded.size() - acknowledged.inserts.size();
+        ASSERT_LE(unreported, static_cast<std::size_t>(run + 1)) << "a product stored twice, after kill " << run;
         ASSERT_EQ(testsupport::replayedJournal(fixture, loaded), testsupport::storedWithQuantities(fixture, loaded))
             << "the journal tells what is stored, after kill " << run;
     }
-    std::printf("%d kills; %zu inserts and %d edits acknowledged; lost 0\n", kills, acknowledged.inserts.size(),
-                acknowledged.edits);
+    std::printf("%d kills; %zu inserts and %d edits acknowledged; lost 0; %zu inserts stored unreported\n", kills,
+                acknowledged.inserts.size(), acknowledged.edits, unreported);
 }
 
 }  // namespace
