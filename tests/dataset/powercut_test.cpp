@@ -1,12 +1,12 @@
 // Power cuts at the points of every path that writes a table file: before each write,
 // truncation or sync of the path (a spread of them, all of them with enough cuts), and after
-// its last one. The path runs in a process of its own over the power-cut VFS: a child of this
-// test saving through Table1, or sklad-admin with the VFS preloaded. At the cut each file keeps
-// what was synced and a random part of the rest, whole writes or 512-byte sectors. Then the
-// table opens, passes the integrity check and holds every acknowledged save, and the one under
-// way wholly or not at all; where a path makes a new file, that file is either a sound table or
-// not there. SKLAD_POWER_CUTS sets the cuts per path (12 by default); each cut's point and seed
-// are in the failure's trace.
+// its last one. The path runs in a process of its own over the power-cut VFS, which lies beneath
+// the program's buffer of log writes: a child of this test saving through Table1, or sklad-admin
+// with the VFS preloaded. At the cut each file keeps what was synced and a random part of the
+// rest, whole writes or 512-byte sectors. Then the table opens, passes the integrity check and
+// holds every acknowledged save, and the one under way wholly or not at all; where a path makes a
+// new file, that file is either a sound table or not there. SKLAD_POWER_CUTS sets the cuts per
+// path (12 by default); each cut's point and seed are in the failure's trace.
 #include "powercutvfs.h"
 #include "recordsaves.h"
 #include "testsupport.h"
@@ -212,12 +212,17 @@ void cutEverywhere(const CutCase& path, const Snapshot& start)
 
 class PowerCut : public ::testing::Test {
 protected:
+    // Before the first table opens in this process, so that the program's buffer of log writes
+    // is laid over the cut layer here and in the children that save.
+    static void SetUpTestSuite() { PowerCutVfs::install(); }
+
     void SetUp() override
     {
         if (testsupport::onMemoryDriver() || testsupport::onServerDriver()) {
             GTEST_SKIP() << "power cuts concern table files";
         }
         m_fixture.createTable(testsupport::fourGoods());
+        ASSERT_TRUE(PowerCutVfs::install().hasLayerAbove()) << "the cut layer lies beneath the buffer of log writes";
     }
 
     std::string folder() const { return m_fixture.dataDir(); }

@@ -16,6 +16,7 @@ namespace testsupport {
 
 namespace {
 
+constexpr const char* kName = "powercut";
 constexpr sqlite3_int64 kSector = 512;
 
 // A write or a truncation that reached the operating system's cache but not yet the disk.
@@ -190,12 +191,13 @@ const sqlite3_io_methods kCutMethods = [] {
     return methods;
 }();
 
-// A named file is followed from its first open: what it holds then is taken as on the disk.
+// A named file is followed from its first open once armed: what it holds then is taken as on
+// the disk.
 int cutOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags)
 {
     cut(file)->onDisk = nullptr;
     cut(file)->path = nullptr;
-    if (name != nullptr) {
+    if (name != nullptr && PowerCutVfs::install().isArmed()) {
         auto [entry, added] = disk().try_emplace(name);
         if (added) {
             entry->second.synced = contentOf(name);
@@ -222,13 +224,19 @@ PowerCutVfs& PowerCutVfs::install()
 {
     static PowerCutVfs vfs;
     static const bool registered =
-        (realVfs = registerShim("powercut", static_cast<int>(sizeof(CutFile)), cutOpen, cutDelete)) != nullptr;
+        (realVfs = registerShim(kName, static_cast<int>(sizeof(CutFile)), cutOpen, cutDelete)) != nullptr;
     (void)registered;
     return vfs;
 }
 
+bool PowerCutVfs::hasLayerAbove() const
+{
+    return sqlite3_vfs_find(nullptr) != sqlite3_vfs_find(kName);
+}
+
 void PowerCutVfs::arm(int point, std::uint64_t seed)
 {
+    m_armed = true;
     m_points = 0;
     m_cutAt = point;
     m_seed = seed;
@@ -236,6 +244,9 @@ void PowerCutVfs::arm(int point, std::uint64_t seed)
 
 void PowerCutVfs::reach()
 {
+    if (!m_armed) {
+        return;
+    }
     ++m_points;
     if (m_cutAt > 0 && m_points == m_cutAt) {
         cutNow();
