@@ -201,7 +201,8 @@ public:
     // deleted, a deleted one stored again under its number, each provided the record is still as
     // the save left it (else "<name>: Cannot undo the last change: the record was changed by
     // another program since", nothing written). The record undone is current; dataSetChanged.
-    // The undo is a save of its own: the journal tells of it.
+    // The undo is a save of its own: the journal tells of it. A failure of the storage is told as
+    // an undo's (engine::LostSave); undoing again then takes the save back once.
     bool canUndo() const;
     void undoLastSave();
 

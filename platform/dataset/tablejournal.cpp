@@ -67,6 +67,8 @@ void Table::undo(const OwnSave& save)
             m_store->restoreRow(save.number, save.before);
             break;
         }
+    } catch (const engine::LostSave& lost) {
+        throw lost.asUndo();
     } catch (const engine::EngineError& error) {
         const int code = error.code();
         if (code != engine::kRecordChanged && code != engine::kRecordNotFound && code != engine::kKeyViolation) {

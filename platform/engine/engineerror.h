@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -53,6 +54,19 @@ private:
 
 // The same failure told in other words, as `code`: its context lines stay.
 EngineError retold(const EngineError& failure, int code, const std::string& text);
+
+// A write that a failure of the connection or of the disk stopped, told as a save's failure: what
+// the table may hold and what to do. The same failure told as an undo's is at hand for a writer
+// that was taking a save of its own back.
+class LostSave : public EngineError {
+public:
+    LostSave(const EngineError& asSave, EngineError asUndo) : EngineError(asSave), m_asUndo(std::move(asUndo)) {}
+
+    const EngineError& asUndo() const { return m_asUndo; }
+
+private:
+    EngineError m_asUndo;
+};
 
 // An operation stopped on purpose, the user having been told already; error reports show
 // nothing for it.

@@ -127,8 +127,10 @@ public:
     // Each write is one durable transaction and touches only the columns it is given: a column
     // that no caller knows of keeps its stored value. A write that fails says whether it certainly
     // did not take effect or may have; after the latter, the writer's next write is taken for a
-    // second try of it (another insert, a change or deletion of the same row as read) and stores
-    // the row once, on top of the first try when that took effect.
+    // second try of it (another insert, the same row restored again, a change or deletion of the
+    // same row as read) and stores the row once, on top of the first try when that took effect; a
+    // second try that cannot reach the table says that the first may stand. A failure of the
+    // storage itself is a LostSave, which has its text as an undo's at hand.
     //
     // Stores a new row; the columns not given take their defaults, the AutoInc column is assigned.
     // Returns the new row's number.

@@ -2,13 +2,17 @@
 // fail saying so, an edit under way stays in the buffer, the first action once the server
 // answers connects again and works, and a window left alone shows the others' saves again. On a
 // server of the test's own, stopped as a crash would.
+#include "failingconnection.h"
 #include "ownserver.h"
 #include "testsupport.h"
 
 #include <engine/engineerror.h>
+#include <engine/session.h>
+#include <stock/goodsschema.h>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -120,7 +124,58 @@ TEST(ServerLoss, aNewRecordBegunWhileTheServerIsDownIsSavedOnceItIsBack)
     ASSERT_TRUE(server.restart());
     goods.table().post();
     EXPECT_EQ(goods.fields().name->value().toString(), QStringLiteral("Клей"));
-    EXPECT_EQ(testsupport::storedNameCounts(location), (std::map<std::string, int>{{"Болты", 1}, {"Гвозди", 1}, {"Клей", 1}}));
+    EXPECT_EQ(testsupport::storedNameCounts(location),
+              (std::map<std::string, int>{{"Болты", 1}, {"Гвозди", 1}, {"Клей", 1}}));
+}
+
+// The reply to a save is dropped after the commit and the server is then held away while the
+// clerk tries twice more: each try says that the earlier one may have saved the change, never
+// that nothing was saved; once the server answers, the next try stores the product exactly once.
+// The product's undo, its reply dropped the same way, is tried again the same way and takes the
+// product back once.
+TEST(ServerLoss, aSaveWhoseReplyIsLostIsNeverCalledUnsavedWhileTheServerIsAway)
+{
+    using Loss = testsupport::FailingConnection::Loss;
+    const std::string tryAgain = "Save again once the server answers, or cancel to see what the table holds";
+    const std::string undoAgain = "Undo again once the server answers, or refresh to see what the table holds";
+    OwnServer server;
+    const engine::Location location = server.location();
+    testsupport::createGoodsTable(location, {{"Гвозди", 2.5, 10}});
+    GoodsTable goods(3, location);
+    testsupport::FailingConnection* connection = nullptr;
+    testsupport::openThroughFailingConnection(goods.table(), location, connection);
+    goods.table().open();
+    std::map<std::string, int> stored = {{"Гвозди", 1}};
+    const auto cutAndHoldAway = [&](const std::function<void()>& action, const std::string& first,
+                                    const std::string& again) {
+        connection->failAtCall(1, Loss::After, true);  // the first call is the write
+        EXPECT_EQ(firstLineOf(action), first);
+        ASSERT_TRUE(server.stop());
+        connection->failAtCall(0, Loss::Before, false);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            EXPECT_EQ(firstLineOf(action), again);
+        }
+        ASSERT_TRUE(server.restart());
+        EXPECT_EQ(firstLineOf(action), "(no error)");
+    };
+    for (const char* name : {"Клей", "Скобы", "Шурупы"}) {
+        SCOPED_TRACE(name);
+        goods.table().append();
+        goods.fields().name->setValue(QString::fromUtf8(name));
+        goods.fields().kol->setValue(1.0);
+        goods.fields().cena->setValue(4.0);
+        cutAndHoldAway([&] { goods.table().post(); },
+                       "Connection to the server was lost while saving: the change may have been saved. " + tryAgain,
+                       "Connection to the server was lost: the earlier attempt may have saved the change. " + tryAgain);
+        ++stored[name];
+        EXPECT_EQ(testsupport::storedNameCounts(location), stored);
+    }
+    cutAndHoldAway([&] { goods.table().undoLastSave(); },
+                   "Connection to the server was lost while undoing: the change may have been undone. " + undoAgain,
+                   "Connection to the server was lost: the earlier attempt may have undone the change. " + undoAgain);
+    stored.erase("Шурупы");
+    EXPECT_EQ(testsupport::storedNameCounts(location), stored);
+    EXPECT_NO_THROW(testsupport::testSession().check(location, stock::kTableName));
 }
 
 TEST(ServerLoss, startingWithoutTheServerSaysWhy)

@@ -1,5 +1,11 @@
 #include "failingconnection.h"
 
+#include "testsupport.h"
+
+#include <engine/session.h>
+#include <engine/sql/sqldriver.h>
+#include <engine/sql/sqltable.h>
+
 namespace testsupport {
 
 namespace {
@@ -46,6 +52,19 @@ std::vector<engine::sql::SqlRow> FailingConnection::query(const engine::sql::Sta
     return counted([&] { return m_connection->query(statement, arguments); }, false);
 }
 
+std::vector<std::vector<engine::sql::SqlRow>>
+FailingConnection::queryEach(const std::vector<engine::sql::BoundStatement>& statements)
+{
+    return counted([&] { return m_connection->queryEach(statements); }, false);
+}
+
+engine::sql::WriteResult FailingConnection::writeThenQuery(const engine::sql::BoundStatement& statement,
+                                                           const std::vector<engine::sql::BoundStatement>& reads,
+                                                           engine::sql::ReadsAfterWrite& after)
+{
+    return counted([&] { return m_connection->writeThenQuery(statement, reads, after); }, true);
+}
+
 std::vector<engine::sql::WriteResult>
 FailingConnection::write(const std::vector<engine::sql::BoundStatement>& statements)
 {
@@ -81,6 +100,23 @@ bool FailingConnection::changedElsewhere()
 void FailingConnection::reconnectAndFence()
 {
     counted([&] { return (m_connection->reconnectAndFence(), 0); }, false);
+}
+
+void openThroughFailingConnection(dataset::Table& table, const engine::Location& location,
+                                  FailingConnection*& connection)
+{
+    table.setOpener([location, &connection](const std::string&, const std::string& tableName,
+                                            const engine::OpenCheck& check) -> std::unique_ptr<engine::StoredTable> {
+        auto& driver = dynamic_cast<engine::sql::SqlDriver&>(testSession().driverFor(location));
+        engine::sql::SqlDriver::Connected opened = driver.connect(location, tableName);
+        auto failing = std::make_unique<FailingConnection>(std::move(opened.connection));
+        connection = failing.get();
+        auto stored =
+            std::make_unique<engine::sql::SqlTable>(std::move(failing), std::move(opened.dialect),
+                                                    std::move(opened.definition), opened.readOnly, opened.hasJournal);
+        check(*stored);
+        return stored;
+    });
 }
 
 }  // namespace testsupport

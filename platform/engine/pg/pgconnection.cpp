@@ -5,6 +5,7 @@
 
 #include <engine/engineerror.h>
 #include <engine/lockwait.h>
+#include <engine/sql/lostsavetext.h>
 
 #include <poll.h>
 
@@ -20,12 +21,6 @@ namespace {
 constexpr int kBinaryFormat = 1;
 // How long the server may take to end a lost session before its writes count as in doubt still.
 constexpr std::chrono::seconds kSessionEndWait{10};
-
-const char* const kNothingSavedText =
-    "Connection to the server was lost: nothing was saved. Save again once the server answers";
-const char* const kMaybeSavedText =
-    "Connection to the server was lost while saving: the change may have been saved. Save again once the server "
-    "answers, or cancel to see what the table holds";
 
 // This session, named by its process and its start (in microseconds), which no other shares.
 const char* const kSessionSql = "SELECT pg_backend_pid()::int8, (extract(epoch FROM backend_start) * 1000000)::int8"
@@ -427,9 +422,16 @@ void PgConnection::endSession(const Session& session)
     }
 }
 
-EngineError PgConnection::failedSave(const sql::ConnectionLost& failure, bool mayHaveTakenEffect) const
+LostSave PgConnection::failedSave(const sql::ConnectionLost& failure, sql::SaveDoubt doubt) const
 {
-    return retold(failure, kServerLost, mayHaveTakenEffect ? kMaybeSavedText : kNothingSavedText);
+    const auto told = [&](bool undo) {
+        std::string failed = "Connection to the server was lost";
+        if (doubt == sql::SaveDoubt::ThisSave) {
+            failed += undo ? " while undoing" : " while saving";
+        }
+        return retold(failure, kServerLost, sql::lostSaveText(failed, doubt, undo, "once the server answers"));
+    };
+    return LostSave(told(false), told(true));
 }
 
 std::string PgConnection::planOf(const std::string& sql)

@@ -60,7 +60,7 @@ public:
     // Connects again, then ends every session that was lost with a write sent on it and waits
     // until the server has ended it: its transaction has then committed or rolled back.
     void reconnectAndFence() override;
-    EngineError failedSave(const sql::ConnectionLost& failure, bool mayHaveTakenEffect) const override;
+    LostSave failedSave(const sql::ConnectionLost& failure, sql::SaveDoubt doubt) const override;
 
     // While a transaction is open a lost connection is not made again behind the caller's back.
     void begin() override;

@@ -47,6 +47,13 @@ public:
     explicit CommitInDoubt(const EngineError& failure) : ConnectionLost(failure) {}
 };
 
+// How much of a write that a connection failure stopped may stand in the table.
+enum class SaveDoubt {
+    None,         // nothing of it: it never reached the table, nor did an earlier try of it
+    ThisSave,     // it was being committed: it may have taken effect
+    EarlierSave,  // it never reached the table, but the writer's earlier try of it may have
+};
+
 // What reads sent after a write gave: the rows of each, or why they failed (the write stands).
 struct ReadsAfterWrite {
     std::vector<std::vector<SqlRow>> rows;
@@ -133,9 +140,10 @@ public:
     // cannot be done now.
     virtual void reconnectAndFence() = 0;
 
-    // A connection failure that stopped a write, told the clerk's way: as certainly not saved,
-    // or as perhaps saved; the failure's context lines kept.
-    virtual EngineError failedSave(const ConnectionLost& failure, bool mayHaveTakenEffect) const = 0;
+    // A connection failure that stopped a write, told the clerk's way (lostsavetext.h), as a
+    // save's and as an undo's failure: `doubt` says what may stand. The failure's context lines
+    // are kept.
+    virtual LostSave failedSave(const ConnectionLost& failure, SaveDoubt doubt) const = 0;
 
     const std::vector<std::string>& context() const { return m_context; }
     // The work the reads did, in the storage's own unit (SQLite's virtual machine steps, rows

@@ -15,9 +15,9 @@ std::optional<std::string> optionalText(const Value& value)
 
 std::vector<JournalEntry> journalLinesOf(const Save& save, const std::vector<ColumnDef>& columns)
 {
-    const char* kind = save.kind == Save::Kind::Insert   ? kJournalInsert
-                       : save.kind == Save::Kind::Update ? kJournalUpdate
-                                                         : kJournalDelete;
+    const char* kind = save.kind == Save::Kind::Update   ? kJournalUpdate
+                       : save.kind == Save::Kind::Remove ? kJournalDelete
+                                                         : kJournalInsert;
     return journalLines(kind, save.number, save.expected,
                         save.kind == Save::Kind::Remove ? ColumnValues{} : save.after(), columns);
 }

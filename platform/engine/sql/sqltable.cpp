@@ -196,18 +196,20 @@ std::int64_t SqlTable::insert(const ColumnValues& values)
 
 // Only a number this writer owns can be had ahead: a number that is only the next free one may
 // be another writer's by the time the row is stored. It is worth having only where the insert
-// takes the reads after it along. Asked for at a save, a number the server cannot give fails the
-// save before anything of it was sent.
+// takes the reads after it along, and only while no earlier save of the writer's is in doubt (the
+// next insert may be another try of it, which settles it first and becomes a change of the row it
+// stored). Asked for at a save, a number the server cannot give fails the save before anything of
+// it was sent.
 std::optional<std::int64_t> SqlTable::numberForNextInsert()
 {
-    if (!m_dialect->numbersAreOwned() || !readsTogether()) {
+    if (!m_dialect->numbersAreOwned() || !readsTogether() || m_unsettled || m_storedUntold) {
         return std::nullopt;
     }
     if (!m_numberAhead) {
         try {
             m_numberAhead = withLockWait([&] { return newNumber(); });
         } catch (const ConnectionLost& failure) {
-            throw m_connection->failedSave(failure, false);
+            throw m_connection->failedSave(failure, SaveDoubt::None);
         }
     }
     return m_numberAhead;
@@ -264,12 +266,14 @@ void SqlTable::saveThenRead(ReadsAfterSave& then, Work save)
 
 // Each save is one statement, committed as a transaction of its own. A save left unsettled by
 // an earlier failure is settled first: this save is then made on top of it, or not at all when
-// it took effect already.
+// it took effect already. Until a try of it succeeds, a failure says that the earlier try may
+// stand.
 void SqlTable::store(Save& save)
 {
     checkWritable();
     withLockWait([&] {
-        if (m_unsettled && !settleBefore(save)) {
+        if (!settleBefore(save)) {
+            m_storedUntold.reset();
             return;
         }
         try {
@@ -277,26 +281,42 @@ void SqlTable::store(Save& save)
         } catch (const CommitInDoubt& failure) {
             settleAfterLoss(save, failure);
         } catch (const ConnectionLost& failure) {
-            throw m_connection->failedSave(failure, false);
+            throw m_connection->failedSave(failure, m_storedUntold ? SaveDoubt::EarlierSave : SaveDoubt::None);
         }
+        m_storedUntold.reset();
     });
 }
 
-// Whether `save` is still to be written once the unsettled save is settled.
+// Whether `save` is still to be written once the writer's earlier saves that failed are settled:
+// made on top of the one that took effect when `save` is another try of it.
 bool SqlTable::settleBefore(Save& save)
 {
-    const UnsettledSave earlier = *m_unsettled;
-    try {
-        return !settle() || earlier.rebase(save);
-    } catch (const EngineError& failure) {
-        throw m_connection->failedSave(ConnectionLost(failure), true);
+    if (m_unsettled) {
+        const UnsettledSave earlier = *m_unsettled;
+        bool tookEffect = false;
+        try {
+            tookEffect = settle();
+        } catch (const EngineError& failure) {
+            throw m_connection->failedSave(ConnectionLost(failure), SaveDoubt::EarlierSave);
+        }
+        if (tookEffect) {
+            m_storedUntold = m_storedUntold ? m_storedUntold->followedBy(earlier) : earlier;
+        }
     }
+    if (m_storedUntold && !m_storedUntold->isRetriedBy(save)) {
+        m_storedUntold.reset();
+    }
+    return !m_storedUntold || m_storedUntold->rebase(save);
 }
 
 void SqlTable::writeRow(Save& save)
 {
     if (save.kind == Save::Kind::Insert) {
         insertRow(save);
+        return;
+    }
+    if (save.kind == Save::Kind::Restore) {
+        restoreRow(save);
         return;
     }
     std::vector<Value> arguments = argumentsOf(save.changes);
@@ -321,6 +341,16 @@ void SqlTable::insertRow(Save& save)
         }
     }
     throw EngineError(kKeyViolation, "Key violation", m_connection->context());
+}
+
+// A row stored again under its own number; a row under it fails the write as a key violation.
+void SqlTable::restoreRow(const Save& save)
+{
+    std::vector<int> columns = {m_statements.numberColumn()};
+    for (const ColumnValue& value : save.changes) {
+        columns.push_back(value.column);
+    }
+    writeJournalled(save, m_statements.insert(columns), argumentsOf(save.changes, {save.number}));
 }
 
 std::int64_t SqlTable::newNumber()
@@ -365,10 +395,10 @@ void SqlTable::settleAfterLoss(const Save& save, const CommitInDoubt& failure)
     try {
         tookEffect = settle();
     } catch (const EngineError&) {
-        throw m_connection->failedSave(failure, true);
+        throw m_connection->failedSave(failure, SaveDoubt::ThisSave);
     }
     if (!tookEffect) {
-        throw m_connection->failedSave(failure, false);
+        throw m_connection->failedSave(failure, m_storedUntold ? SaveDoubt::EarlierSave : SaveDoubt::None);
     }
 }
 
@@ -385,6 +415,7 @@ bool SqlTable::settle()
 
 void SqlTable::abandonFailedSave()
 {
+    m_storedUntold.reset();
     if (!m_unsettled) {
         return;
     }
@@ -465,10 +496,10 @@ void SqlTable::inTransaction(Work work)
             m_connection->commit();
         } catch (const CommitInDoubt& failure) {
             fenceQuietly();
-            throw m_connection->failedSave(failure, true);
+            throw m_connection->failedSave(failure, SaveDoubt::ThisSave);
         } catch (const ConnectionLost& failure) {
             m_connection->rollback();
-            throw m_connection->failedSave(failure, false);
+            throw m_connection->failedSave(failure, SaveDoubt::None);
         } catch (...) {
             m_connection->rollback();
             throw;
@@ -550,21 +581,8 @@ std::vector<std::string> SqlTable::dropSecondaryIndexes()
 
 void SqlTable::restoreRow(std::int64_t number, const ColumnValues& values)
 {
-    checkWritable();
-    Save save{Save::Kind::Insert, number, {}, withoutColumn(values, m_statements.numberColumn())};
-    std::vector<int> columns = {m_statements.numberColumn()};
-    for (const ColumnValue& value : save.changes) {
-        columns.push_back(value.column);
-    }
-    withLockWait([&] {
-        try {
-            writeJournalled(save, m_statements.insert(columns), argumentsOf(save.changes, {number}));
-        } catch (const CommitInDoubt& failure) {
-            settleAfterLoss(save, failure);
-        } catch (const ConnectionLost& failure) {
-            throw m_connection->failedSave(failure, false);
-        }
-    });
+    Save save{Save::Kind::Restore, number, {}, withoutColumn(values, m_statements.numberColumn())};
+    store(save);
 }
 
 void SqlTable::addJournalEntry(const JournalEntry& line)

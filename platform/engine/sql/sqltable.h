@@ -26,7 +26,8 @@ namespace engine::sql {
 // before anything is reported: the connection is made again, the old one fenced off, and the row
 // looked at. Only when that cannot be done now is the save reported as perhaps saved; it stays
 // unsettled, and the writer's next save settles it first and is made on top of it
-// (unsettledsave.h).
+// (unsettledsave.h). Until a try of it succeeds, a try that fails says that an earlier one may
+// stand.
 class SqlTable : public StoredTable {
 public:
     // `hasJournal`: the table has a journal (journal.h), which every write then adds its lines to.
@@ -84,6 +85,7 @@ private:
     bool settleBefore(Save& save);
     void writeRow(Save& save);
     void insertRow(Save& save);
+    void restoreRow(const Save& save);
     std::int64_t newNumber();
     std::int64_t writeJournalled(const Save& save, const Statement& statement, std::vector<Value> arguments);
     WriteResult writeThenRead(BoundStatement write, ReadsAfterSave& then);
@@ -112,6 +114,9 @@ private:
     SqlStatements m_statements;
     std::map<ReadShape, Statement> m_reads;
     std::optional<UnsettledSave> m_unsettled;
+    // A save of the writer's that took effect though its writer was told that it may not have:
+    // another try of it is made on top of it.
+    std::optional<UnsettledSave> m_storedUntold;
     std::uint64_t m_rowsRead = 0;
     ReadsAfterSave* m_readsAfterSave = nullptr;  // of the save under way, until they are made
     std::optional<std::int64_t> m_numberAhead;    // had for the next insert (numberForNextInsert)

@@ -24,6 +24,14 @@ bool sameValues(const ColumnValues& a, const ColumnValues& b)
            });
 }
 
+// Whether both saves store a row that was not there: another insert of a new row, or the same
+// deleted row stored again.
+bool bothStoreRow(const Save& first, const Save& next)
+{
+    return (first.kind == Save::Kind::Insert && next.kind == Save::Kind::Insert)
+           || (first.kind == Save::Kind::Restore && next.kind == Save::Kind::Restore && first.number == next.number);
+}
+
 }  // namespace
 
 bool UnsettledSave::tookEffect(const std::optional<std::vector<Value>>& row) const
@@ -31,6 +39,7 @@ bool UnsettledSave::tookEffect(const std::optional<std::vector<Value>>& row) con
     switch (m_save.kind) {
     case Save::Kind::Insert:
         return row.has_value() && (m_numberOwned || holds(*row, m_save.changes));
+    case Save::Kind::Restore:
     case Save::Kind::Update:
         return row.has_value() && holds(*row, m_save.after());
     case Save::Kind::Remove:
@@ -39,20 +48,38 @@ bool UnsettledSave::tookEffect(const std::optional<std::vector<Value>>& row) con
     return false;
 }
 
+bool UnsettledSave::isRetriedBy(const Save& next) const
+{
+    return bothStoreRow(m_save, next)
+           || (next.kind != Save::Kind::Insert && next.kind != Save::Kind::Restore && next.number == m_save.number
+               && sameValues(next.expected, m_save.expected));
+}
+
 bool UnsettledSave::rebase(Save& next) const
 {
-    if (m_save.kind == Save::Kind::Insert && next.kind == Save::Kind::Insert) {
+    if (bothStoreRow(m_save, next)) {
         next.kind = Save::Kind::Update;
         next.number = m_save.number;
         next.expected = m_save.after();
-    } else if (next.kind != Save::Kind::Insert && next.number == m_save.number
-               && sameValues(next.expected, m_save.expected)) {
+    } else if (isRetriedBy(next)) {
         if (m_save.kind == Save::Kind::Remove) {
             return false;
         }
         next.expected = m_save.after();
     }
     return next.kind != Save::Kind::Update || !sameValues(next.after(), next.expected);
+}
+
+UnsettledSave UnsettledSave::followedBy(const UnsettledSave& later) const
+{
+    Save both = m_save;
+    if (later.m_save.kind == Save::Kind::Remove) {
+        both.kind = Save::Kind::Remove;
+        both.changes.clear();
+    } else {
+        both.changes = withChanges(both.changes, later.m_save.changes);
+    }
+    return UnsettledSave(std::move(both), m_numberOwned);
 }
 
 }  // namespace engine::sql

@@ -8,13 +8,14 @@
 
 namespace engine::sql {
 
-// One save of a row: a new row, changes to a row as it was read, or its deletion.
+// One save of a row: a new row, a deleted row stored again under its number, changes to a row as
+// it was read, or its deletion.
 struct Save {
-    enum class Kind { Insert, Update, Remove };
+    enum class Kind { Insert, Restore, Update, Remove };
 
     Kind kind = Kind::Insert;
     std::int64_t number = 0;  // for an insert, given when it is stored
-    ColumnValues expected;    // the row as the writer read it (none for an insert)
+    ColumnValues expected;    // the row as the writer read it (none for an insert or a restore)
     ColumnValues changes;     // what the save writes (none for a delete)
 
     // The row's values once the save has taken effect.
@@ -38,11 +39,19 @@ public:
     // counts as saved, whoever wrote it; so does any row under a new row's own number.
     bool tookEffect(const std::optional<std::vector<Value>>& row) const;
 
+    // Whether `next`, a save of the writer's, is another try of this one: another insert of a new
+    // row, the same row stored again, or a change or deletion of the same row as it was read.
+    bool isRetriedBy(const Save& next) const;
+
     // `next`, the writer's next save, made on top of this one that took effect: another insert
     // of the new row becomes a change of the row it became; a change or a deletion of the same
     // row as it was read compares with the row as this save left it. Returns false when `next`
     // has nothing left to write: it writes nothing new, or deletes a row deleted already.
     bool rebase(Save& next) const;
+
+    // This save that took effect, and then `later`, made on top of it (rebase) and taking effect
+    // too, as one save: another try of either is made on top of the row as `later` left it.
+    UnsettledSave followedBy(const UnsettledSave& later) const;
 
 private:
     Save m_save;

@@ -1,5 +1,7 @@
 #include "sqliteconnection.h"
 
+#include <engine/sql/lostsavetext.h>
+
 #include <sqlite3.h>
 
 #include <string>
@@ -208,19 +210,23 @@ void SqliteConnection::reconnectAndFence()
     });
 }
 
-EngineError SqliteConnection::failedSave(const sql::ConnectionLost& failure, bool mayHaveTakenEffect) const
+// A full disk is told as such only where nothing stands: a commit under way may have reached the
+// disk before the space ran out.
+LostSave SqliteConnection::failedSave(const sql::ConnectionLost& failure, sql::SaveDoubt doubt) const
 {
-    if (mayHaveTakenEffect) {
-        return retold(failure, kWriteFailed,
-                      "The table file could not be written to the disk (input/output error): the change may have "
-                      "been saved. Save again once the disk works, or cancel to see what the table holds");
-    }
-    if (failure.code() == kDiskFull) {
-        return retold(failure, kDiskFull, "The disk is full: nothing was saved. Free some space, then save again");
-    }
-    return retold(failure, kWriteFailed,
-                  "The table file could not be written (input/output error): nothing was saved. Save again once "
-                  "the disk works");
+    const bool full = failure.code() == kDiskFull && doubt == sql::SaveDoubt::None;
+    const auto told = [&](bool undo) {
+        if (full) {
+            return retold(failure, kDiskFull,
+                          undo ? "The disk is full: nothing was undone. Free some space, then undo again"
+                               : "The disk is full: nothing was saved. Free some space, then save again");
+        }
+        const char* failed = doubt == sql::SaveDoubt::ThisSave
+                                 ? "The table file could not be written to the disk (input/output error)"
+                                 : "The table file could not be written (input/output error)";
+        return retold(failure, kWriteFailed, sql::lostSaveText(failed, doubt, undo, "once the disk works"));
+    };
+    return LostSave(told(false), told(true));
 }
 
 }  // namespace engine

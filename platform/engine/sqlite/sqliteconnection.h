@@ -52,7 +52,7 @@ public:
     // other connections see, can never be recovered after a crash. What the table holds is then
     // durable, and is all it will ever hold of what went before.
     void reconnectAndFence() override;
-    EngineError failedSave(const sql::ConnectionLost& failure, bool mayHaveTakenEffect) const override;
+    LostSave failedSave(const sql::ConnectionLost& failure, sql::SaveDoubt doubt) const override;
 
     sqlite3* handle() const { return m_db.get(); }
 
