@@ -115,6 +115,51 @@ TEST_F(DiskFaults, everySaveFailsCleanlyOrSucceedsWhollyAtEveryFault)
                 failed);
 }
 
+// The disk stops syncing as a save is committed and stays so while the clerk saves again: that
+// try says that the earlier one may have saved the change, never that nothing was saved for a
+// record that is stored; once the disk works, saving again stores the record once.
+TEST_F(DiskFaults, aTryWhileTheDiskStaysBrokenLeavesTheEarlierOneInDoubt)
+{
+    int inDoubt = 0;
+    for (const RecordSave& save : testsupport::recordSaves()) {
+        SCOPED_TRACE(save.name);
+        testsupport::GoodsFixture clean;
+        clean.createTable(testsupport::fourGoods());
+        const std::string before = storedWithQuantities(clean);
+        GoodsTable counting;
+        counting.table().open();
+        save.prepare(counting);
+        m_vfs->reset();
+        save.save(counting);
+        const int syncs = m_vfs->count(Operation::Sync);
+        const std::string saved = storedWithQuantities(clean);
+        for (int nth = 1; nth <= syncs; ++nth) {
+            SCOPED_TRACE("every sync from the " + std::to_string(nth) + "th");
+            testsupport::GoodsFixture fixture;
+            fixture.createTable(testsupport::fourGoods());
+            GoodsTable goods;
+            goods.table().open();
+            save.prepare(goods);
+            m_vfs->failAt(Operation::Sync, nth, SQLITE_IOERR_FSYNC, FaultyVfs::Persistence::Lasting);
+            const std::string first = failureOf([&] { save.save(goods); });
+            const std::string again = failureOf([&] { save.save(goods); });
+            m_vfs->reset();
+            const std::string now = storedWithQuantities(fixture);
+            if (first.find(kMaybeSaved) != std::string::npos) {
+                EXPECT_NE(again.find("the earlier attempt may have saved the change"), std::string::npos) << again;
+                ++inDoubt;
+            }
+            EXPECT_TRUE(again.find(kNothingSaved) == std::string::npos || now == before) << again << "\n" << now;
+            EXPECT_EQ(failureOf([&] { save.save(goods); }), "") << "saved once the disk works";
+            EXPECT_EQ(storedWithQuantities(fixture), saved);
+            EXPECT_EQ(testsupport::replayedJournal(fixture), saved) << "the journal tells what is stored";
+            EXPECT_NO_THROW(testsupport::testSession().check(fixture.location(), stock::kTableName));
+        }
+    }
+    EXPECT_GT(inDoubt, 0) << "some sync left a save in doubt";
+    std::printf("%d saves left in doubt by a disk that stayed broken\n", inDoubt);
+}
+
 // Starts a child that opens the table and waits to be killed, as another clerk's program
 // would: it keeps the write-ahead log open, so that only a recovery after a crash reads it.
 pid_t otherProgramOn(const testsupport::GoodsFixture&)
