@@ -202,13 +202,16 @@ TEST_F(SaveFaultsOnSql, cancelWhileTheConnectionIsAwayShowsWhatTheTableHolds)
 }
 
 // The faults a second try meets after the first one's reply was lost: the connection still away,
-// then each of its calls failing in turn, before it reaches the table or with its reply lost.
+// then each of its calls failing in turn, before it reaches the table or with its reply lost, the
+// connection coming back at once or only later.
 std::vector<Fault> secondTryFaults(int calls)
 {
     std::vector<Fault> faults = {{1, Loss::Before, true}};
     for (int call = 1; call <= calls; ++call) {
-        faults.push_back({call, Loss::Before, false});
-        faults.push_back({call, Loss::After, false});
+        for (const bool lasting : {false, true}) {
+            faults.push_back({call, Loss::Before, lasting});
+            faults.push_back({call, Loss::After, lasting});
+        }
     }
     return faults;
 }
