@@ -55,6 +55,27 @@ protected:
         m_vfs = &FaultyVfs::install();
     }
 
+    // A clean run of the save: the goods before and after it, and how many of `operation` it made.
+    struct CleanRun {
+        std::string before;
+        std::string saved;
+        int operations = 0;
+    };
+    CleanRun cleanRun(const RecordSave& save, Operation operation)
+    {
+        testsupport::GoodsFixture clean;
+        clean.createTable(testsupport::fourGoods());
+        CleanRun run{storedWithQuantities(clean), {}, 0};
+        GoodsTable counting;
+        counting.table().open();
+        save.prepare(counting);
+        m_vfs->reset();
+        save.save(counting);
+        run.operations = m_vfs->count(operation);
+        run.saved = storedWithQuantities(clean);
+        return run;
+    }
+
     FaultyVfs* m_vfs = nullptr;
 };
 
@@ -65,16 +86,7 @@ TEST_F(DiskFaults, everySaveFailsCleanlyOrSucceedsWhollyAtEveryFault)
     for (const RecordSave& save : testsupport::recordSaves()) {
         for (const Fault& fault : kFaults) {
             SCOPED_TRACE(std::string(save.name) + ", " + fault.name);
-            testsupport::GoodsFixture clean;
-            clean.createTable(testsupport::fourGoods());
-            const std::string before = storedWithQuantities(clean);
-            GoodsTable counting;
-            counting.table().open();
-            save.prepare(counting);
-            m_vfs->reset();
-            save.save(counting);
-            const int operations = m_vfs->count(fault.operation);
-            const std::string saved = storedWithQuantities(clean);
+            const auto [before, saved, operations] = cleanRun(save, fault.operation);
 
             for (int nth = 1; nth <= operations; ++nth) {
                 SCOPED_TRACE("failing " + std::to_string(nth) + " of " + std::to_string(operations));
@@ -123,16 +135,7 @@ TEST_F(DiskFaults, aTryWhileTheDiskStaysBrokenLeavesTheEarlierOneInDoubt)
     int inDoubt = 0;
     for (const RecordSave& save : testsupport::recordSaves()) {
         SCOPED_TRACE(save.name);
-        testsupport::GoodsFixture clean;
-        clean.createTable(testsupport::fourGoods());
-        const std::string before = storedWithQuantities(clean);
-        GoodsTable counting;
-        counting.table().open();
-        save.prepare(counting);
-        m_vfs->reset();
-        save.save(counting);
-        const int syncs = m_vfs->count(Operation::Sync);
-        const std::string saved = storedWithQuantities(clean);
+        const auto [before, saved, syncs] = cleanRun(save, Operation::Sync);
         for (int nth = 1; nth <= syncs; ++nth) {
             SCOPED_TRACE("every sync from the " + std::to_string(nth) + "th");
             testsupport::GoodsFixture fixture;
