@@ -31,11 +31,13 @@ bool Table::canUndo() const
 
 void Table::undoLastSave()
 {
-    checkBrowseMode();
+    checkActive();
     checkModifiable();
     if (m_ownSaves.empty()) {
         raise(QStringLiteral("There is no change of this window's to undo"));
     }
+    // The pending-edit rule would post the edit, which then would be the save taken back.
+    cancel();
     const InvariantGuard guard(*this);
     const OwnSave save = m_ownSaves.back();
     undo(save);

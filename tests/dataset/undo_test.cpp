@@ -1,6 +1,7 @@
 // Undo of a window's own saves: a change put back, a new record deleted, a deleted one stored
 // again under its number; refused, nothing written, when another program changed the record
-// since; several undos go back one save at a time, and the journal tells of each.
+// since; a pending edit dropped first; several undos go back one save at a time, and the journal
+// tells of each.
 #include "recordsaves.h"
 #include "testsupport.h"
 
@@ -71,6 +72,52 @@ TEST(Undo, refusedWhenAnotherProgramChangedTheRecordSince)
             << message;
         EXPECT_EQ(storedWithQuantities(fixture), after) << "nothing written";
         EXPECT_TRUE(goods.table().canUndo());
+    }
+}
+
+// Undo in the middle of an edit or an insertion drops it, as cancel does, and then takes back
+// the last save: what was typed never reaches the table, nor its journal.
+TEST(Undo, aPendingEditIsDroppedNotSaved)
+{
+    const struct {
+        const char* name;
+        void (*pending)(GoodsTable&);
+    } kPending[] = {
+        {"edit of the saved record",
+         [](GoodsTable& g) {
+             g.table().edit();
+             g.fields().cena->setValue(444.0);
+         }},
+        {"edit of another record",
+         [](GoodsTable& g) {
+             g.table().next();
+             g.table().edit();
+             g.fields().cena->setValue(444.0);
+         }},
+        {"insertion",
+         [](GoodsTable& g) {
+             g.table().insert();
+             g.fields().name->setValue(QStringLiteral("Скобы"));
+         }},
+    };
+    for (const auto& pending : kPending) {
+        SCOPED_TRACE(pending.name);
+        testsupport::GoodsFixture fixture;
+        fixture.createTable(testsupport::fourGoods());
+        GoodsTable goods(3);
+        goods.table().open();
+        const std::string before = storedWithQuantities(fixture);
+        goods.table().findNearest({3});
+        goods.table().edit();
+        goods.fields().cena->setValue(333.0);
+        goods.table().post();
+        pending.pending(goods);
+        EXPECT_EQ(failureOf([&] { goods.table().undoLastSave(); }), "");
+        EXPECT_EQ(goods.table().state(), dataset::State::Browse);
+        EXPECT_EQ(goods.current(), "3:Винты");
+        EXPECT_EQ(storedWithQuantities(fixture), before);
+        EXPECT_EQ(journalKinds(goods), (std::vector<std::string>{"3 update Cena", "3 update Cena"}));
+        EXPECT_FALSE(goods.table().canUndo());
     }
 }
 

@@ -137,6 +137,27 @@ private slots:
         QCOMPARE(stored(), saved);
     }
 
+    // Article 3's price saved as 333, then 444 typed into the price box and not posted: the undo
+    // drops the typed text, as Cancel would, and takes back the 333.
+    void undoInTheMiddleOfAnEditDropsTheEdit()
+    {
+        table().findNearest({3});
+        table().edit();
+        table().field(3)->setValue(333.0);
+        table().post();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        ui().DBEdit3->setFocus();
+        ui().DBEdit3->selectAll();
+        QTest::keyClicks(ui().DBEdit3, QStringLiteral("444"));
+        QCOMPARE(errorOf([&] { ui().N6->trigger(); }), QString());
+        QCOMPARE(table().state(), dataset::State::Browse);
+        QCOMPARE(table().field(3)->value().toDouble(), 7.5);
+        QCOMPARE(ui().DBEdit3->text(), table().field(3)->editText());
+        ui().N7->trigger();
+        QCOMPARE(historyShown(), (QStringList{QStringLiteral("Цена, руб: 333,00 ₽ → 7,50 ₽"),
+                                              QStringLiteral("Цена, руб: 7,50 ₽ → 333,00 ₽")}));
+    }
+
     void historyFollowsTheCurrentRecord()
     {
         table().edit();
