@@ -201,11 +201,11 @@ public:
     // dropped first, as cancel drops it (what was typed never reaches the table). Then a change
     // is put back, a new record deleted, a deleted one stored again under its number, each
     // provided the record is still as the save left it (else "<name>: Cannot undo the last
-    // change: the record was changed by another program since", nothing written). The record
-    // undone is current; dataSetChanged. The undo is a save of its own: the journal tells of it.
-    // With no save to undo: "<name>: There is no change of this window's to undo", an edit kept.
-    // A failure of the storage is told as an undo's (engine::LostSave); undoing again then takes
-    // the save back once.
+    // change: the record was changed by another program since", or "... was deleted by another
+    // program since", nothing written). The record undone is current; dataSetChanged. The undo
+    // is a save of its own: the journal tells of it. With no save to undo: "<name>: There is no
+    // change of this window's to undo", an edit kept. A failure of the storage is told as an
+    // undo's (engine::LostSave); undoing again then takes the save back once.
     bool canUndo() const;
     void undoLastSave();
 

@@ -73,7 +73,10 @@ void Table::undo(const OwnSave& save)
         throw lost.asUndo();
     } catch (const engine::EngineError& error) {
         const int code = error.code();
-        if (code != engine::kRecordChanged && code != engine::kRecordNotFound && code != engine::kKeyViolation) {
+        if (code == engine::kRecordNotFound) {
+            raise(QStringLiteral("Cannot undo the last change: the record was deleted by another program since"));
+        }
+        if (code != engine::kRecordChanged && code != engine::kKeyViolation) {
             throw;
         }
         raise(QStringLiteral("Cannot undo the last change: the record was changed by another program since"));

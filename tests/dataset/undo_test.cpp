@@ -1,7 +1,7 @@
 // Undo of a window's own saves: a change put back, a new record deleted, a deleted one stored
-// again under its number; refused, nothing written, when another program changed the record
-// since; a pending edit dropped first; several undos go back one save at a time, and the journal
-// tells of each.
+// again under its number; refused, nothing written, when another program changed or deleted the
+// record since; a pending edit dropped first; several undos go back one save at a time, and the
+// journal tells of each.
 #include "recordsaves.h"
 #include "testsupport.h"
 
@@ -50,28 +50,39 @@ TEST(Undo, eachKindOfSaveIsTakenBackAndJournalled)
     }
 }
 
-TEST(Undo, refusedWhenAnotherProgramChangedTheRecordSince)
+// Another program changed or deleted the record: the refusal says which.
+TEST(Undo, refusedWhenAnotherProgramChangedOrDeletedTheRecordSince)
 {
-    for (const RecordSave& save : testsupport::recordSaves()) {
-        if (save.name == std::string("delete")) {
-            continue;  // nobody else can store a row under a deleted number
+    using Elsewhere = void (*)(const testsupport::GoodsFixture&, std::int64_t);
+    const struct {
+        const char* name;
+        Elsewhere act;
+        const char* refusal;
+    } kCases[] = {
+        {"changed", [](const testsupport::GoodsFixture& f, std::int64_t n) { f.changeElsewhere(n, "Kol", 55.0); },
+         "Table1: Cannot undo the last change: the record was changed by another program since"},
+        {"deleted", [](const testsupport::GoodsFixture& f, std::int64_t n) { f.deleteElsewhere(n); },
+         "Table1: Cannot undo the last change: the record was deleted by another program since"},
+    };
+    for (const auto& elsewhere : kCases) {
+        for (const RecordSave& save : testsupport::recordSaves()) {
+            if (save.name == std::string("delete")) {
+                continue;  // nobody else can store a row under a deleted number
+            }
+            SCOPED_TRACE(save.name + std::string(", then ") + elsewhere.name + " elsewhere");
+            testsupport::GoodsFixture fixture;
+            fixture.createTable(testsupport::fourGoods());
+            GoodsTable goods(3);
+            goods.table().open();
+            save.prepare(goods);
+            save.save(goods);
+            elsewhere.act(fixture, goods.fields().number->value().toLongLong());
+            const std::string after = storedWithQuantities(fixture);
+            const std::string message = failureOf([&] { goods.table().undoLastSave(); });
+            EXPECT_EQ(message.substr(0, message.find('\n')), elsewhere.refusal);
+            EXPECT_EQ(storedWithQuantities(fixture), after) << "nothing written";
+            EXPECT_TRUE(goods.table().canUndo());
         }
-        SCOPED_TRACE(save.name);
-        testsupport::GoodsFixture fixture;
-        fixture.createTable(testsupport::fourGoods());
-        GoodsTable goods(3);
-        goods.table().open();
-        save.prepare(goods);
-        save.save(goods);
-        const std::int64_t number = goods.fields().number->value().toLongLong();
-        fixture.changeElsewhere(number, "Kol", 55.0);
-        const std::string after = storedWithQuantities(fixture);
-        const std::string message = failureOf([&] { goods.table().undoLastSave(); });
-        EXPECT_NE(message.find("Cannot undo the last change: the record was changed by another program since"),
-                  std::string::npos)
-            << message;
-        EXPECT_EQ(storedWithQuantities(fixture), after) << "nothing written";
-        EXPECT_TRUE(goods.table().canUndo());
     }
 }
 
