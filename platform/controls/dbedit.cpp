@@ -138,6 +138,17 @@ void DBEdit::onTextEdited()
     }
 }
 
+// A read-only line edit lets its editing keys go on to the window's shortcuts, where Ctrl+Z would
+// take back the window's last save from within the box.
+bool DBEdit::event(QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride && isReadOnly() && changesText(static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QLineEdit::event(event);
+}
+
 void DBEdit::keyPressEvent(QKeyEvent* event)
 {
     reportingErrors([&] { keyPressed(event); });

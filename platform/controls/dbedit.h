@@ -15,7 +15,9 @@ namespace controls {
 // An edit box showing one field of a data source's current record.
 //
 // Typing starts editing the record; the typed text goes into the field only when the box loses
-// the focus or the table saves or leaves the record, and only if it was changed.
+// the focus or the table saves or leaves the record, and only if it was changed. The keys that
+// change text are the box's own also while it is read-only (a calculated field, a table that
+// cannot be written): they are refused with a beep, never left to the window's shortcuts.
 class DBEdit : public QLineEdit, public DataAware, private dataset::DataLink {
     Q_OBJECT
     Q_PROPERTY(QString dataSource READ dataSourceName WRITE setDataSourceName)
@@ -33,6 +35,7 @@ public:
     dataset::Field* field() const { return m_field; }
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;

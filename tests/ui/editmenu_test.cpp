@@ -11,6 +11,7 @@
 #include <recordsaves.h>
 #include <testsupport.h>
 
+#include <controls/celleditor.h>
 #include <controls/dbgrid.h>
 #include <dataset/regionalsettings.h>
 #include <engine/session.h>
@@ -135,6 +136,38 @@ private slots:
         QTest::keyClick(quantity, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(quantity->text(), shown);
         QCOMPARE(stored(), saved);
+    }
+
+    // Ctrl+Z is the box's own in every edit box, the read-only total and the grid's cell editor
+    // among them: the window's last save stays.
+    void ctrlZInAnEditBoxLeavesTheLastSave_data()
+    {
+        QTest::addColumn<QString>("box");
+        for (const char* box : {"DBEdit1", "DBEdit2", "DBEdit3", "DBEdit4", "Edit1", "cell editor"}) {
+            QTest::newRow(box) << QString::fromLatin1(box);
+        }
+    }
+
+    void ctrlZInAnEditBoxLeavesTheLastSave()
+    {
+        QFETCH(QString, box);
+        table().edit();
+        table().field(2)->setValue(42.0);
+        table().post();
+        const std::string saved = stored();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        QWidget* focused = m_form->findChild<QWidget*>(box);
+        if (box == QStringLiteral("cell editor")) {
+            ui().DBGrid1->setFocus();
+            QTest::keyClick(ui().DBGrid1, Qt::Key_Tab);  // to the name: the article is not typed into
+            QTest::keyClick(ui().DBGrid1, Qt::Key_F2);
+            focused = ui().DBGrid1->editor();
+        }
+        focused->setFocus();
+        QVERIFY(focused->hasFocus());
+        QTest::keyClick(focused, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(stored(), saved);
+        QVERIFY(ui().N6->isEnabled());
     }
 
     // Article 3's price saved as 333, then 444 typed into the price box and not posted: the undo
