@@ -5,8 +5,11 @@
 #include <engine/aliases.h>
 #include <engine/engineerror.h>
 #include <engine/session.h>
+#include <engine/userdirectories.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
 
 namespace stock {
 
@@ -25,6 +28,41 @@ constexpr DemoProduct kDemoGoods[] = {
     {"Клей ПВА", 25.0, 240.0},  {"Проволока", 310.0, 115.0}, {"Ёрш", 3.5, 450.0},        {"Щебень", 12000.0, 0.95},
     {"Электроды", 65.0, 390.0}, {"Скобы", 18.2, 175.0},      {"Дюбели", 22.4, 198.0},    {"Рубероид", 14.0, 530.0},
 };
+
+// Where a user's first start is remembered: in the user's configuration folder, not beside the
+// table, whose folder going missing (deleted, or a mount point not mounted) is what the note
+// must outlive. It names the goods' folder, for a reader of the file.
+std::filesystem::path firstStartMarker()
+{
+    return std::filesystem::path(engine::userConfigDirectory()) / "sklad" / "first-start-done";
+}
+
+std::error_code rememberFirstStart(const std::filesystem::path& marker, const std::filesystem::path& directory)
+{
+    std::error_code error;
+    std::filesystem::create_directories(marker.parent_path(), error);
+    if (error) {
+        return error;
+    }
+    std::ofstream file(marker, std::ios::trunc);
+    file << directory.string() << '\n';
+    file.close();
+    if (!file) {
+        return {errno != 0 ? errno : EIO, std::generic_category()};
+    }
+    return {};
+}
+
+void createDemoTableIn(engine::Session& session, const engine::Location& location)
+{
+    std::error_code error;
+    std::filesystem::create_directories(location.address, error);
+    if (error) {
+        throw engine::EngineError(engine::kAccessDenied, "Cannot make the folder for the demo goods",
+                                  {"Detail: " + error.message(), "Directory: " + location.address});
+    }
+    createDemoTable(session, location, kTableName);
+}
 
 }  // namespace
 
@@ -52,16 +90,23 @@ void provideDemoGoodsOnFirstStart(engine::Session& session)
     }
     const engine::Location location = session.locationOf(aliases.addressOf(kDatabaseName));
     const std::filesystem::path directory(location.address);
+    const std::filesystem::path marker = firstStartMarker();
     std::error_code error;
-    if (location.driver != engine::Location::kSqlite || std::filesystem::exists(directory / kTableName, error)) {
+    if (location.driver != engine::Location::kSqlite || std::filesystem::exists(marker, error)) {
         return;
     }
-    std::filesystem::create_directories(directory, error);
-    if (error) {
-        throw engine::EngineError(engine::kAccessDenied, "Cannot make the folder for the demo goods",
-                                  {"Detail: " + error.message(), "Directory: " + directory.string()});
+    if (std::filesystem::exists(directory / kTableName, error)) {
+        // A table there already (made before first starts were remembered, or put there): the
+        // first start is past. Nothing needs the note to start, so a home that cannot be written
+        // (a table shown read-only) starts without it.
+        rememberFirstStart(marker, directory);
+        return;
     }
-    createDemoTable(session, location, kTableName);
+    createDemoTableIn(session, location);
+    if (const std::error_code failed = rememberFirstStart(marker, directory)) {
+        throw engine::EngineError(engine::kWriteFailed, "Cannot note that the demo goods were made",
+                                  {"Detail: " + failed.message(), "File: " + marker.string()});
+    }
 }
 
 }  // namespace stock

@@ -22,7 +22,10 @@ void createDemoTable(engine::Session& session, const engine::Location& location,
 // A new user's first start: when the alias of the goods is not the user's own but a system-wide
 // default naming a directory, and no goods table is there, the directory is made and the demo
 // goods are created in it. A table that is there is never touched, and an alias the user defined
-// leads to no table but one already there. Throws EngineError.
+// leads to no table but one already there. The first start is remembered in the user's
+// configuration folder ($XDG_CONFIG_HOME/sklad/first-start-done) once the demo goods are made or
+// a table is found there; afterwards nothing is made, so that a table or a folder gone missing
+// fails the start as it does under an alias of the user's own. Throws EngineError.
 void provideDemoGoodsOnFirstStart(engine::Session& session);
 
 }  // namespace stock

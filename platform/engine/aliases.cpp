@@ -1,6 +1,7 @@
 #include "aliases.h"
 
 #include "engineerror.h"
+#include "userdirectories.h"
 
 #include <algorithm>
 #include <cctype>
@@ -19,18 +20,6 @@ const char* const kSection = "[Aliases]";
 const char* const kFileName = "/sklad-engine/aliases.ini";
 const std::string kDataHome = "$XDG_DATA_HOME";
 
-// A directory of the user's: the environment variable's value, else the folder under $HOME.
-std::string userDirectory(const char* variable, const char* underHome)
-{
-    if (const char* value = std::getenv(variable); value != nullptr && *value != '\0') {
-        return value;
-    }
-    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-        return std::string(home) + "/" + underHome;
-    }
-    return underHome;
-}
-
 // A system-wide location with "$XDG_DATA_HOME" standing for the user's data directory.
 std::string withUserDataHome(const std::string& location)
 {
@@ -38,7 +27,7 @@ std::string withUserDataHome(const std::string& location)
         || (location.size() > kDataHome.size() && location[kDataHome.size()] != '/')) {
         return location;
     }
-    return userDirectory("XDG_DATA_HOME", ".local/share") + location.substr(kDataHome.size());
+    return userDataDirectory() + location.substr(kDataHome.size());
 }
 
 std::string trimmed(const std::string& text)
@@ -166,7 +155,7 @@ AliasRegistry::AliasRegistry(std::string filePath, std::vector<std::string> syst
 
 std::string AliasRegistry::defaultFilePath()
 {
-    return userDirectory("XDG_CONFIG_HOME", ".config") + kFileName;
+    return userConfigDirectory() + kFileName;
 }
 
 std::vector<std::string> AliasRegistry::systemFilePaths()

@@ -69,6 +69,35 @@ TEST_F(FirstStartTest, theDemoGoodsAreMadeInTheUsersDataFolderOnce)
     EXPECT_EQ(storedGoods(), stock::demoGoodsRows().size() - 1) << "an existing table is never touched";
 }
 
+// Once a first start is past, a lost table is never replaced: the start goes on to fail on it
+// as on any missing table. A table found where the alias leads (made before the first start was
+// remembered) makes it past as well.
+TEST_F(FirstStartTest, aLostTableIsNotReplacedByDemoGoodsLater)
+{
+    for (const bool madeByFirstStart : {true, false}) {
+        for (const bool folderGone : {false, true}) {
+            SCOPED_TRACE(std::string(madeByFirstStart ? "demo goods made, " : "table there already, ")
+                         + (folderGone ? "folder not there (a mount point not mounted)" : "table deleted"));
+            fs::remove_all(at("config"));
+            fs::remove_all(at("data"));
+            if (!madeByFirstStart) {
+                fs::create_directories(at("data/sklad"));
+                testsupport::createGoodsTable({engine::Location::kSqlite, at("data/sklad")}, {});
+            }
+            firstStart();
+            ASSERT_TRUE(fs::exists(table()));
+            if (folderGone) {
+                fs::remove_all(at("data/sklad"));
+            } else {
+                fs::remove(table());
+            }
+            firstStart();
+            EXPECT_FALSE(fs::exists(table()));
+            EXPECT_NE(fs::exists(at("data/sklad")), folderGone) << "no folder made";
+        }
+    }
+}
+
 TEST_F(FirstStartTest, aFileThatIsNoTableIsLeftAlone)
 {
     fs::create_directories(at("data/sklad"));

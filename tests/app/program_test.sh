@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the built program under a real X server (Xvfb) as a user would:
 # a new user's first start with the system-wide alias file that the package installs (the fourth
-# argument) makes the demo goods and shows them;
+# argument) makes the demo goods and shows them, and a later start that finds them lost fails;
 # a normal start with no locale set maps the main window and "Выход" ends it with exit code 0;
 # a start without its table shows "Application Error", never the main window, and ends with 1;
 # the goods on the test server (whose state folder is the third argument) show the same way, and
@@ -60,13 +60,23 @@ expect_start_failure() {
 # A new user: nothing in the home folder, the package's alias file in the system's configuration.
 mkdir -p "$work/system/sklad-engine"
 cp "$system_aliases" "$work/system/sklad-engine/aliases.ini"
-XDG_CONFIG_HOME="$work/new-user/config" XDG_DATA_HOME="$work/new-user/data" XDG_CONFIG_DIRS="$work/system" "$sklad" &
+export XDG_CONFIG_HOME="$work/new-user/config" XDG_DATA_HOME="$work/new-user/data" XDG_CONFIG_DIRS="$work/system"
+"$sklad" &
 pid=$!
 window="$(wait_for_window "Программа складского учета")" || window=""
 check "first start shows the main window" "$([ -n "$window" ] && echo yes || echo no)" yes
 check "first start made the demo goods" "$([ -f "$work/new-user/data/sklad/Sklad.DB" ] && echo yes || echo no)" yes
 kill "$pid" 2>/dev/null
 wait "$pid"
+
+# Later starts of the same user: a lost table is not replaced by demo goods.
+rm -f "$work/new-user/data/sklad/Sklad.DB"*
+expect_start_failure "later start, table deleted"
+check "no demo goods made again" "$([ -e "$work/new-user/data/sklad/Sklad.DB" ] && echo yes || echo no)" no
+rm -rf "$work/new-user/data/sklad"
+expect_start_failure "later start, its folder not there"
+check "no folder made" "$([ -e "$work/new-user/data/sklad" ] && echo yes || echo no)" no
+unset XDG_DATA_HOME
 
 export XDG_CONFIG_HOME="$work/config" XDG_CONFIG_DIRS="$work/no-system-config"
 expect_start_failure "alias undefined"
