@@ -126,6 +126,7 @@ struct FaultCase {
         goods->table().findNearest({3});
         operation.prepare(*goods);
         fixture.changeElsewhere(6, "Kol", 6.0);
+        storage->awaitChangeElsewhere();
     }
 };
 

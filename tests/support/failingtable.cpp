@@ -2,6 +2,10 @@
 
 #include <engine/engineerror.h>
 
+#include <chrono>
+#include <thread>
+#include <utility>
+
 namespace testsupport {
 
 void FailingTable::failAtCall(int call)
@@ -79,7 +83,18 @@ std::int64_t FailingTable::pruneJournal(const std::string& time)
 bool FailingTable::changedElsewhere()
 {
     count();
-    return m_table->changedElsewhere();
+    return std::exchange(m_heardChange, false) || m_table->changedElsewhere();
+}
+
+void FailingTable::awaitChangeElsewhere()
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!m_heardChange && std::chrono::steady_clock::now() < giveUp) {
+        m_heardChange = m_table->changedElsewhere();
+        if (!m_heardChange) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
 }
 
 }  // namespace testsupport

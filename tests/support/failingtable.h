@@ -20,6 +20,10 @@ public:
     // The same, and every call after that one fails too, as while the server is away.
     void failFromCall(int call);
     int calls() const { return m_calls; }
+    // Waits until the table has heard of a change another program committed (a server tells of
+    // it a moment after the commit) and keeps that for the next look, uncounted, so that every
+    // run of an operation makes the same calls however soon the server's notice comes.
+    void awaitChangeElsewhere();
 
     const std::vector<engine::ColumnDef>& columns() const override { return m_table->columns(); }
     const std::vector<engine::IndexDef>& indexes() const override { return m_table->indexes(); }
@@ -47,6 +51,7 @@ private:
     int m_calls = 0;
     int m_failingCall = 0;
     bool m_failingOn = false;
+    bool m_heardChange = false;
 };
 
 }  // namespace testsupport
