@@ -7,8 +7,10 @@
 
 #include <controls/databinding.h>
 #include <controls/dbgrid.h>
+#include <controls/designfont.h>
 #include <controls/errorreporting.h>
 #include <controls/feedback.h>
+#include <controls/menukeys.h>
 #include <controls/messagedialog.h>
 #include <dataset/errors.h>
 #include <dataset/numberformat.h>
@@ -44,6 +46,8 @@ TForm1::TForm1(QWidget* parent)
     // unless something refers to them.
     Q_INIT_RESOURCE(icons);
     ui->setupUi(this);
+    controls::fitDesignedFont(this);
+    controls::enableMenuKeys(ui->MainMenu1);
     // The definition keeps the window's place on the screen beside its size.
     move(property("left").toInt(), property("top").toInt());
     Table1.setOnCalcFields([this](dataset::Table& DataSet) { Table1CalcFields(DataSet); });

@@ -82,13 +82,36 @@ void DBEdit::showField()
     m_modified = false;
     setReadOnly(!canType());
     if (m_field == nullptr) {
+        markDeletedElsewhere(false);
         clear();
         return;
     }
+    const dataset::Table* table = m_field->table();
+    markDeletedElsewhere(table->windowCount() > 0 && table->isDeletedElsewhere(table->activeRow()));
     const bool editing = hasFocus() && canType();
     setText(editing ? m_field->editText() : m_field->displayText());
     const bool number = m_field->type() != dataset::FieldType::String;
     setAlignment(number && !hasFocus() ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+// A record another program deleted while it was current shows as the grid shows it: its text
+// struck through and greyed, and the box's tool tip says why, until the clerk moves off it.
+void DBEdit::markDeletedElsewhere(bool deleted)
+{
+    if (deleted == m_markedDeleted) {
+        return;
+    }
+    m_markedDeleted = deleted;
+    QFont font;
+    QPalette palette;
+    if (deleted) {
+        font.setStrikeOut(true);
+        palette.setColor(QPalette::Text, palette.color(QPalette::Disabled, QPalette::Text));
+    }
+    // Only what is set here overrides what the box inherits from the window.
+    setFont(font);
+    setPalette(palette);
+    setToolTip(deleted ? QStringLiteral("Запись удалена другой программой") : QString());
 }
 
 // A calculated field may change with any stored field of the record.

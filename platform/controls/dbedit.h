@@ -52,6 +52,7 @@ private:
     void keyPressed(QKeyEvent* event);
     void bindField();
     void showField();
+    void markDeletedElsewhere(bool deleted);
     bool canType() const;
     void beginEdit();
     void onTextEdited();
@@ -62,6 +63,7 @@ private:
     QString m_dataField;
     dataset::Field* m_field = nullptr;
     bool m_modified = false;
+    bool m_markedDeleted = false;
     SourceBinding m_binding{this};
 };
 

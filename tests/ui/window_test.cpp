@@ -1,0 +1,192 @@
+// The window as a new clerk meets it: every caption readable in its place, the menus reachable
+// from the keyboard, our own questions in Russian, a record deleted elsewhere marked everywhere,
+// the record's history beside the window, and help.
+#include <goodsform.h>
+#include <recordsaves.h>
+#include <testsupport.h>
+
+#include <dataset/regionalsettings.h>
+#include <ui/unit1.h>
+
+#include "ui_unit1.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyleOption>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// The room a control's caption has, as its style lays it out.
+int captionRoom(QWidget* control)
+{
+    if (auto* button = qobject_cast<QPushButton*>(control)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        const int margin = button->style()->pixelMetric(QStyle::PM_ButtonMargin, &option, button);
+        return button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width() - margin;
+    }
+    if (auto* radio = qobject_cast<QRadioButton*>(control)) {
+        QStyleOptionButton option;
+        option.initFrom(radio);
+        return radio->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, radio).width();
+    }
+    if (auto* group = qobject_cast<QGroupBox*>(control)) {
+        QStyleOptionGroupBox option;
+        option.initFrom(group);
+        option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+        const QRect frame =
+            group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, group);
+        return frame.width() - 2 * group->style()->pixelMetric(QStyle::PM_LayoutLeftMargin, nullptr, group);
+    }
+    auto* label = qobject_cast<QLabel*>(control);
+    return label->contentsRect().width() - 2 * label->margin();
+}
+
+QString captionOf(QWidget* control)
+{
+    if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+        return button->text();
+    }
+    if (auto* group = qobject_cast<QGroupBox*>(control)) {
+        return group->title();
+    }
+    return qobject_cast<QLabel*>(control)->text();
+}
+
+}  // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<testsupport::GoodsFixture> m_fixture;
+    std::unique_ptr<TForm1> m_form;
+
+    Ui::TForm1& ui() { return *m_form->form(); }
+    dataset::Table& table() { return m_form->Table1; }
+
+private slots:
+    void init()
+    {
+        dataset::RegionalSettings::setSystem(testsupport::russianSettings());
+        m_fixture = std::make_unique<testsupport::GoodsFixture>();
+        m_fixture->createTable(testsupport::fourGoods());
+        m_form = std::make_unique<TForm1>();
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    }
+
+    void cleanup()
+    {
+        m_form.reset();
+        m_fixture.reset();
+    }
+
+    // Each caption, in the font the window draws it with, within the room its control leaves it
+    // where the window's definition places and sizes it.
+    void everyCaptionFitsItsControl()
+    {
+        const QList<QWidget*> captioned = {ui().Label1,      ui().Label2,  ui().Label3,      ui().Label5,
+                                           ui().Label4,      ui().Label6,  ui().Button1,     ui().Button2,
+                                           ui().Button3,     ui().Button4, ui().RadioGroup1, ui().RadioButton1,
+                                           ui().RadioButton2};
+        for (QWidget* control : captioned) {
+            const QString caption = captionOf(control).remove(QLatin1Char('&'));
+            const int needed = control->fontMetrics().horizontalAdvance(caption);
+            const int room = captionRoom(control);
+            QVERIFY2(needed <= room, qPrintable(QStringLiteral("%1 \"%2\": %3 pixels in %4")
+                                                    .arg(control->objectName(), caption)
+                                                    .arg(needed)
+                                                    .arg(room)));
+            QVERIFY2(control->fontMetrics().height() <= control->height(), qPrintable(control->objectName()));
+        }
+    }
+
+    // F10 opens the first menu; Alt alone puts the focus on the bar, whose menus the arrows and
+    // Enter then open; Alt with a menu's letter opens that menu.
+    void theMenuBarAnswersTheKeyboard()
+    {
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        ui().DBGrid1->setFocus();
+        QTest::keyClick(ui().DBGrid1, Qt::Key_F10);
+        QTRY_COMPARE(QApplication::activePopupWidget(), ui().N1);
+        QTest::keyClick(ui().N1, Qt::Key_Escape);
+        QTest::keyClick(ui().N1, Qt::Key_Escape);
+        QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
+
+        ui().DBGrid1->setFocus();
+        QTest::keyPress(ui().DBGrid1, Qt::Key_Alt, Qt::AltModifier);
+        QTest::keyRelease(ui().DBGrid1, Qt::Key_Alt);
+        QTRY_VERIFY(ui().MainMenu1->hasFocus());
+        QCOMPARE(ui().MainMenu1->activeAction(), ui().N1->menuAction());
+        QTest::keyClick(ui().MainMenu1, Qt::Key_Right);
+        QTest::keyClick(ui().MainMenu1, Qt::Key_Right);
+        QCOMPARE(ui().MainMenu1->activeAction(), ui().N5->menuAction());
+        QTest::keyClick(ui().MainMenu1, Qt::Key_Return);
+        QTRY_COMPARE(QApplication::activePopupWidget(), ui().N5);
+        QTest::keyClick(ui().N5, Qt::Key_Escape);
+        QTest::keyClick(ui().MainMenu1, Qt::Key_Escape);
+        QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
+
+        ui().DBGrid1->setFocus();
+        const auto pe = static_cast<Qt::Key>(QChar(u'П').unicode());
+        QTest::sendKeyEvent(QTest::Press, ui().DBGrid1, pe, QStringLiteral("п"), Qt::AltModifier);
+        QTest::sendKeyEvent(QTest::Release, ui().DBGrid1, pe, QStringLiteral("п"), Qt::AltModifier);
+        QTRY_COMPARE(QApplication::activePopupWidget(), ui().N5);
+        QTest::keyClick(ui().N5, Qt::Key_Escape);
+    }
+
+    // The menus we added each have an access key; those of the window's definition keep their
+    // texts as given.
+    void menusHaveAccessKeys()
+    {
+        QStringList titles;
+        for (const QAction* menu : ui().MainMenu1->actions()) {
+            titles << menu->text();
+        }
+        QCOMPARE(titles.mid(0, 3), (QStringList{"Сортировка", "Выход", "&Правка"}));
+        for (const QString& added : titles.mid(2)) {
+            QVERIFY2(added.contains(QLatin1Char('&')), qPrintable(added));
+        }
+        QCOMPARE(ui().N2->text(), QStringLiteral("по &имени"));
+        QCOMPARE(ui().N3->text(), QStringLiteral("по &цене"));
+    }
+
+    // Deleted by another program while it was current: the edit boxes show it as the grid does,
+    // greyed and struck through, and say why; once the clerk moves on, the marks go.
+    void aRecordDeletedElsewhereIsMarkedInTheEditBoxes()
+    {
+        const QList<QLineEdit*> boxes = {ui().DBEdit1, ui().DBEdit2, ui().DBEdit3, ui().DBEdit4};
+        const QColor normal = ui().DBEdit1->palette().color(QPalette::Active, QPalette::Text);
+        m_fixture->deleteElsewhere(1);
+        QVERIFY(testsupport::refreshedSoon(table()));
+        QVERIFY(table().isDeletedElsewhere(table().activeRow()));
+        for (QLineEdit* box : boxes) {
+            QVERIFY2(box->font().strikeOut(), qPrintable(box->objectName()));
+            QCOMPARE(box->palette().color(QPalette::Active, QPalette::Text),
+                     box->palette().color(QPalette::Disabled, QPalette::Text));
+            QCOMPARE(box->toolTip(), QStringLiteral("Запись удалена другой программой"));
+            QCOMPARE(box->font().stretch(), m_form->font().stretch());
+        }
+        table().next();
+        for (QLineEdit* box : boxes) {
+            QVERIFY2(!box->font().strikeOut(), qPrintable(box->objectName()));
+            QCOMPARE(box->palette().color(QPalette::Active, QPalette::Text), normal);
+            QCOMPARE(box->toolTip(), QString());
+        }
+    }
+};
+
+QTEST_MAIN(WindowTest)
+#include "window_test.moc"
