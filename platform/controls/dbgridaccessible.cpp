@@ -226,7 +226,47 @@ QString DBGridAccessible::columnDescription(int column) const
 // A row is named by the article number it shows.
 QString DBGridAccessible::rowDescription(int row) const
 {
-    return grid()->cellText(row - rowOfWindowRow(0), 0);
+    return cellText(row, 0);
+}
+
+QString DBGridAccessible::cellText(int row, int column) const
+{
+    const dataset::Table* table = grid()->table();
+    const int windowRow = row - rowOfWindowRow(0);
+    if (table == nullptr || (windowRow >= 0 && windowRow < table->windowCount())) {
+        return grid()->cellText(windowRow, column);
+    }
+    const dataset::Field* field = column >= 0 && column < columnCount() ? grid()->column(column).field : nullptr;
+    const std::vector<QVariant>* record = offScreenRecord(row);
+    return field != nullptr && record != nullptr ? field->displayTextOf(record->at(field->index())) : QString();
+}
+
+// The record of table row `row` beyond the window, read with every record between it and the
+// window's edge; none when it cannot be read.
+const std::vector<QVariant>* DBGridAccessible::offScreenRecord(int row) const
+{
+    if (m_offScreenReadAt != grid()->changeCount()) {
+        m_offScreenReadAt = grid()->changeCount();
+        m_offScreenRecords.clear();
+    }
+    auto found = m_offScreenRecords.find(row);
+    if (found == m_offScreenRecords.end() && row >= 0 && row < rowCount()) {
+        const int first = rowOfWindowRow(0);
+        const int last = first + grid()->table()->windowCount() - 1;
+        const bool before = row < first;
+        try {
+            const auto records = grid()->table()->recordsBeyondWindow(
+                before ? engine::Direction::Backward : engine::Direction::Forward, before ? first - row : row - last);
+            for (std::size_t step = 0; step < records.size(); ++step) {
+                const int distance = static_cast<int>(step) + 1;
+                m_offScreenRecords[before ? first - distance : last + distance] = records[step];
+            }
+        } catch (const std::exception&) {
+            return nullptr;
+        }
+        found = m_offScreenRecords.find(row);
+    }
+    return found != m_offScreenRecords.end() ? &found->second : nullptr;
 }
 
 int DBGridAccessible::selectedCellCount() const

@@ -25,6 +25,9 @@ class DBGrid;
 // records lie beyond either edge of the grid, which are counted when asked. Beyond that, counting
 // would read the whole table, and the rows are the ones on screen.
 //
+// A cell of a row off screen is read through a seek from the window's edge when asked, one read
+// for all the rows up to it, which are kept until the grid's records change.
+//
 // Children: the column headers, then the cells on screen row by row.
 class DBGridAccessible : public QAccessibleWidget, public QAccessibleTableInterface {
 public:
@@ -74,11 +77,14 @@ public:
     // The grid row showing `record`, -1 when none does.
     int windowRowOf(const RecordKey& record) const;
     QAccessibleInterface* header(int column) const;
+    // The text of the cell of table row `row` and `column`, on screen or not.
+    QString cellText(int row, int column) const;
 
 private:
     const std::optional<dataset::Table::WindowPlace>& place() const;
     QAccessibleInterface* cellOf(const RecordKey& record, int column) const;
     QAccessibleInterface* offScreenCell(int row, int column) const;
+    const std::vector<QVariant>* offScreenRecord(int row) const;
     void letGoOfCellsOffScreen();
     void tellChangedTexts();
 
@@ -87,6 +93,8 @@ private:
     mutable std::map<std::pair<RecordKey, int>, QAccessible::Id> m_cells;
     mutable std::map<std::pair<int, int>, QAccessible::Id> m_offScreenCells;
     mutable std::vector<QAccessible::Id> m_headers;
+    mutable std::map<int, std::vector<QVariant>> m_offScreenRecords;  // by table row
+    mutable int m_offScreenReadAt = -1;                               // the grid's change count when they were read
 };
 
 }  // namespace controls

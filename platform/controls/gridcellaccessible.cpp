@@ -29,7 +29,7 @@ int GridCellAccessible::windowRow() const
 
 QString GridCellAccessible::currentText() const
 {
-    return grid()->cellText(windowRow(), m_column);
+    return m_offScreenRow ? m_table->cellText(*m_offScreenRow, m_column) : grid()->cellText(windowRow(), m_column);
 }
 
 bool GridCellAccessible::textChangedSinceTold()

@@ -36,7 +36,8 @@ protected:
 // One cell of a data grid as a screen reader sees it. A cell of a record on screen stays the same
 // object for as long as its record stays on screen, whichever row it moves to, so that a screen
 // reader that keeps what it read of an object never speaks another record's text. A cell of a row
-// off screen has no text and is marked invisible: a screen reader may ask for any row of the table.
+// off screen is marked invisible and tells the text of its row, read when asked: a screen reader
+// may ask for any row of the table.
 class GridCellAccessible : public GridPartAccessible, public QAccessibleTableCellInterface {
 public:
     // A cell of the record `record` on screen, or of table row `offScreenRow` when that is given.

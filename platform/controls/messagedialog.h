@@ -13,8 +13,8 @@ void showMessage(const QString& text);
 
 enum class Answer { Yes, No, Cancel };
 
-// A modal question captioned with the application's title, with the question-mark icon and the
-// buttons "Yes" (default), "No" and "Cancel" (also Esc).
+// A modal question of the program's own, captioned with the application's title, with the
+// question-mark icon and the buttons "Да" (default), "Нет" and "Отмена" (also Esc).
 Answer askYesNoCancel(QWidget* parent, const QString& text);
 
 // A modal warning captioned with the application's title, with the buttons "Retry" (default)

@@ -262,6 +262,11 @@ public:
         int count = 0;
     };
     std::optional<WindowPlace> windowPlace(int limit);
+    // The values (in field order, calculated fields included) of up to `count` records beyond the
+    // window, the nearest first: after its last row going Forward, before its first going
+    // Backward. One read of up to `count` rows; none while a new record stands at that edge or
+    // another operation is under way. Errors: the storage's.
+    std::vector<std::vector<QVariant>> recordsBeyondWindow(engine::Direction direction, int count);
     // The first and the last key of the ordering (within the range): the span a fraction of the
     // way is measured along. Blank keys when the table is empty. Read once and kept: this table's
     // own saves widen it, or have it read again when they take a record at either end away; a

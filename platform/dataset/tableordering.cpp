@@ -141,6 +141,24 @@ std::optional<int> Table::countBeyond(int row, engine::Direction direction, int 
                                                           : std::nullopt;
 }
 
+std::vector<std::vector<QVariant>> Table::recordsBeyondWindow(engine::Direction direction, int count)
+{
+    if (m_busy > 0 || !isActive() || m_window.isEmpty() || count <= 0) {
+        return {};
+    }
+    const bool forward = direction == engine::Direction::Forward;
+    const Record& edge = m_window.row(forward ? m_window.count() - 1 : 0);
+    if (!edge.number || (forward ? m_window.holdsLast() : m_window.holdsFirst())) {
+        return {};
+    }
+    std::vector<std::vector<QVariant>> records;
+    for (const engine::Row& row : m_store->read(m_ordering.index(), m_ordering.range(), direction,
+                                                engine::ReadFrom{positionOf(edge), false}, count)) {
+        records.push_back(toRecord(row).values);
+    }
+    return records;
+}
+
 Table::KeySpan Table::keySpan()
 {
     m_keySpanWanted = true;

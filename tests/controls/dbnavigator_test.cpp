@@ -110,6 +110,7 @@ private slots:
         QCOMPARE(seen.text, QStringLiteral("Delete record?"));
         QCOMPARE(seen.icon, QMessageBox::Question);
         QCOMPARE(seen.defaultButton, QStringLiteral("OK"));
+        QCOMPARE(seen.buttons, (QStringList{"Cancel", "OK"}));
         QCOMPARE(form.currentName(), currentAfter);
         QCOMPARE(form.table.state(), dataset::State::Browse);
         form.table.first();

@@ -112,7 +112,12 @@ void answerNextMessageBox(QMessageBox::StandardButton answer, SeenDialog* seen)
                  box->text(),
                  box->icon(),
                  box->defaultButton() != nullptr ? box->defaultButton()->text() : QString(),
+                 {},
                  {}};
+        for (const QAbstractButton* button : box->buttons()) {
+            seen->buttons << button->text();
+        }
+        seen->buttons.sort();
         seen->sinceAnswered.start();
         if (answer == QMessageBox::Cancel) {
             QTest::keyClick(box, Qt::Key_Escape);

@@ -58,6 +58,7 @@ struct SeenDialog {
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QString defaultButton;
+    QStringList buttons;          // every button's text, sorted
     QElapsedTimer sinceAnswered;  // started as the box is answered
 };
 

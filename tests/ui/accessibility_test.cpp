@@ -138,6 +138,11 @@ private slots:
         const int onScreen = ui().DBGrid1->rowCount();
         QVERIFY(onScreen < 20);
         QCOMPARE(table->rowCount(), 20);
+        // A row below the screen answers with its record's text, as a plain table view would.
+        QAccessibleInterface* below = table->cellAt(15, 0);
+        QVERIFY(below->state().invisible);
+        QCOMPARE(below->text(QAccessible::Name), QStringLiteral("16"));
+        QCOMPARE(table->rowDescription(19), QStringLiteral("20"));
         m_form->Table1.moveBy(onScreen - 1);
         QAccessibleInterface* lastOnScreen = table->selectedCells().front();
         QCOMPARE(lastOnScreen->text(QAccessible::Name), QString::number(onScreen));
@@ -151,11 +156,12 @@ private slots:
         QCOMPARE(lastOnScreen->tableCellInterface()->rowIndex(), onScreen - 1);
         QCOMPARE(table->cellAt(onScreen - 1, 0), lastOnScreen);
         QVERIFY(!scrolledIn->state().invisible);
-        // The first goods are off screen now: their cells are there, empty and invisible, and
-        // still name their column's header.
+        // The first goods are off screen now: their cells are there, invisible, with their
+        // records' texts, and still name their column's header.
         QAccessibleInterface* first = table->cellAt(0, 1);
         QVERIFY(first->state().invisible);
-        QCOMPARE(first->text(QAccessible::Name), QString());
+        QCOMPARE(first->text(QAccessible::Name), QStringLiteral("Гвозди"));
+        QCOMPARE(table->cellAt(0, 0)->text(QAccessible::Name), QStringLiteral("1"));
         QCOMPARE(first->tableCellInterface()->columnHeaderCells().front()->text(QAccessible::Name),
                  QStringLiteral("Наименование"));
     }

@@ -199,6 +199,8 @@ private slots:
         }
         QCOMPARE(dialog.shown, asked);
         QCOMPARE(dialog.title, asked ? QStringLiteral("sklad") : QString());
+        // The program's own question, in the clerk's language throughout.
+        QCOMPARE(dialog.buttons, (asked ? QStringList{"Да", "Нет", "Отмена"} : QStringList{}));
         QCOMPARE(m_form->isVisible(), !closed);
         QCOMPARE(QString::fromStdString(m_fixture->storedGoods().front()), stored);
     }
