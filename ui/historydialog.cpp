@@ -6,9 +6,14 @@
 #include <engine/journal.h>
 
 #include <QDateTime>
+#include <QDialogButtonBox>
 #include <QHeaderView>
+#include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -62,15 +67,57 @@ HistoryDialog::HistoryDialog(dataset::DataSource& source, QMap<QString, QString>
     m_lines->setColumnCount(6);
     m_lines->setHorizontalHeaderLabels({QStringLiteral("Когда"), QStringLiteral("Кто"), QStringLiteral("Действие"),
                                         QStringLiteral("Поле"), QStringLiteral("Было"), QStringLiteral("Стало")});
+    m_lines->setAccessibleName(QStringLiteral("Изменения записи"));
     m_lines->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_lines->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_lines->verticalHeader()->hide();
     m_lines->horizontalHeader()->setStretchLastSection(true);
+    // As wide as the lines need, as tall as kRowsShown of them; more scroll.
+    m_lines->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    m_lines->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("Закрыть"));
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_lines);
-    resize(680, 320);
+    layout->addWidget(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     m_source.attach(this);
     reload();
+}
+
+// Beside `window`, on the first side with room for the whole dialog on the screen: right, left,
+// below, above; where none has, on the side with the most room, kept on the screen.
+void HistoryDialog::showBeside(const QWidget* window)
+{
+    adjustSize();
+    const QRect screen = window->screen()->availableGeometry();
+    const QRect beside = window->frameGeometry();
+    const QSize size = frameGeometry().size();
+    const QPoint places[] = {
+        {beside.right() + 1, beside.top()},
+        {beside.left() - size.width(), beside.top()},
+        {beside.left(), beside.bottom() + 1},
+        {beside.left(), beside.top() - size.height()},
+    };
+    const int rooms[] = {screen.right() - beside.right(), beside.left() - screen.left(),
+                         screen.bottom() - beside.bottom(), beside.top() - screen.top()};
+    const int needs[] = {size.width(), size.width(), size.height(), size.height()};
+    int chosen = 0;
+    for (int side = 0; side < 4; ++side) {
+        if (rooms[side] >= needs[side]) {
+            chosen = side;
+            break;
+        }
+        if (rooms[side] - needs[side] > rooms[chosen] - needs[chosen]) {
+            chosen = side;
+        }
+    }
+    const QPoint place = places[chosen];
+    move(std::clamp(place.x(), screen.left(), std::max(screen.left(), screen.right() + 1 - size.width())),
+         std::clamp(place.y(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - size.height())));
+    show();
+    raise();
 }
 
 HistoryDialog::~HistoryDialog()
@@ -93,6 +140,9 @@ void HistoryDialog::reload()
         showLine(static_cast<int>(row), *table, entries[row]);
     }
     m_lines->resizeColumnsToContents();
+    const int rowHeight = m_lines->verticalHeader()->defaultSectionSize();
+    m_lines->setMaximumHeight(m_lines->horizontalHeader()->height() + kRowsShown * rowHeight
+                              + 2 * m_lines->frameWidth());
 }
 
 void HistoryDialog::showLine(int row, const dataset::Table& table, const engine::JournalEntry& line)

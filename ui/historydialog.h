@@ -20,7 +20,7 @@ struct JournalEntry;
 // "История записи…": the journal's lines of the current record, newest first: when (local time),
 // who, which field, the value before and after, each shown as the field shows it. It follows the
 // current record while it is open, reading only that record's lines. Owned by the window, not
-// modal.
+// modal; "Закрыть" and Esc hide it.
 class HistoryDialog : public QDialog, private dataset::DataLink {
     Q_OBJECT
 
@@ -33,8 +33,13 @@ public:
     HistoryDialog(dataset::DataSource& source, QMap<QString, QString> titles, QWidget* parent);
     ~HistoryDialog() override;
 
+    // The lines shown without scrolling.
+    static constexpr int kRowsShown = 8;
+
     // Reads the current record's lines again.
     void reload();
+    // Shows the dialog beside `window`, where it hides nothing of it as far as the screen allows.
+    void showBeside(const QWidget* window);
     QTableWidget* lines() const { return m_lines; }
 
 private:

@@ -170,8 +170,7 @@ void TForm1::N7Click()
         m_history = new HistoryDialog(DataSource1, titles, this);
     }
     controls::reportingErrors([&] { m_history->reload(); });
-    m_history->show();
-    m_history->raise();
+    m_history->showBeside(this);
 }
 
 void TForm1::sortBy(SortChoice choice, const QString& fieldList)

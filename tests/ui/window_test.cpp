@@ -6,11 +6,13 @@
 #include <testsupport.h>
 
 #include <dataset/regionalsettings.h>
+#include <ui/historydialog.h>
 #include <ui/unit1.h>
 
 #include "ui_unit1.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QGroupBox>
@@ -20,7 +22,10 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStyleOption>
+#include <QTableWidget>
 #include <QtTest>
 
 #include <memory>
@@ -185,6 +190,61 @@ private slots:
             QCOMPARE(box->palette().color(QPalette::Active, QPalette::Text), normal);
             QCOMPARE(box->toolTip(), QString());
         }
+    }
+
+    // "История записи…" opens beside the window, hiding nothing of it, no larger than its lines
+    // need; "Закрыть" and Esc close it.
+    void theHistoryOpensBesideTheWindow()
+    {
+        table().edit();
+        table().field(2)->setValue(9.0);
+        table().post();
+        ui().N7->trigger();
+        auto* history = m_form->findChild<HistoryDialog*>();
+        QVERIFY(history != nullptr);
+        QVERIFY(QTest::qWaitForWindowExposed(history));
+        QVERIFY2(!history->frameGeometry().intersects(m_form->frameGeometry()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                .arg(history->x())
+                                .arg(history->y())
+                                .arg(history->width())
+                                .arg(history->height())));
+        QVERIFY(m_form->screen()->availableGeometry().contains(history->frameGeometry()));
+        QCOMPARE(history->size(), history->sizeHint());
+        QVERIFY(history->height() <= m_form->height());
+        QVERIFY(history->lines()->horizontalScrollBar()->maximum() == 0);
+
+        auto* close = history->findChild<QPushButton*>();
+        QVERIFY(close != nullptr);
+        QCOMPARE(close->text(), QStringLiteral("Закрыть"));
+        close->click();
+        QVERIFY(!history->isVisible());
+        ui().N7->trigger();
+        QVERIFY(history->isVisible());
+        QTest::keyClick(history->lines(), Qt::Key_Escape);
+        QVERIFY(!history->isVisible());
+    }
+
+    // A screen reader finds the lines as a named table whose column titles are headers, also
+    // while the record has no lines.
+    void theHistoryIsANamedTableWithHeaders()
+    {
+        table().next();
+        ui().N7->trigger();
+        auto* history = m_form->findChild<HistoryDialog*>();
+        QCOMPARE(history->lines()->rowCount(), 0);
+        QAccessibleInterface* lines = QAccessible::queryAccessibleInterface(history->lines());
+        QCOMPARE(lines->text(QAccessible::Name), QStringLiteral("Изменения записи"));
+        QAccessibleTableInterface* table = lines->tableInterface();
+        QVERIFY(table != nullptr);
+        QCOMPARE(table->columnCount(), 6);
+        QStringList headers;
+        for (int child = 0; child < lines->childCount(); ++child) {
+            if (lines->child(child)->role() == QAccessible::ColumnHeader) {
+                headers << lines->child(child)->text(QAccessible::Name);
+            }
+        }
+        QCOMPARE(headers, (QStringList{"Когда", "Кто", "Действие", "Поле", "Было", "Стало"}));
     }
 };
 
