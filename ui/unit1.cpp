@@ -1,6 +1,8 @@
 #include "unit1.h"
 
+#include "aboutdialog.h"
 #include "editcommands.h"
+#include "handbookwindow.h"
 #include "historydialog.h"
 
 #include "ui_unit1.h"
@@ -76,6 +78,7 @@ TForm1::~TForm1()
     m_liveRefresh.reset();
     m_editCommands.reset();
     delete m_history;
+    delete m_handbook;
     releaseControls();
 }
 
@@ -171,6 +174,22 @@ void TForm1::N7Click()
     }
     controls::reportingErrors([&] { m_history->reload(); });
     m_history->showBeside(this);
+}
+
+void TForm1::N9Click()
+{
+    if (m_handbook == nullptr) {
+        m_handbook = new HandbookWindow(this);
+    }
+    m_handbook->show();
+    m_handbook->raise();
+    m_handbook->activateWindow();
+}
+
+void TForm1::N10Click()
+{
+    AboutDialog about(Table1, this);
+    about.exec();
 }
 
 void TForm1::sortBy(SortChoice choice, const QString& fieldList)

@@ -10,6 +10,7 @@
 #include <memory>
 
 class EditCommands;
+class HandbookWindow;
 class HistoryDialog;
 
 namespace Ui {
@@ -45,6 +46,8 @@ public slots:
     void N4Click();
     void N6Click();
     void N7Click();
+    void N9Click();
+    void N10Click();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -63,7 +66,8 @@ private:
     std::unique_ptr<Ui::TForm1> ui;
     std::unique_ptr<controls::LiveRefresh> m_liveRefresh;
     std::unique_ptr<EditCommands> m_editCommands;
-    HistoryDialog* m_history = nullptr;  // a child of the window, made at its first use
+    HistoryDialog* m_history = nullptr;    // a child of the window, made at its first use
+    HandbookWindow* m_handbook = nullptr;  // the same
 };
 
 // The window's one instance, set while it exists.

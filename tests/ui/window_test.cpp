@@ -6,6 +6,8 @@
 #include <testsupport.h>
 
 #include <dataset/regionalsettings.h>
+#include <ui/aboutdialog.h>
+#include <ui/handbookwindow.h>
 #include <ui/historydialog.h>
 #include <ui/unit1.h>
 
@@ -15,6 +17,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,10 +25,12 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyleOption>
 #include <QTableWidget>
+#include <QTextBrowser>
 #include <QtTest>
 
 #include <memory>
@@ -160,10 +165,11 @@ private slots:
         for (const QAction* menu : ui().MainMenu1->actions()) {
             titles << menu->text();
         }
-        QCOMPARE(titles.mid(0, 3), (QStringList{"Сортировка", "Выход", "&Правка"}));
-        for (const QString& added : titles.mid(2)) {
-            QVERIFY2(added.contains(QLatin1Char('&')), qPrintable(added));
+        QCOMPARE(titles, (QStringList{"Сортировка", "Выход", "&Правка", "&Справка"}));
+        for (const QAction* added : ui().N5->actions() + ui().N8->actions()) {
+            QVERIFY2(added->text().contains(QLatin1Char('&')), qPrintable(added->text()));
         }
+        QCOMPARE(ui().N9->shortcut(), QKeySequence(Qt::Key_F1));
         QCOMPARE(ui().N2->text(), QStringLiteral("по &имени"));
         QCOMPARE(ui().N3->text(), QStringLiteral("по &цене"));
     }
@@ -245,6 +251,46 @@ private slots:
             }
         }
         QCOMPARE(headers, (QStringList{"Когда", "Кто", "Действие", "Поле", "Было", "Стало"}));
+    }
+
+    // F1 opens the clerk's handbook the repository carries, rendered, in a window of its own.
+    void f1OpensTheHandbook()
+    {
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        ui().DBGrid1->setFocus();
+        QTest::keyClick(ui().DBGrid1, Qt::Key_F1);
+        auto* handbook = m_form->findChild<HandbookWindow*>();
+        QVERIFY(handbook != nullptr);
+        QVERIFY(handbook->isVisible());
+        QVERIFY(handbook->isWindow());
+        QVERIFY(QTest::qWaitForWindowActive(handbook));
+        QFile source(HandbookWindow::handbookPath());
+        QVERIFY2(source.open(QIODevice::ReadOnly), qPrintable(source.fileName()));
+        const QString title = QString::fromUtf8(source.readLine()).remove(QLatin1Char('#')).trimmed();
+        const QString shown = handbook->text()->toPlainText();
+        QVERIFY2(shown.startsWith(title), qPrintable(shown.left(80)));
+        QVERIFY(!shown.contains(QLatin1String("## ")));
+        QTest::keyClick(handbook->text(), Qt::Key_Escape);
+        QVERIFY(!handbook->isVisible());
+    }
+
+    // "О программе" names the program, its version and licence, and the table in use.
+    void aboutTellsTheVersionAndTheTableInUse()
+    {
+        const QStringList lines = AboutDialog::lines(table());
+        const QStringList expected = {
+            QStringLiteral("Программа складского учета"),
+            QStringLiteral("Таблица: Sklad.DB"),
+            QStringLiteral("Псевдоним: DBDEMOS"),
+            QStringLiteral("Расположение: %1").arg(QString::fromStdString(m_fixture->location().address)),
+            QStringLiteral("Драйвер: %1").arg(QString::fromStdString(m_fixture->location().driver)),
+            QStringLiteral("Формат: с журналом изменений"),
+        };
+        for (const QString& line : expected) {
+            QVERIFY2(lines.contains(line), qPrintable(lines.join(QLatin1Char('|'))));
+        }
+        QVERIFY(lines.filter(QRegularExpression(QStringLiteral("^Версия \\d+\\.\\d+"))).size() == 1);
+        QVERIFY(lines.filter(QStringLiteral("MIT")).size() == 1);
     }
 };
 
