@@ -1,6 +1,7 @@
 """The goods grid as a screen reader meets it through the accessibility bus: a table of the goods
-with the column titles as header objects, and on every move of the current record, also when the
-grid scrolls, the text of the cell now current with its row among the goods.
+with the column titles as header objects and every row's text, also off screen, and on every move
+of the current record, also when the grid scrolls, the text of the cell now current with its row
+among the goods.
     atspi_grid_test.py SKLAD SKLAD-ADMIN"""
 import os
 import shutil
@@ -34,6 +35,7 @@ cell = table.getAccessibleAt(1, 1)
 checks.equal("a cell's text", cell.name, "Шурупы")
 index = cell.getIndexInParent()
 checks.equal("a cell's row and column", (table.getRowAtIndex(index), table.getColumnAtIndex(index)), (1, 1))
+checks.equal("a cell of a row off screen, as a plain table view answers", table.getAccessibleAt(15, 1).name, "Щебень")
 
 window = program.window("Программа складского учета")
 first = table.getAccessibleAt(0, 0).queryComponent().getExtents(0)
