@@ -86,10 +86,19 @@ HistoryDialog::HistoryDialog(dataset::DataSource& source, QMap<QString, QString>
     reload();
 }
 
-// Beside `window`, on the first side with room for the whole dialog on the screen: right, left,
-// below, above; where none has, on the side with the most room, kept on the screen.
 void HistoryDialog::showBeside(const QWidget* window)
 {
+    m_beside = window;
+    placeBeside();
+    show();
+    raise();
+}
+
+// Beside the window, on the first side with room for the whole dialog on the screen: right, left,
+// below, above; where none has, on the side with the most room, kept on the screen.
+void HistoryDialog::placeBeside()
+{
+    const QWidget* window = m_beside;
     adjustSize();
     const QRect screen = window->screen()->availableGeometry();
     const QRect beside = window->frameGeometry();
@@ -116,8 +125,6 @@ void HistoryDialog::showBeside(const QWidget* window)
     const QPoint place = places[chosen];
     move(std::clamp(place.x(), screen.left(), std::max(screen.left(), screen.right() + 1 - size.width())),
          std::clamp(place.y(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - size.height())));
-    show();
-    raise();
 }
 
 HistoryDialog::~HistoryDialog()
@@ -143,6 +150,10 @@ void HistoryDialog::reload()
     const int rowHeight = m_lines->verticalHeader()->defaultSectionSize();
     m_lines->setMaximumHeight(m_lines->horizontalHeader()->height() + kRowsShown * rowHeight
                               + 2 * m_lines->frameWidth());
+    // Its size follows the lines: placed again, it stays beside the window and on the screen.
+    if (isVisible() && m_beside != nullptr) {
+        placeBeside();
+    }
 }
 
 void HistoryDialog::showLine(int row, const dataset::Table& table, const engine::JournalEntry& line)

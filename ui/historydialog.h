@@ -47,8 +47,10 @@ private:
     void dataSetScrolled(int) override { reload(); }
     void activeChanged() override { reload(); }
     void showLine(int row, const dataset::Table& table, const engine::JournalEntry& line);
+    void placeBeside();
 
     dataset::DataSource& m_source;
     QMap<QString, QString> m_titles;
     QTableWidget* m_lines;
+    const QWidget* m_beside = nullptr;  // the window the dialog was last shown beside
 };

@@ -199,13 +199,16 @@ private slots:
     }
 
     // "История записи…" opens beside the window, hiding nothing of it, no larger than its lines
-    // need; "Закрыть" and Esc close it.
+    // need, and stays so as it follows the record to one with more lines; "Закрыть" and Esc close
+    // it.
     void theHistoryOpensBesideTheWindow()
     {
         table().edit();
         table().field(2)->setValue(9.0);
         table().post();
+        table().next();
         ui().N7->trigger();
+        table().prior();
         auto* history = m_form->findChild<HistoryDialog*>();
         QVERIFY(history != nullptr);
         QVERIFY(QTest::qWaitForWindowExposed(history));
