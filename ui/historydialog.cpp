@@ -21,6 +21,9 @@ const char* const kKinds[][2] = {
     {engine::kJournalInsert, "добавлена"},
     {engine::kJournalUpdate, "изменена"},
     {engine::kJournalDelete, "удалена"},
+    {engine::kJournalUndoInsert, "добавление отменено"},
+    {engine::kJournalUndoUpdate, "изменение отменено"},
+    {engine::kJournalUndoDelete, "удаление отменено"},
 };
 
 // A line's time, given in UTC, in the user's time zone.

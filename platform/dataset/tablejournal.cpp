@@ -58,15 +58,16 @@ void Table::undoLastSave()
 void Table::undo(const OwnSave& save)
 {
     try {
+        using Undone = engine::StoredTable::Undone;
         switch (save.kind) {
         case OwnSave::Kind::Update:
-            m_store->update(save.number, save.after, save.before);
+            m_store->undo(Undone::Update, save.number, save.after, save.before);
             break;
         case OwnSave::Kind::Insert:
-            m_store->remove(save.number, save.after);
+            m_store->undo(Undone::Insert, save.number, save.after, {});
             break;
         case OwnSave::Kind::Delete:
-            m_store->restoreRow(save.number, save.before);
+            m_store->undo(Undone::Delete, save.number, {}, save.before);
             break;
         }
     } catch (const engine::LostSave& lost) {

@@ -29,6 +29,12 @@ struct JournalEntry {
 inline constexpr const char* kJournalInsert = "insert";
 inline constexpr const char* kJournalUpdate = "update";
 inline constexpr const char* kJournalDelete = "delete";
+// A save taken back by the writer that made it (StoredTable::undo): an insert whose record is
+// deleted again, an update whose fields get their values back, a deletion whose record is stored
+// again. Lines written before there were undos tell them as the ordinary save they are.
+inline constexpr const char* kJournalUndoInsert = "undo-insert";
+inline constexpr const char* kJournalUndoUpdate = "undo-update";
+inline constexpr const char* kJournalUndoDelete = "undo-delete";
 inline constexpr const char* kJournalLoad = "load";
 inline constexpr const char* kJournalPrune = "prune";
 

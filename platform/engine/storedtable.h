@@ -161,9 +161,15 @@ public:
     // Inserts every row `rows` gives in one transaction: all of them or, when anything fails,
     // none.
     virtual void insertAll(const RowSource& rows, Numbering numbering) = 0;
-    // Stores a deleted row again under its number, with `values` (a save taken back). Fails with
-    // kKeyViolation when a row of that number is stored.
-    virtual void restoreRow(std::int64_t number, const ColumnValues& values) = 0;
+    // Takes back a save of this writer's own, which the journal tells as the undo it is
+    // (kJournalUndoInsert and the like):
+    //   Undone::Insert  row `number` deleted, provided it still holds `expected`; fails as remove
+    //   Undone::Update  `values` written into row `number`, provided it still holds `expected`;
+    //                   fails as update
+    //   Undone::Delete  row `number` stored again with `values`; fails with kKeyViolation when a
+    //                   row of that number is stored
+    enum class Undone { Insert, Update, Delete };
+    virtual void undo(Undone save, std::int64_t number, const ColumnValues& expected, const ColumnValues& values) = 0;
     // The writer has given up the save that last failed (the clerk cancelled the edit): the table
     // keeps whatever it holds now. A driver that could not yet tell whether that save took effect
     // settles it as far as it can, so that what a read shows next is what the table keeps; a

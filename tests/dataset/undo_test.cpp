@@ -127,7 +127,7 @@ TEST(Undo, aPendingEditIsDroppedNotSaved)
         EXPECT_EQ(goods.table().state(), dataset::State::Browse);
         EXPECT_EQ(goods.current(), "3:Винты");
         EXPECT_EQ(storedWithQuantities(fixture), before);
-        EXPECT_EQ(journalKinds(goods), (std::vector<std::string>{"3 update Cena", "3 update Cena"}));
+        EXPECT_EQ(journalKinds(goods), (std::vector<std::string>{"3 update Cena", "3 undo-update Cena"}));
         EXPECT_FALSE(goods.table().canUndo());
     }
 }

@@ -73,13 +73,26 @@ const std::vector<JournalCase> kCases = {
          t.remove(2, {{1, std::string("Болты")}, {2, 4.0}, {3, 3.0}});
      },
      {"2 delete Name Болты->", "2 delete Kol 4->", "2 delete Cena 3->"}},
-    {"a deleted row stored again",
+    {"a deletion undone",
      [](StoredTable& t) {
          t.remove(2, {{1, std::string("Болты")}, {2, 4.0}, {3, 3.0}});
-         t.restoreRow(2, {{1, std::string("Болты")}, {2, 4.0}, {3, 3.5}});
+         t.undo(StoredTable::Undone::Delete, 2, {}, {{1, std::string("Болты")}, {2, 4.0}, {3, 3.5}});
      },
-     {"2 delete Name Болты->", "2 delete Kol 4->", "2 delete Cena 3->", "2 insert Name ->Болты", "2 insert Kol ->4",
-      "2 insert Cena ->3.5"}},
+     {"2 delete Name Болты->", "2 delete Kol 4->", "2 delete Cena 3->", "2 undo-delete Name ->Болты",
+      "2 undo-delete Kol ->4", "2 undo-delete Cena ->3.5"}},
+    {"an update undone",
+     [](StoredTable& t) {
+         t.update(1, {{2, 2.5}}, {{2, 9.0}});
+         t.undo(StoredTable::Undone::Update, 1, {{2, 9.0}}, {{2, 2.5}});
+     },
+     {"1 update Kol 2.5->9", "1 undo-update Kol 9->2.5"}},
+    {"an insert undone",
+     [](StoredTable& t) {
+         const engine::ColumnValues values = {{1, std::string("Скобы")}, {2, 1.5}, {3, 2.0}};
+         t.undo(StoredTable::Undone::Insert, t.insert(values), values, {});
+     },
+     {"3 insert Name ->Скобы", "3 insert Kol ->1.5", "3 insert Cena ->2", "3 undo-insert Name Скобы->",
+      "3 undo-insert Kol 1.5->", "3 undo-insert Cena 2->"}},
     {"load",
      [](StoredTable& t) {
          const std::vector<std::vector<engine::Value>> rows = {{{}, std::string("А"), 1.0, 1.0, {}},
@@ -93,9 +106,9 @@ const std::vector<JournalCase> kCases = {
      },
      {}},
     {"delete refused: no such row", [](StoredTable& t) { t.remove(7, {}); }, {}},
-    {"restore refused: the number is taken",
+    {"undo of a deletion refused: the number is taken",
      [](StoredTable& t) {
-         t.restoreRow(1, {{1, std::string("X")}});
+         t.undo(StoredTable::Undone::Delete, 1, {}, {{1, std::string("X")}});
      },
      {}},
 };

@@ -62,10 +62,11 @@ void FailingTable::insertAll(const engine::RowSource& rows, engine::Numbering nu
     m_table->insertAll(rows, numbering);
 }
 
-void FailingTable::restoreRow(std::int64_t number, const engine::ColumnValues& values)
+void FailingTable::undo(Undone save, std::int64_t number, const engine::ColumnValues& expected,
+                        const engine::ColumnValues& values)
 {
     count();
-    m_table->restoreRow(number, values);
+    m_table->undo(save, number, expected, values);
 }
 
 std::vector<engine::JournalEntry> FailingTable::readJournal(const engine::JournalQuery& query)

@@ -37,7 +37,8 @@ public:
     void remove(std::int64_t number, const engine::ColumnValues& expected) override;
     void insertAll(const engine::RowSource& rows, engine::Numbering numbering) override;
     void abandonFailedSave() override { m_table->abandonFailedSave(); }
-    void restoreRow(std::int64_t number, const engine::ColumnValues& values) override;
+    void undo(Undone save, std::int64_t number, const engine::ColumnValues& expected,
+              const engine::ColumnValues& values) override;
     bool hasJournal() const override { return m_table->hasJournal(); }
     std::vector<engine::JournalEntry> readJournal(const engine::JournalQuery& query) override;
     std::int64_t pruneJournal(const std::string& time) override;

@@ -71,7 +71,7 @@ void replay(std::map<std::int64_t, ReplayedRecord>& records, const engine::Journ
         for (const Product& product : loaded) {
             records[++number] = {{"Name", product.name}, {"Kol", *engine::journalText(product.kol)}};
         }
-    } else if (line.kind == engine::kJournalDelete) {
+    } else if (line.kind == engine::kJournalDelete || line.kind == engine::kJournalUndoInsert) {
         records.erase(line.record);
     } else if (line.after) {
         records[line.record][line.field] = *line.after;

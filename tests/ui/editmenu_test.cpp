@@ -208,6 +208,23 @@ private slots:
         QCOMPARE(historyShown(), QStringList{QStringLiteral("Количество, кг: 2,5 → 9")});
     }
 
+    // An undo is a save of its own, told as the undo it is.
+    void historyTellsAnUndoAsOne()
+    {
+        table().edit();
+        table().field(2)->setValue(9.0);
+        table().post();
+        ui().N6->trigger();
+        ui().N7->trigger();
+        auto* lines = m_form->findChild<HistoryDialog*>()->lines();
+        QStringList kinds;
+        for (int row = 0; row < lines->rowCount(); ++row) {
+            kinds << lines->item(row, 2)->text();
+        }
+        QCOMPARE(kinds, (QStringList{"изменение отменено", "изменена"}));
+        QCOMPARE(historyShown(), (QStringList{"Количество, кг: 9 → 2,5", "Количество, кг: 2,5 → 9"}));
+    }
+
     // Undo needs a table that can be written, and a save of the window's own; the history a table
     // with a journal and a stored record.
     void commandsAreGreyedWhileTheyCannotAct_data()

@@ -36,12 +36,12 @@ public:
     }
     void update(std::int64_t number, const ColumnValues& expected, const ColumnValues& changes) override
     {
-        m_store->update(number, expected, changes);
+        m_store->update(number, expected, changes, kJournalUpdate);
         ++m_ownWrites;
     }
     void remove(std::int64_t number, const ColumnValues& expected) override
     {
-        m_store->remove(number, expected);
+        m_store->remove(number, expected, kJournalDelete);
         ++m_ownWrites;
     }
     void insertAll(const RowSource& rows, Numbering numbering) override
@@ -56,9 +56,19 @@ public:
         m_store->insertAll(all, numbering);
         m_ownWrites += static_cast<std::int64_t>(all.size());
     }
-    void restoreRow(std::int64_t number, const ColumnValues& values) override
+    void undo(Undone undone, std::int64_t number, const ColumnValues& expected, const ColumnValues& values) override
     {
-        m_store->restoreRow(number, values);
+        switch (undone) {
+        case Undone::Insert:
+            m_store->remove(number, expected, kJournalUndoInsert);
+            break;
+        case Undone::Update:
+            m_store->update(number, expected, values, kJournalUndoUpdate);
+            break;
+        case Undone::Delete:
+            m_store->restoreRow(number, values);
+            break;
+        }
         ++m_ownWrites;
     }
     bool hasJournal() const override { return true; }

@@ -213,7 +213,7 @@ void MemoryStore::restoreRow(std::int64_t number, const ColumnValues& values)
     }
     store(checkedRow(values), number);
     m_lastNumber = std::max(m_lastNumber, number);
-    journal(journalLines(kJournalInsert, number, {}, values, m_columns));
+    journal(journalLines(kJournalUndoDelete, number, {}, values, m_columns));
 }
 
 void MemoryStore::insertAll(const std::vector<ColumnValues>& rows, Numbering numbering)
@@ -286,7 +286,8 @@ std::vector<Value>& MemoryStore::rowFor(std::int64_t number, const ColumnValues&
     return found->second;
 }
 
-void MemoryStore::update(std::int64_t number, const ColumnValues& expected, const ColumnValues& changes)
+void MemoryStore::update(std::int64_t number, const ColumnValues& expected, const ColumnValues& changes,
+                         const char* kind)
 {
     std::vector<Value>& row = rowFor(number, expected, kChangedBeforeSaveText);
     std::vector<Value> changed = row;
@@ -296,16 +297,16 @@ void MemoryStore::update(std::int64_t number, const ColumnValues& expected, cons
     row = std::move(changed);
     list(number);
     ++m_version;
-    journal(journalLines(kJournalUpdate, number, expected, withChanges(expected, changes), m_columns));
+    journal(journalLines(kind, number, expected, withChanges(expected, changes), m_columns));
 }
 
-void MemoryStore::remove(std::int64_t number, const ColumnValues& expected)
+void MemoryStore::remove(std::int64_t number, const ColumnValues& expected, const char* kind)
 {
     rowFor(number, expected, kChangedBeforeDeleteText);
     unlist(number);
     m_rows.erase(number);
     ++m_version;
-    journal(journalLines(kJournalDelete, number, expected, {}, m_columns));
+    journal(journalLines(kind, number, expected, {}, m_columns));
 }
 
 // The lines are written at once, with one time for them all, and who filled in: the tables in

@@ -27,9 +27,11 @@ public:
     std::int64_t insert(const ColumnValues& values);
     // Every row or, when one of them fails its checks, none.
     void insertAll(const std::vector<ColumnValues>& rows, Numbering numbering);
-    void update(std::int64_t number, const ColumnValues& expected, const ColumnValues& changes);
-    void remove(std::int64_t number, const ColumnValues& expected);
+    // `kind`: how the journal tells the write (an ordinary save or the undo of one).
+    void update(std::int64_t number, const ColumnValues& expected, const ColumnValues& changes, const char* kind);
+    void remove(std::int64_t number, const ColumnValues& expected, const char* kind);
     // Stores a row under a number no row has (a deleted row stored again).
+    // A deleted row stored again under its number: always the undo of its deletion.
     void restoreRow(std::int64_t number, const ColumnValues& values);
     std::vector<JournalEntry> readJournal(const JournalQuery& query) const;
     std::int64_t pruneJournal(const std::string& time);

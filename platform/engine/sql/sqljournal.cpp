@@ -15,9 +15,11 @@ std::optional<std::string> optionalText(const Value& value)
 
 std::vector<JournalEntry> journalLinesOf(const Save& save, const std::vector<ColumnDef>& columns)
 {
-    const char* kind = save.kind == Save::Kind::Update   ? kJournalUpdate
-                       : save.kind == Save::Kind::Remove ? kJournalDelete
-                                                         : kJournalInsert;
+    // An insert taken back is a deletion; a row stored again (Restore) is always a deletion taken back.
+    const char* kind = save.kind == Save::Kind::Update    ? (save.undo ? kJournalUndoUpdate : kJournalUpdate)
+                       : save.kind == Save::Kind::Remove  ? (save.undo ? kJournalUndoInsert : kJournalDelete)
+                       : save.kind == Save::Kind::Restore ? kJournalUndoDelete
+                                                          : kJournalInsert;
     return journalLines(kind, save.number, save.expected,
                         save.kind == Save::Kind::Remove ? ColumnValues{} : save.after(), columns);
 }

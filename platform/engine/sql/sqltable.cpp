@@ -579,10 +579,27 @@ std::vector<std::string> SqlTable::dropSecondaryIndexes()
     return creates;
 }
 
-void SqlTable::restoreRow(std::int64_t number, const ColumnValues& values)
+void SqlTable::undo(Undone undone, std::int64_t number, const ColumnValues& expected, const ColumnValues& values)
 {
-    Save save{Save::Kind::Restore, number, {}, withoutColumn(values, m_statements.numberColumn())};
-    store(save);
+    switch (undone) {
+    case Undone::Insert: {
+        Save save{Save::Kind::Remove, number, expected, {}, true};
+        store(save);
+        break;
+    }
+    case Undone::Update: {
+        Save save{Save::Kind::Update, number, expected, withoutColumn(values, m_statements.numberColumn()), true};
+        if (!save.changes.empty()) {
+            store(save);
+        }
+        break;
+    }
+    case Undone::Delete: {
+        Save save{Save::Kind::Restore, number, {}, withoutColumn(values, m_statements.numberColumn())};
+        store(save);
+        break;
+    }
+    }
 }
 
 void SqlTable::addJournalEntry(const JournalEntry& line)

@@ -52,7 +52,7 @@ public:
     void removeThenRead(std::int64_t number, const ColumnValues& expected, ReadsAfterSave& then) override;
     std::int64_t insertThenRead(const ColumnValues& values, ReadsAfterSave& then) override;
     void insertAll(const RowSource& rows, Numbering numbering) override;
-    void restoreRow(std::int64_t number, const ColumnValues& values) override;
+    void undo(Undone save, std::int64_t number, const ColumnValues& expected, const ColumnValues& values) override;
     bool hasJournal() const override { return m_hasJournal; }
     std::vector<JournalEntry> readJournal(const JournalQuery& query) override;
     std::int64_t pruneJournal(const std::string& time) override;
@@ -119,7 +119,7 @@ private:
     std::optional<UnsettledSave> m_storedUntold;
     std::uint64_t m_rowsRead = 0;
     ReadsAfterSave* m_readsAfterSave = nullptr;  // of the save under way, until they are made
-    std::optional<std::int64_t> m_numberAhead;    // had for the next insert (numberForNextInsert)
+    std::optional<std::int64_t> m_numberAhead;   // had for the next insert (numberForNextInsert)
 };
 
 }  // namespace engine::sql

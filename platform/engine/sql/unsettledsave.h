@@ -17,6 +17,8 @@ struct Save {
     std::int64_t number = 0;  // for an insert, given when it is stored
     ColumnValues expected;    // the row as the writer read it (none for an insert or a restore)
     ColumnValues changes;     // what the save writes (none for a delete)
+    bool undo = false;        // it takes back an earlier save of the writer's (StoredTable::undo);
+                              // a Restore always does
 
     // The row's values once the save has taken effect.
     ColumnValues after() const { return withChanges(expected, changes); }
