@@ -1,12 +1,12 @@
 #include "aboutdialog.h"
 
+#include "closebutton.h"
+
 #include <dataset/table.h>
 #include <engine/aliases.h>
 #include <engine/session.h>
 
-#include <QDialogButtonBox>
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -35,13 +35,7 @@ AboutDialog::AboutDialog(const dataset::Table& table, QWidget* parent) : QDialog
     auto* text = new QLabel(lines(table).join(QLatin1Char('\n')), this);
     text->setTextFormat(Qt::PlainText);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("Закрыть"));
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(text);
-    layout->addWidget(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layOutWithCloseButton(this, text)->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 QStringList AboutDialog::lines(const dataset::Table& table)

@@ -1,12 +1,11 @@
 #include "handbookwindow.h"
 
+#include "closebutton.h"
+
 #include <QCoreApplication>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
-#include <QPushButton>
 #include <QTextBrowser>
-#include <QVBoxLayout>
 
 // A dialog for Esc, framed as an ordinary window that can be maximised beside the main one.
 HandbookWindow::HandbookWindow(QWidget* parent) : QDialog(parent, Qt::Window), m_text(new QTextBrowser(this))
@@ -22,12 +21,7 @@ HandbookWindow::HandbookWindow(QWidget* parent) : QDialog(parent, Qt::Window), m
     } else {
         m_text->setPlainText(QStringLiteral("Руководство не найдено: файл guide.ru.md ставится вместе с программой."));
     }
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("Закрыть"));
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_text);
-    layout->addWidget(buttons);
+    layOutWithCloseButton(this, m_text);
     resize(640, 560);
 }
 

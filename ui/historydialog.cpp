@@ -1,14 +1,14 @@
 #include "historydialog.h"
 
+#include "closebutton.h"
+
 #include <dataset/datasource.h>
 #include <dataset/field.h>
 #include <dataset/table.h>
 #include <engine/journal.h>
 
 #include <QDateTime>
-#include <QDialogButtonBox>
 #include <QHeaderView>
-#include <QPushButton>
 #include <QScreen>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -78,13 +78,7 @@ HistoryDialog::HistoryDialog(dataset::DataSource& source, QMap<QString, QString>
     // As wide as the lines need, as tall as kRowsShown of them; more scroll.
     m_lines->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     m_lines->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("Закрыть"));
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_lines);
-    layout->addWidget(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layOutWithCloseButton(this, m_lines)->setSizeConstraint(QLayout::SetFixedSize);
     m_source.attach(this);
     reload();
 }

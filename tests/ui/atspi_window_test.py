@@ -2,25 +2,18 @@
 F10 and Alt reach the menu bar, and "История записи…" opens beside the window, a named table
 whose column titles are headers, closed by Esc.
     atspi_window_test.py SKLAD SKLAD-ADMIN"""
-import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
 
 import pyatspi
 
-from atspiclient import Checks, Program, events_during, xdotool
+from atspiclient import Checks, Program, events_during, with_demo_goods, xdotool
 
 sklad, admin = sys.argv[1:3]
 work = tempfile.mkdtemp()
-config = os.path.join(work, "config")
-data = os.path.join(work, "data")
-os.makedirs(data, exist_ok=True)
-admin_env = dict(os.environ, XDG_CONFIG_HOME=config, XDG_CONFIG_DIRS=os.path.join(config, "none"))
-subprocess.run([admin, "alias", "DBDEMOS", data], check=True, env=admin_env, stdout=subprocess.DEVNULL)
-subprocess.run([admin, "demo", data], check=True, env=admin_env, stdout=subprocess.DEVNULL)
+config = with_demo_goods(admin, work)
 
 
 def showing(node):

@@ -1,5 +1,6 @@
-"""What the accessibility tests share: the program started as a screen reader finds it, its
-objects looked up by role and name, keys typed into it, and the events it sends."""
+"""What the accessibility tests share: the demo goods in a configuration of their own, the program
+started as a screen reader finds it, its objects looked up by role and name, keys typed into it,
+and the events it sends."""
 import os
 import subprocess
 import time
@@ -54,6 +55,18 @@ class Program:
             self.process.kill()
             self.process.wait()
             return None
+
+
+def with_demo_goods(admin, work):
+    """A configuration of its own in the folder `work`, whose alias DBDEMOS leads to the demo
+    goods made there with the admin command `admin`; returns the configuration's folder."""
+    config = os.path.join(work, "config")
+    data = os.path.join(work, "data")
+    os.makedirs(data, exist_ok=True)
+    env = dict(os.environ, XDG_CONFIG_HOME=config, XDG_CONFIG_DIRS=os.path.join(config, "none"))
+    subprocess.run([admin, "alias", "DBDEMOS", data], check=True, env=env, stdout=subprocess.DEVNULL)
+    subprocess.run([admin, "demo", data], check=True, env=env, stdout=subprocess.DEVNULL)
+    return config
 
 
 def xdotool(*arguments):

@@ -1,0 +1,9 @@
+#pragma once
+
+class QDialog;
+class QVBoxLayout;
+class QWidget;
+
+// Lays `dialog` out as our own dialogs are: `content` above a "Закрыть" button that, like Esc,
+// rejects the dialog (a dialog that is not modal hides). Returns the layout, owned by the dialog.
+QVBoxLayout* layOutWithCloseButton(QDialog* dialog, QWidget* content);
