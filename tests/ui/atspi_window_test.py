@@ -49,8 +49,16 @@ sorting = program.find("menu item", "Сортировка")[0]
 checks.true("the first menu closed at first", not showing(sorting))
 xdotool("key", "--window", window, "F10")
 checks.true("F10 opens the first menu", until(lambda: showing(sorting)))
+heard = events_during(["focus:", "object:state-changed:focused"],
+                      [lambda: xdotool("key", "--window", window, "Right", "Right")],
+                      lambda event: (event.source.getRoleName(), event.source.name, event.detail1))
+focused = [said[:2] for said in heard if said is not None and said[2] == 1]
+bar_items = [said for said in focused if said[1] in ("Сортировка", "Выход", "Правка", "Справка")]
+checks.true("from there the arrows move along the bar, past Выход", bar_items[-2:] == [("menu item", "Выход"),
+                                                                                   ("menu item", "Правка")],
+            repr(focused))
 xdotool("key", "--window", window, "Escape", "Escape")
-checks.true("Esc closes it", until(lambda: not showing(sorting)))
+checks.true("Esc closes the menus", until(lambda: not showing(sorting)))
 
 heard = events_during(["focus:", "object:state-changed:focused"],
                       [lambda: xdotool("key", "--window", window, "Alt_L"),

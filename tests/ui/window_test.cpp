@@ -131,8 +131,11 @@ private slots:
         ui().DBGrid1->setFocus();
         QTest::keyClick(ui().DBGrid1, Qt::Key_F10);
         QTRY_COMPARE(QApplication::activePopupWidget(), ui().N1);
-        QTest::keyClick(ui().N1, Qt::Key_Escape);
-        QTest::keyClick(ui().N1, Qt::Key_Escape);
+        // Past the first menu onto "Выход", a command of the bar itself, the keys stay on the bar.
+        QTest::keyClick(ui().N1, Qt::Key_Right);
+        QTRY_VERIFY(ui().MainMenu1->hasFocus());
+        QCOMPARE(ui().MainMenu1->activeAction(), ui().N4);
+        QTest::keyClick(ui().MainMenu1, Qt::Key_Escape);
         QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
 
         ui().DBGrid1->setFocus();
