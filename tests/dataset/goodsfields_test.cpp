@@ -67,11 +67,13 @@ TEST_F(GoodsFieldsTest, definitionMatchesTheWindowsFieldObjects)
     EXPECT_EQ(table.indexFieldNames(), QStringLiteral("Number"));
 }
 
-TEST_F(GoodsFieldsTest, totalIsTheUnroundedProductOrBlank)
+// The total touches no table: registered once, not on every driver.
+TEST(GoodsTotalStorageFree, isTheUnroundedProductOrBlank)
 {
     const QVariant blank;
     EXPECT_EQ(stock::multiplied(2.5, 10.0), QVariant(25.0));
-    EXPECT_EQ(stock::multiplied(0.3333, 3.0), QVariant(0.3333 * 3.0));
+    // 9.74191296 rounded to a currency's 4 decimals, or to kopecks, would read 9.7419 or 9.74.
+    EXPECT_EQ(stock::multiplied(1.23456, 7.891), QVariant(1.23456 * 7.891));
     EXPECT_EQ(stock::multiplied(blank, 10.0), blank);
     EXPECT_EQ(stock::multiplied(2.5, blank), blank);
 }
