@@ -171,10 +171,10 @@ int RecordWindow::slide(engine::Direction direction, int count, int size)
     return arrived;
 }
 
-bool RecordWindow::moveBy(int distance, int size)
+int RecordWindow::moveBy(int distance, int size)
 {
     if (m_rows.empty() || distance == 0 || (distance > 0 && isLast()) || (distance < 0 && isFirst())) {
-        return false;
+        return 0;
     }
     int target = m_activeRow + distance;
     const int before = m_activeRow;
@@ -183,9 +183,11 @@ bool RecordWindow::moveBy(int distance, int size)
     } else if (target < 0 && !m_atStart) {
         slide(engine::Direction::Backward, -target, size);
     }
+    // A slide shifts the rows; the old current record's row shifts with them.
+    const int from = m_activeRow;
     target += m_activeRow - before;
     m_activeRow = std::clamp(target, 0, count() - 1);
-    return true;
+    return m_activeRow - from;
 }
 
 void RecordWindow::insertNew(int row, Record record, int size)

@@ -64,9 +64,9 @@ public:
     // stand around its place now (as far as there are records above and below it).
     void loadAroundDeleted(Record deleted, int row, int size);
     // Makes the record `distance` records on (back when negative) current, stopping at either
-    // end; slides the window over records read beyond its edge. False when it could not move
-    // at all (no records, distance 0, or already at that end).
-    bool moveBy(int distance, int size);
+    // end; slides the window over records read beyond its edge. Returns the distance moved: 0
+    // when it could not move at all (no records, distance 0, or already at that end).
+    int moveBy(int distance, int size);
 
     // A new record not yet stored: in front of window row `row` (dropping the last record
     // when the window is full), or after the last record. It becomes current.

@@ -147,9 +147,10 @@ public:
     void first();
     void last();
     // moveBy: the record `distance` on (back when negative) current, stopping at either end;
-    // the window slides when the row would leave it; scrolled(distance), nothing when it could
-    // not move. Leaving a record deleted elsewhere, the window is re-read around the record now
-    // current, without it; dataSetChanged. next / prior: moveBy(1) / moveBy(-1).
+    // the window slides when the row would leave it; scrolled(the distance moved, short of
+    // `distance` at an end), nothing when it could not move. Leaving a record deleted
+    // elsewhere, the window is re-read around the record now current, without it;
+    // dataSetChanged. next / prior: moveBy(1) / moveBy(-1).
     void moveBy(int distance);
     void next();
     void prior();

@@ -185,14 +185,15 @@ void Table::moveBy(int distance)
     checkBrowseMode();
     const InvariantGuard guard(*this);
     const bool leavingDeleted = !m_window.isEmpty() && m_window.current().deletedElsewhere;
-    if (!m_window.moveBy(distance, wantedWindowSize())) {
+    const int moved = m_window.moveBy(distance, wantedWindowSize());
+    if (moved == 0) {
         return;
     }
     if (leavingDeleted) {
         resyncAt(m_window.activeRow());
         notifyDataSetChanged();
     } else {
-        notifyScrolled(distance);
+        notifyScrolled(moved);
     }
 }
 

@@ -52,6 +52,11 @@ void editKol(GoodsTable& goods)
 const std::vector<Heard> kHeard = {
     {"next", noPreparation, [](GoodsTable& g) { g.table().next(); }, {"scrolled 1"}},
     {"prior", [](GoodsTable& g) { g.table().last(); }, [](GoodsTable& g) { g.table().prior(); }, {"scrolled -1"}},
+    {"far on stops at the last", noPreparation, [](GoodsTable& g) { g.table().moveBy(20); }, {"scrolled 4"}},
+    {"far back stops at the first",
+     [](GoodsTable& g) { g.table().last(); },
+     [](GoodsTable& g) { g.table().moveBy(-20); },
+     {"scrolled -4"}},
     {"last", noPreparation, [](GoodsTable& g) { g.table().last(); }, {"dataSetChanged"}},
     {"refresh", noPreparation, [](GoodsTable& g) { g.table().refresh(); }, {"dataSetChanged"}},
     {"edit", noPreparation, [](GoodsTable& g) { g.table().edit(); }, {"editingChanged", "recordChanged *"}},
