@@ -80,7 +80,6 @@ void Table::setRange(const QVariantList& startValues, const QVariantList& endVal
 {
     checkBrowseMode();
     const engine::KeyRange range = m_ordering.rangeFor(startValues.value(0), endValues.value(0));
-    checkBrowseMode();
     const InvariantGuard guard(*this);
     bool changed = false;
     reorder([&] {
