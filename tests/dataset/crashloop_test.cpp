@@ -158,9 +158,6 @@ int killsWanted()
 
 TEST(CrashLoop, everyAcknowledgedSaveSurvivesAKillAtAnyMoment)
 {
-    if (testsupport::onMemoryDriver()) {
-        GTEST_SKIP() << "crashes concern table files";
-    }
     testsupport::GoodsFixture fixture;
     const std::vector<testsupport::Product> loaded = {{"Гвозди", 0, 10}};
     fixture.createTable(loaded);

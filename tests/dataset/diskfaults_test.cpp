@@ -47,13 +47,7 @@ const std::vector<Fault> kFaults = {
 
 class DiskFaults : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        if (testsupport::onMemoryDriver()) {
-            GTEST_SKIP() << "disk faults concern table files";
-        }
-        m_vfs = &FaultyVfs::install();
-    }
+    void SetUp() override { m_vfs = &FaultyVfs::install(); }
 
     // A clean run of the save: the goods before and after it, and how many of `operation` it made.
     struct CleanRun {

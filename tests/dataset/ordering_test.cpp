@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -172,34 +173,39 @@ TEST_F(OrderingTest, reorderKeepsTheCurrentRecordInItsRow)
     }
 }
 
-TEST_F(OrderingTest, unknownOrderingIsRefusedBeforeAnythingChanges)
-{
-    GoodsTable& goods = openAt(9, "Name");
-    goods.table().setRange({QStringLiteral("б")}, {QStringLiteral("г")});
-    goods.table().next();
-    goods.link().clearEvents();
-    try {
-        goods.table().setIndexFieldNames(QStringLiteral("Kol"));
-        ADD_FAILURE() << "accepted";
-    } catch (const dataset::DatabaseError& error) {
-        EXPECT_EQ(std::string(error.what()), "Table1: No index for fields 'Kol'");
-    }
-    EXPECT_EQ(goods.table().indexFieldNames(), QStringLiteral("Name"));
-    EXPECT_TRUE(goods.table().hasRange());
-    EXPECT_EQ(goods.current(), "12:Болты");
-    EXPECT_TRUE(goods.link().events().empty());
-}
+// An operation that changes nothing: the ordering, the range and the current record stay, and
+// the controls hear nothing. `refusal` is the error it raises, if any.
+struct Unchanged {
+    const char* operation;
+    std::function<void(dataset::Table&)> run;
+    const char* refusal;
+};
 
-TEST_F(OrderingTest, sameOrderingChangesNothingAndKeepsTheRange)
+TEST_F(OrderingTest, operationsThatChangeNothingLeaveOrderingRangeAndRecord)
 {
-    GoodsTable& goods = openAt(9, "Name");
-    goods.table().setRange({QStringLiteral("б")}, {QStringLiteral("г")});
-    goods.table().next();
-    goods.link().clearEvents();
-    goods.table().setIndexFieldNames(QStringLiteral("Name"));
-    EXPECT_TRUE(goods.table().hasRange());
-    EXPECT_EQ(goods.current(), "12:Болты");
-    EXPECT_TRUE(goods.link().events().empty());
+    const Unchanged cases[] = {
+        {"unknown ordering", [](dataset::Table& t) { t.setIndexFieldNames(QStringLiteral("Kol")); },
+         "Table1: No index for fields 'Kol'"},
+        {"same ordering", [](dataset::Table& t) { t.setIndexFieldNames(QStringLiteral("Name")); }, nullptr},
+        {"same range", [](dataset::Table& t) { t.setRange({QStringLiteral("б")}, {QStringLiteral("г")}); }, nullptr},
+    };
+    for (const Unchanged& c : cases) {
+        SCOPED_TRACE(c.operation);
+        GoodsTable& goods = openAt(9, "Name");
+        goods.table().setRange({QStringLiteral("б")}, {QStringLiteral("г")});
+        goods.table().next();
+        goods.link().clearEvents();
+        try {
+            c.run(goods.table());
+            EXPECT_EQ(c.refusal, nullptr) << "accepted";
+        } catch (const dataset::DatabaseError& error) {
+            EXPECT_EQ(std::string(error.what()), c.refusal != nullptr ? c.refusal : "(none)");
+        }
+        EXPECT_EQ(goods.table().indexFieldNames(), QStringLiteral("Name"));
+        EXPECT_TRUE(goods.table().hasRange());
+        EXPECT_EQ(goods.current(), "12:Болты");
+        EXPECT_TRUE(goods.link().events().empty());
+    }
 }
 
 struct Range {
@@ -232,15 +238,11 @@ TEST_F(OrderingTest, rangeShowsTheKeysBetweenItsBoundsBothIncluded)
     }
 }
 
-TEST_F(OrderingTest, sameRangeTwiceDoesNotMove)
+TEST_F(OrderingTest, anotherRangeMovesToItsFirstRecord)
 {
     GoodsTable& goods = openAt(3, "Name");
     goods.table().setRange({QStringLiteral("б")}, {QStringLiteral("г")});
     goods.table().next();
-    goods.link().clearEvents();
-    goods.table().setRange({QStringLiteral("б")}, {QStringLiteral("г")});
-    EXPECT_EQ(goods.current(), "12:Болты");
-    EXPECT_TRUE(goods.link().events().empty());
     goods.table().setRange({QStringLiteral("б")}, {QStringLiteral("д")});
     EXPECT_EQ(goods.current(), "5:болты");
 }

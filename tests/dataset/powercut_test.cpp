@@ -218,9 +218,6 @@ protected:
 
     void SetUp() override
     {
-        if (testsupport::onMemoryDriver() || testsupport::onServerDriver()) {
-            GTEST_SKIP() << "power cuts concern table files";
-        }
         m_fixture.createTable(testsupport::fourGoods());
         ASSERT_TRUE(PowerCutVfs::install().hasLayerAbove()) << "the cut layer lies beneath the buffer of log writes";
     }
