@@ -424,14 +424,13 @@ private slots:
         GoodsForm form(manyProducts(50));
         form.table.close();
         testsupport::FailingTable* failing = nullptr;
-        form.table.setOpener(
-            [&failing](const std::string& alias, const std::string& tableName,
-                       const engine::OpenCheck& check) -> std::unique_ptr<engine::StoredTable> {
-                auto opened = std::make_unique<testsupport::FailingTable>(
-                    testsupport::testSession().openTable(alias, tableName, check));
-                failing = opened.get();
-                return opened;
-            });
+        form.table.setOpener([&failing](const std::string& alias, const std::string& tableName,
+                                        const engine::OpenCheck& check) -> std::unique_ptr<engine::StoredTable> {
+            auto opened = std::make_unique<testsupport::FailingTable>(
+                testsupport::testSession().openTable(alias, tableName, check));
+            failing = opened.get();
+            return opened;
+        });
         form.table.open();
         QVERIFY(form.showActive());
         form.table.moveBy(20);

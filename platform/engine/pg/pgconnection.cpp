@@ -47,9 +47,9 @@ bool socketReadable(int socket, std::chrono::milliseconds wait)
 
 }  // namespace
 
-PgConnection::PgConnection(const std::string& address, std::vector<std::string> context,
-                           std::vector<std::string> setUp)
-    : SqlConnection(std::move(context)), m_setUp(std::move(setUp))
+PgConnection::PgConnection(const std::string& address, std::vector<std::string> context, std::vector<std::string> setUp)
+    : SqlConnection(std::move(context)),
+      m_setUp(std::move(setUp))
 {
     // The address may set its own timeout; the text is UTF-8 whatever the server or the address
     // say.

@@ -284,8 +284,9 @@ std::string journalSql(const std::string& tableName)
     const std::string journal = sqlIdentifier(journalName(tableName));
     return "CREATE TABLE " + journal
            + " (entry bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, at timestamptz NOT NULL DEFAULT"
-             " statement_timestamp(), who text NOT NULL DEFAULT session_user || '@' || coalesce(host(inet_client_addr()),"
-             " 'local'), record bigint NOT NULL, kind text NOT NULL, field text NOT NULL, old_value text,"
+             " statement_timestamp(), who text NOT NULL DEFAULT session_user || '@' ||"
+             " coalesce(host(inet_client_addr()), 'local'), record bigint NOT NULL, kind text NOT NULL,"
+             " field text NOT NULL, old_value text,"
              " new_value text); CREATE INDEX "
            + sqlIdentifier(journalName(tableName) + ".record") + " ON " + journal + " (record, entry); CREATE INDEX "
            + sqlIdentifier(journalName(tableName) + ".at") + " ON " + journal + " (at);";
