@@ -160,9 +160,16 @@ TEST(ErrorReport, StartupFailureWithoutTheGoodsSaysWhatToRun)
         int code;
         bool hinted;
     } cases[] = {
-        {engine::kAliasNotFound, true}, {engine::kInvalidAlias, true}, {engine::kDirectoryNotFound, true},
-        {engine::kTableNotFound, true}, {engine::kNotATable, false},   {engine::kTableDamaged, false},
-        {engine::kAccessDenied, false}, {engine::kTableLocked, false},
+        // clang-format off
+        {engine::kAliasNotFound, true},
+        {engine::kInvalidAlias, true},
+        {engine::kDirectoryNotFound, true},
+        {engine::kTableNotFound, true},
+        {engine::kNotATable, false},
+        {engine::kTableDamaged, false},
+        {engine::kAccessDenied, false},
+        {engine::kTableLocked, false},
+        // clang-format on
     };
     for (const auto& c : cases) {
         const engine::EngineError error(c.code, "Something", {"Alias: DBDEMOS"});

@@ -53,7 +53,12 @@ protected:
     void firstStart() { stock::provideDemoGoodsOnFirstStart(testsupport::testSession()); }
 
     static constexpr std::pair<const char*, const char*> kFolders[] = {
-        {"XDG_CONFIG_HOME", "config"}, {"XDG_DATA_HOME", "data"}, {"XDG_CONFIG_DIRS", "system"}};
+        // clang-format off
+        {"XDG_CONFIG_HOME", "config"},
+        {"XDG_DATA_HOME", "data"},
+        {"XDG_CONFIG_DIRS", "system"},
+        // clang-format on
+    };
     QTemporaryDir m_home;
     std::vector<std::pair<const char*, QByteArray>> m_previous;
 };

@@ -17,7 +17,13 @@ using dataset::Table;
 using testsupport::GoodsTable;
 
 const std::vector<testsupport::Product> kGoods = {
-    {"Гвозди", 2.5, 10}, {"Болты", 4, 3}, {"Винты", 1, 7.5}, {"Гайки", 10, 2}, {"Шурупы", 3, 1.25},
+    // clang-format off
+    {"Гвозди", 2.5, 10},
+    {"Болты", 4, 3},
+    {"Винты", 1, 7.5},
+    {"Гайки", 10, 2},
+    {"Шурупы", 3, 1.25},
+    // clang-format on
 };
 
 class DataLinkTest : public ::testing::Test {

@@ -40,9 +40,13 @@ struct Fault {
 };
 
 const std::vector<Fault> kFaults = {
-    {"write", Operation::Write, SQLITE_IOERR_WRITE}, {"disk full", Operation::Write, SQLITE_FULL},
-    {"sync", Operation::Sync, SQLITE_IOERR_FSYNC},   {"read", Operation::Read, SQLITE_IOERR_READ},
+    // clang-format off
+    {"write", Operation::Write, SQLITE_IOERR_WRITE},
+    {"disk full", Operation::Write, SQLITE_FULL},
+    {"sync", Operation::Sync, SQLITE_IOERR_FSYNC},
+    {"read", Operation::Read, SQLITE_IOERR_READ},
     {"lock", Operation::Lock, SQLITE_IOERR_LOCK},
+    // clang-format on
 };
 
 class DiskFaults : public ::testing::Test {

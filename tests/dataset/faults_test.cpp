@@ -23,7 +23,14 @@ using testsupport::failureOf;
 using testsupport::GoodsTable;
 
 const std::vector<testsupport::Product> kGoods = {
-    {"Гвозди", 2.5, 10}, {"Болты", 4, 3}, {"Винты", 1, 7.5}, {"Гайки", 10, 2}, {"Шурупы", 3, 1.25}, {"Анкеры", 5, 4},
+    // clang-format off
+    {"Гвозди", 2.5, 10},
+    {"Болты", 4, 3},
+    {"Винты", 1, 7.5},
+    {"Гайки", 10, 2},
+    {"Шурупы", 3, 1.25},
+    {"Анкеры", 5, 4},
+    // clang-format on
 };
 
 // What a failure of one of its calls leaves.

@@ -33,9 +33,17 @@ TEST(IndexChoice, exactListFirstThenALeadingOneNeverDescendingOrExpression)
         index("N2", {"Name"}),
     };
     const std::vector<std::pair<const char*, const char*>> cases = {
-        {"Name", "N"},    {"name", "N"},    {"NAME;CENA", "NC"},
-        {"Cena", "CN"},   {"Number", ""},   {"Cena;Name", "CN"},
-        {"Nam", nullptr}, {"Kol", nullptr}, {"Name;Cena;Kol", nullptr},
+        // clang-format off
+        {"Name", "N"},
+        {"name", "N"},
+        {"NAME;CENA", "NC"},
+        {"Cena", "CN"},
+        {"Number", ""},
+        {"Cena;Name", "CN"},
+        {"Nam", nullptr},
+        {"Kol", nullptr},
+        {"Name;Cena;Kol", nullptr},
+        // clang-format on
     };
     for (const auto& [fieldList, chosen] : cases) {
         SCOPED_TRACE(fieldList);

@@ -16,9 +16,22 @@ using testsupport::GoodsTable;
 
 // Articles 3, 5, 9 and up: the gaps are deleted products.
 const std::vector<testsupport::Product> kGoods = {
-    {"x", 1, 1},    {"x", 1, 1},     {"Гвозди", 1, 5},      {"x", 1, 1},        {"болты", 2, 5},
-    {"x", 1, 1},    {"x", 1, 1},     {"x", 1, 1},           {"Винты", 3, 12.5}, {"гайки", 4, 7},
-    {"Ёрш", 1, 20}, {"Болты", 2, 5}, {"Саморезы12", 1, 30}, {"Шайбы", 1, 40},
+    // clang-format off
+    {"x", 1, 1},
+    {"x", 1, 1},
+    {"Гвозди", 1, 5},
+    {"x", 1, 1},
+    {"болты", 2, 5},
+    {"x", 1, 1},
+    {"x", 1, 1},
+    {"x", 1, 1},
+    {"Винты", 3, 12.5},
+    {"гайки", 4, 7},
+    {"Ёрш", 1, 20},
+    {"Болты", 2, 5},
+    {"Саморезы12", 1, 30},
+    {"Шайбы", 1, 40},
+    // clang-format on
 };
 const std::vector<std::string> kByName = {"5:болты",  "12:Болты", "9:Винты",       "10:гайки",
                                           "3:Гвозди", "11:Ёрш",   "13:Саморезы12", "14:Шайбы"};
@@ -337,8 +350,9 @@ TEST_F(OrderingTest, windowPlaceIsCountedWithinTheLimitOnEachSide)
         {"Name", kByName, false, 10, 3, 3, true},      // three beyond each edge
         {"Cena", kByPrice, false, 10, 2, 8, true},     // in price order
         {"Number", byNumber, false, 10, 3, 2, false},  // three beyond the last row: more than 2
-        {"Number", byNumber, false, 10, 3, 3, true},  {"Name", namesBToG, true, 9, 2, 2, true},  // within a range
-        {"Number", byNumber, false, 3, 8, 0, true},
+        {"Number", byNumber, false, 10, 3, 3, true},   // three beyond the last row: as many as the limit
+        {"Name", namesBToG, true, 9, 2, 2, true},      // within a range
+        {"Number", byNumber, false, 3, 8, 0, true},    // the window holds the whole table
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.ordering << " at " << c.number << ", window " << c.windowSize << ", limit "

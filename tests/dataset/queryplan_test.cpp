@@ -248,7 +248,12 @@ TEST(QueryPlanOnServer, everyReadOnTheServerWalksTheOrderingsIndex)
     EXPECT_EQ(engine::asInteger(vacuumed), 1);
     connection.runScript("ANALYZE");
     const std::map<std::string, std::string> indexOf = {
-        {"Number", "Sklad.DB_pkey"}, {"Name", "Sklad.DB.N"}, {"Cena", "Sklad.DB.C"}};
+        // clang-format off
+        {"Number", "Sklad.DB_pkey"},
+        {"Name", "Sklad.DB.N"},
+        {"Cena", "Sklad.DB.C"},
+        // clang-format on
+    };
     std::set<std::string> columns;
     for (const char* planning : {"auto", "force_generic_plan"}) {
         connection.runScript(std::string("SET plan_cache_mode = ") + planning);

@@ -16,7 +16,13 @@ using dataset::Table;
 using testsupport::GoodsTable;
 
 const std::vector<testsupport::Product> kGoods = {
-    {"Гвозди", 2.5, 10}, {"Болты", 4, 3}, {"Винты", 1, 7.5}, {"Гайки", 10, 2}, {"Шурупы", 3, 1.25},
+    // clang-format off
+    {"Гвозди", 2.5, 10},
+    {"Болты", 4, 3},
+    {"Винты", 1, 7.5},
+    {"Гайки", 10, 2},
+    {"Шурупы", 3, 1.25},
+    // clang-format on
 };
 const std::vector<std::string> kStored = {"1:Гвозди", "2:Болты", "3:Винты", "4:Гайки", "5:Шурупы"};
 
@@ -169,8 +175,13 @@ struct Blanks {
 TEST_F(RecordsTest, postNamesTheFirstBlankRequiredFieldAndFocusesIt)
 {
     const Blanks cases[] = {
-        {"", "", "", "Name"},      {"", "1", "2", "Name"},     {"Скобы", "", "", "Kol"},
-        {"Скобы", "", "2", "Kol"}, {"Скобы", "1", "", "Cena"},
+        // clang-format off
+        {"", "", "", "Name"},
+        {"", "1", "2", "Name"},
+        {"Скобы", "", "", "Kol"},
+        {"Скобы", "", "2", "Kol"},
+        {"Скобы", "1", "", "Cena"},
+        // clang-format on
     };
     for (const Blanks& blanks : cases) {
         SCOPED_TRACE(std::string(blanks.name) + "|" + blanks.kol + "|" + blanks.cena);

@@ -52,10 +52,21 @@ TEST(Aliases, whatWouldNotReadBackTheSameIsRefused)
     QTemporaryDir directory;
     AliasRegistry registry(directory.filePath(QStringLiteral("aliases.ini")).toStdString());
     const std::vector<std::pair<std::string, std::string>> refused = {
-        {"", "/tmp"},          {"  ", "/tmp"},        {" DBDEMOS", "/tmp"},  {"DBDEMOS ", "/tmp"},
-        {"A=B", "/tmp"},       {"[Aliases]", "/tmp"}, {";comment", "/tmp"},  {"#comment", "/tmp"},
-        {"DBDEMOS", ""},       {"DBDEMOS", " /tmp"},  {"DBDEMOS", "/tmp/ "}, {"DBDEMOS", "/tmp\n[Other]"},
+        // clang-format off
+        {"", "/tmp"},
+        {"  ", "/tmp"},
+        {" DBDEMOS", "/tmp"},
+        {"DBDEMOS ", "/tmp"},
+        {"A=B", "/tmp"},
+        {"[Aliases]", "/tmp"},
+        {";comment", "/tmp"},
+        {"#comment", "/tmp"},
+        {"DBDEMOS", ""},
+        {"DBDEMOS", " /tmp"},
+        {"DBDEMOS", "/tmp/ "},
+        {"DBDEMOS", "/tmp\n[Other]"},
         {"DB\tDEMOS", "/tmp"},
+        // clang-format on
     };
     for (const auto& [name, location] : refused) {
         SCOPED_TRACE("'" + name + "' -> '" + location + "'");

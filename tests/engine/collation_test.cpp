@@ -172,8 +172,16 @@ TEST_F(CollationDatabaseTest, SeekLandsOnFirstNameAtOrAfterKey)
         const char* key;
         const char* found;
     } seeks[] = {
-        {"", "Zebra"},    {"ЕЛЬ", "ель"}, {"ез", "елка"}, {"ё", "Ёж"},
-        {"ЁЖИК", "Ёлка"}, {"е", "елка"},  {"ж", "Жук"},   {"ЯБЛОКО!", ""},
+        // clang-format off
+        {"", "Zebra"},
+        {"ЕЛЬ", "ель"},
+        {"ез", "елка"},
+        {"ё", "Ёж"},
+        {"ЁЖИК", "Ёлка"},
+        {"е", "елка"},
+        {"ж", "Жук"},
+        {"ЯБЛОКО!", ""},
+        // clang-format on
     };
     for (const auto& seek : seeks) {
         EXPECT_EQ(firstAtOrAfter(seek.key), seek.found) << seek.key;

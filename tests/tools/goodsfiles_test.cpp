@@ -143,9 +143,22 @@ TEST(GoodsFields, namesAStartThatASpreadsheetWouldEvaluateIsMarkedAndComesBackEx
         const char* name;
         const char* marked;
     } cases[] = {
-        {"=1+1", "'=1+1"}, {"+7", "'+7"},        {"-7", "'-7"},  {"@sum", "'@sum"}, {"\tx", "'\tx"},
-        {"\rx", "'\rx"},   {"'=x", "''=x"},      {"''", "'''"},  {"'a", "'a"},      {"'", "'"},
-        {"0125", "0125"},  {"Гвозди", "Гвозди"}, {"a=b", "a=b"}, {"", ""},
+        // clang-format off
+        {"=1+1", "'=1+1"},
+        {"+7", "'+7"},
+        {"-7", "'-7"},
+        {"@sum", "'@sum"},
+        {"\tx", "'\tx"},
+        {"\rx", "'\rx"},
+        {"'=x", "''=x"},
+        {"''", "'''"},
+        {"'a", "'a"},
+        {"'", "'"},
+        {"0125", "0125"},
+        {"Гвозди", "Гвозди"},
+        {"a=b", "a=b"},
+        {"", ""},
+        // clang-format on
     };
     for (const auto& c : cases) {
         EXPECT_EQ(markedName(c.name), c.marked) << c.name;
