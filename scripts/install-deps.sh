@@ -10,7 +10,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   libsqlite3-dev sqlite3 libcsv-dev libgtest-dev libbenchmark-dev
   libpq-dev postgresql
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   locales fonts-dejavu-core fonts-liberation2
   xvfb xauth xdotool x11-utils imagemagick
   at-spi2-core dbus-daemon dbus-bin python3-pyatspi
