@@ -158,7 +158,7 @@ std::string ensureGoodsTable(const std::string& dataDirectory, std::int64_t coun
     fs::create_directories(partial);
     std::cerr << "Creating " << directory << " (" << count << " records, once)\n";
     engine::SqliteDriver driver;
-    const engine::Location location{engine::Location::kSqlite, partial};
+    const engine::Location location{engine::SqliteDriver::kName, partial};
     driver.create(location, stock::kTableName, stock::goodsColumns(), stock::goodsIndexes());
     {
         auto table = driver.open(location, stock::kTableName);

@@ -92,7 +92,7 @@ void provideDemoGoodsOnFirstStart(engine::Session& session)
     const std::filesystem::path directory(location.address);
     const std::filesystem::path marker = firstStartMarker();
     std::error_code error;
-    if (location.driver != engine::Location::kSqlite || std::filesystem::exists(marker, error)) {
+    if (!session.keepsFiles(location) || std::filesystem::exists(marker, error)) {
         return;
     }
     if (std::filesystem::exists(directory / kTableName, error)) {

@@ -23,9 +23,14 @@ engine::Location locatedAs(engine::Session& session, const std::string& subject,
     }
 }
 
-TableAt inFolder(const std::string& folder)
+TableAt inFolder(const engine::Location& folder)
 {
-    return {{engine::Location::kSqlite, folder}, stock::kTableName, (fs::path(folder) / stock::kTableName).string()};
+    return {folder, stock::kTableName, (fs::path(folder.address) / stock::kTableName).string(), true};
+}
+
+TableAt elsewhere(const engine::Location& location)
+{
+    return {location, stock::kTableName, location.address, false};
 }
 
 // A word that names nothing on disk, with a file's extension, in a folder that exists: the path
@@ -45,29 +50,27 @@ std::string TableAt::path() const
     return (fs::path(location.address) / tableName).string();
 }
 
-TableAt tableAt(const std::string& name)
+TableAt tableAt(engine::Session& session, const std::string& name)
 {
-    engine::Session& session = engine::standardSession();
     for (const auto& [alias, address] : engine::AliasRegistry().aliases()) {
         if (strcasecmp(alias.c_str(), name.c_str()) == 0) {
             const engine::Location at = locatedAs(session, alias, address);
-            return at.driver == engine::Location::kSqlite ? inFolder(at.address)
-                                                          : TableAt{at, stock::kTableName, at.address};
+            return session.keepsFiles(at) ? inFolder(at) : elsewhere(at);
         }
     }
-    const engine::Location server = locatedAs(session, name, name);
-    if (server.driver == engine::Location::kPostgresql) {
-        return {server, stock::kTableName, server.address};
+    const engine::Location at = locatedAs(session, name, name);
+    if (!session.keepsFiles(at)) {
+        return elsewhere(at);
     }
     const fs::path path = fs::absolute(name).lexically_normal();
     std::error_code error;
     if (fs::is_regular_file(path, error)) {
-        return {{engine::Location::kSqlite, path.parent_path().string()}, path.filename().string(), path.string()};
+        return {locatedAs(session, name, path.parent_path().string()), path.filename().string(), path.string(), true};
     }
     if (name.find('/') == std::string::npos && !fs::exists(path, error)) {
         throw Failure{name, "No alias, folder or table file of that name"};
     }
-    return inFolder(path.string());
+    return inFolder(locatedAs(session, name, path.string()));
 }
 
 void requireFolder(const TableAt& table)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <engine/location.h>
+#include <engine/session.h>
 
 #include <exception>
 #include <string>
@@ -17,17 +18,19 @@ struct TableAt {
     engine::Location location;
     std::string tableName;
     std::string shown;
+    bool file = false;  // a table file (TableDriver::keepsFiles)
 
     // A table file: the folder that holds it, and the file itself.
-    bool isFile() const { return location.driver == engine::Location::kSqlite; }
+    bool isFile() const { return file; }
     std::string folder() const { return location.address; }
     std::string path() const;
 };
 
-// The table a command-line word names: an alias (letter case aside), a server address, the
-// path of a table file, or a folder holding Sklad.DB. Throws Failure for a word that is no
-// alias and names nothing on disk, unless it holds a "/".
-TableAt tableAt(const std::string& name);
+// The table a command-line word names in `session`: an alias (letter case aside), an address of
+// a driver whose tables are not files (a server's), the path of a table file, or a folder
+// holding Sklad.DB. Throws Failure for a word that is no alias and names nothing on disk, unless
+// it holds a "/".
+TableAt tableAt(engine::Session& session, const std::string& name);
 
 // Throws Failure naming the missing thing when a table file or its folder is not there, in the
 // same words for every command. Tables on a server are left to the server to report.

@@ -85,7 +85,7 @@ void runAlias(const Arguments& arguments)
     }
     engine::Location location;
     about(arguments.operands[0], [&] { location = engine::standardSession().locationOf(arguments.operands[1]); });
-    if (location.driver == engine::Location::kSqlite) {
+    if (engine::standardSession().keepsFiles(location)) {
         location.address = fs::absolute(location.address).lexically_normal().string();
     }
     about(arguments.operands[0], [&] { registry.define(arguments.operands[0], location); });
@@ -94,7 +94,7 @@ void runAlias(const Arguments& arguments)
 
 void runCreate(const Arguments& arguments, bool withDemoGoods)
 {
-    const TableAt table = tableAt(arguments.operands[0]);
+    const TableAt table = tableAt(engine::standardSession(), arguments.operands[0]);
     requireFolder(table);
     about(table.shown, [&] {
         engine::Session& session = engine::standardSession();
@@ -109,7 +109,7 @@ void runCreate(const Arguments& arguments, bool withDemoGoods)
 
 void runCheck(const Arguments& arguments)
 {
-    const TableAt table = tableAt(arguments.operands[0]);
+    const TableAt table = tableAt(engine::standardSession(), arguments.operands[0]);
     requireTable(table);
     about(table.shown, [&] { engine::standardSession().check(table.location, table.tableName); });
     std::cout << table.shown << ": ok\n";
@@ -129,7 +129,7 @@ void runExport(const Arguments& arguments)
     if (isWorkbook(file) && (arguments.has("--semicolon") || arguments.has("--bom"))) {
         throw UsageError{"--semicolon and --bom are for CSV files, not workbooks", "sklad-admin " + kExportForm};
     }
-    const TableAt table = tableAt(arguments.operands[0]);
+    const TableAt table = tableAt(engine::standardSession(), arguments.operands[0]);
     const auto stored = opened(table);
     std::uint64_t count = 0;
     onTableAndFile(table, file, [&] {
@@ -147,7 +147,7 @@ void runExport(const Arguments& arguments)
 void runImport(const Arguments& arguments)
 {
     const std::string& file = arguments.operands[0];
-    const TableAt table = tableAt(arguments.operands[1]);
+    const TableAt table = tableAt(engine::standardSession(), arguments.operands[1]);
     const auto stored = opened(table);
     const std::optional<char> separator = arguments.has("--semicolon") ? std::optional<char>(';') : std::nullopt;
     std::uint64_t count = 0;
@@ -157,7 +157,7 @@ void runImport(const Arguments& arguments)
 
 void runBackup(const Arguments& arguments)
 {
-    const TableAt table = tableAt(arguments.operands[0]);
+    const TableAt table = tableAt(engine::standardSession(), arguments.operands[0]);
     const std::string file = fs::absolute(arguments.operands[1]).string();
     requireTable(table);
     std::error_code error;
@@ -172,7 +172,7 @@ void runBackup(const Arguments& arguments)
 void runRestore(const Arguments& arguments)
 {
     const std::string file = fs::absolute(arguments.operands[0]).lexically_normal().string();
-    const TableAt table = tableAt(arguments.operands[1]);
+    const TableAt table = tableAt(engine::standardSession(), arguments.operands[1]);
     requireFolder(table);
     std::error_code error;
     if (!fs::is_regular_file(file, error)) {
@@ -182,8 +182,9 @@ void runRestore(const Arguments& arguments)
         throw Failure{file, "This is the table itself: a table is restored from a backup of it"};
     }
     about(file, [&] {
-        engine::standardSession().check({engine::Location::kSqlite, fs::path(file).parent_path().string()},
-                                        fs::path(file).filename().string());
+        engine::Session& session = engine::standardSession();
+        session.check(session.locationOf(fs::absolute(file).parent_path().string()),
+                      fs::path(file).filename().string());
     });
     about(table.shown, [&] { engine::standardSession().restore(file, table.location, table.tableName); });
     std::cout << "Restored " << table.shown << " from " << file << '\n';
@@ -191,8 +192,8 @@ void runRestore(const Arguments& arguments)
 
 void runCopy(const Arguments& arguments)
 {
-    const TableAt from = tableAt(arguments.operands[0]);
-    const TableAt to = tableAt(arguments.operands[1]);
+    const TableAt from = tableAt(engine::standardSession(), arguments.operands[0]);
+    const TableAt to = tableAt(engine::standardSession(), arguments.operands[1]);
     const auto source = opened(from);
     requireFolder(to);
     std::uint64_t count = 0;
@@ -224,7 +225,7 @@ void runHistory(const Arguments& arguments)
     if (arguments.has("--since")) {
         query.since = journalTime(arguments, "--since", usage);
     }
-    const TableAt table = tableAt(arguments.operands[0]);
+    const TableAt table = tableAt(engine::standardSession(), arguments.operands[0]);
     const auto stored = opened(table);
     if (!stored->hasJournal()) {
         throw Failure{table.shown, "The table has no journal (a table file gets one when a program opens it to write)"};
@@ -242,7 +243,7 @@ void runHistory(const Arguments& arguments)
 void runPrune(const Arguments& arguments)
 {
     const std::string before = journalTime(arguments, "--before", "sklad-admin " + kPruneForm);
-    const TableAt table = tableAt(arguments.operands[0]);
+    const TableAt table = tableAt(engine::standardSession(), arguments.operands[0]);
     const auto stored = opened(table);
     std::int64_t pruned = 0;
     about(table.shown, [&] { pruned = stored->pruneJournal(before); });

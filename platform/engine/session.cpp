@@ -3,6 +3,8 @@
 #include "aliases.h"
 #include "engineerror.h"
 
+#include <utility>
+
 namespace engine {
 
 Session::Session(std::vector<std::unique_ptr<TableDriver>> drivers) : m_drivers(std::move(drivers))
@@ -57,6 +59,11 @@ Location Session::locationOf(const std::string& text) const
 }
 
 TableDriver& Session::driverFor(const Location& location)
+{
+    return const_cast<TableDriver&>(std::as_const(*this).driverFor(location));
+}
+
+const TableDriver& Session::driverFor(const Location& location) const
 {
     for (const auto& driver : m_drivers) {
         if (location.driver == driver->name()) {

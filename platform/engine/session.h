@@ -38,6 +38,9 @@ public:
     Location locationOf(const std::string& text) const;
     // The driver that serves `location`. Throws EngineError when none does.
     TableDriver& driverFor(const Location& location);
+    const TableDriver& driverFor(const Location& location) const;
+    // Whether `location` is a folder of table files (TableDriver::keepsFiles).
+    bool keepsFiles(const Location& location) const { return driverFor(location).keepsFiles(); }
 
 private:
     std::vector<std::unique_ptr<TableDriver>> m_drivers;

@@ -25,6 +25,9 @@ public:
     virtual ~TableDriver() = default;
 
     const char* name() const { return m_name; }
+    // Whether its tables are files in a folder, the location's address, so that a path names
+    // them; a server's or memory's tables are not.
+    virtual bool keepsFiles() const { return false; }
     // The location `text` names when it is an address of this driver's kind; nothing otherwise.
     // Throws EngineError kInvalidAlias for an address of its kind that must not be kept (one
     // holding a password).

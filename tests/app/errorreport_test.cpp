@@ -211,7 +211,8 @@ TEST(ErrorReport, TheAddressOfAFailedOpenIsWhereItsErrorWasRaised)
     for (const std::string& folder : folders) {
         quintptr site = 0;
         try {
-            engine::standardSession().open({engine::Location::kSqlite, folder}, stock::kTableName);
+            engine::Session& session = engine::standardSession();
+            session.open(session.locationOf(folder), stock::kTableName);
             ADD_FAILURE() << folder << " opened";
         } catch (const std::exception& error) {
             site = throwSiteOf(error);

@@ -4,6 +4,7 @@
 
 #include <engine/aliases.h>
 #include <engine/session.h>
+#include <engine/sqlite/sqlitedriver.h>
 #include <stock/demogoods.h>
 #include <stock/goodsschema.h>
 
@@ -47,7 +48,7 @@ protected:
     std::size_t storedGoods() const
     {
         return testsupport::allRows(
-                   *testsupport::testSession().open({engine::Location::kSqlite, at("data/sklad")}, stock::kTableName))
+                   *testsupport::testSession().open({engine::SqliteDriver::kName, at("data/sklad")}, stock::kTableName))
             .size();
     }
     void firstStart() { stock::provideDemoGoodsOnFirstStart(testsupport::testSession()); }
@@ -69,7 +70,7 @@ TEST_F(FirstStartTest, theDemoGoodsAreMadeInTheUsersDataFolderOnce)
     ASSERT_TRUE(fs::exists(table()));
     EXPECT_EQ(storedGoods(), stock::demoGoodsRows().size());
 
-    testsupport::testSession().open({engine::Location::kSqlite, at("data/sklad")}, stock::kTableName)->remove(1, {});
+    testsupport::testSession().open({engine::SqliteDriver::kName, at("data/sklad")}, stock::kTableName)->remove(1, {});
     firstStart();
     EXPECT_EQ(storedGoods(), stock::demoGoodsRows().size() - 1) << "an existing table is never touched";
 }
@@ -87,7 +88,7 @@ TEST_F(FirstStartTest, aLostTableIsNotReplacedByDemoGoodsLater)
             fs::remove_all(at("data"));
             if (!madeByFirstStart) {
                 fs::create_directories(at("data/sklad"));
-                testsupport::createGoodsTable({engine::Location::kSqlite, at("data/sklad")}, {});
+                testsupport::createGoodsTable({engine::SqliteDriver::kName, at("data/sklad")}, {});
             }
             firstStart();
             ASSERT_TRUE(fs::exists(table()));

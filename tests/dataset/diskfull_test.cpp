@@ -6,6 +6,7 @@
 
 #include <engine/aliases.h>
 #include <engine/session.h>
+#include <engine/sqlite/sqlitedriver.h>
 #include <stock/goodsschema.h>
 
 #include <gtest/gtest.h>
@@ -64,7 +65,7 @@ protected:
 TEST_F(DiskFull, aSaveOnAFullDiskSaysSoKeepsTheEditAndWorksOnceThereIsRoom)
 {
     testsupport::GoodsFixture fixture;
-    const engine::Location location{engine::Location::kSqlite, smallFs};
+    const engine::Location location{engine::SqliteDriver::kName, smallFs};
     testsupport::createGoodsTable(location, {{"Гвозди", 2.5, 10}, {"Болты", 4, 3}});
     engine::AliasRegistry().define(stock::kDatabaseName, location);
 
@@ -94,7 +95,7 @@ TEST_F(DiskFull, aSaveOnAFullDiskSaysSoKeepsTheEditAndWorksOnceThereIsRoom)
 TEST_F(DiskFull, aStartOnAFullDiskSaysSoAndLeavesNoFileBehind)
 {
     testsupport::GoodsFixture fixture;
-    const engine::Location location{engine::Location::kSqlite, smallFs};
+    const engine::Location location{engine::SqliteDriver::kName, smallFs};
     testsupport::createGoodsTable(location, {{"Гвозди", 2.5, 10}});
     engine::AliasRegistry().define(stock::kDatabaseName, location);
     const std::string filler = smallFs + "/filler";

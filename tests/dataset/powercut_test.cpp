@@ -13,6 +13,7 @@
 
 #include <engine/engineerror.h>
 #include <engine/session.h>
+#include <engine/sqlite/sqlitedriver.h>
 #include <stock/demogoods.h>
 #include <stock/goodsschema.h>
 
@@ -163,7 +164,7 @@ std::string checkedGoods(const std::string& folder, const std::string& name = st
     if (!fs::exists(folder + "/" + name)) {
         return "(none)";
     }
-    const engine::Location location{engine::Location::kSqlite, folder};
+    const engine::Location location{engine::SqliteDriver::kName, folder};
     testsupport::testSession().check(location, name);
     auto table = testsupport::testSession().open(location, name);
     std::ostringstream goods;

@@ -4,7 +4,9 @@
 
 #include <engine/aliases.h>
 #include <engine/engineerror.h>
+#include <engine/pg/pgdriver.h>
 #include <engine/session.h>
+#include <engine/sqlite/sqlitedriver.h>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +21,8 @@ namespace {
 
 using engine::AliasRegistry;
 using engine::Location;
+using engine::PgDriver;
+using engine::SqliteDriver;
 
 Location locationOf(const std::string& text)
 {
@@ -43,7 +47,7 @@ TEST(Aliases, whatIsDefinedReadsBackTheSame)
         registry.define(name, locationOf(location));
         EXPECT_EQ(registry.addressOf(name), location);
     }
-    EXPECT_EQ(locationOf(registry.addressOf("SHOP")).driver, Location::kPostgresql);
+    EXPECT_EQ(locationOf(registry.addressOf("SHOP")).driver, PgDriver::kName);
     EXPECT_EQ(registry.addressOf("dbdemos"), "/home/clerk/sklad") << "names ignore letter case";
 }
 
@@ -86,13 +90,13 @@ TEST(Aliases, whatWouldNotReadBackTheSameIsRefused)
 TEST(Aliases, serverAddressesAreToldFromFoldersInEitherForm)
 {
     const std::vector<std::tuple<std::string, const char*, std::string>> cases = {
-        {"POSTGRESQL://clerk@db/stock", Location::kPostgresql, "postgresql://clerk@db/stock"},
-        {"Postgres://db/stock", Location::kPostgresql, "postgres://db/stock"},
-        {"host=db dbname=stock", Location::kPostgresql, "host=db dbname=stock"},
-        {" dbname = stock", Location::kPostgresql, " dbname = stock"},
-        {"/srv/postgresql://x", Location::kSqlite, "/srv/postgresql://x"},
-        {"/data/a=b", Location::kSqlite, "/data/a=b"},
-        {"склад=1", Location::kSqlite, "склад=1"},
+        {"POSTGRESQL://clerk@db/stock", PgDriver::kName, "postgresql://clerk@db/stock"},
+        {"Postgres://db/stock", PgDriver::kName, "postgres://db/stock"},
+        {"host=db dbname=stock", PgDriver::kName, "host=db dbname=stock"},
+        {" dbname = stock", PgDriver::kName, " dbname = stock"},
+        {"/srv/postgresql://x", SqliteDriver::kName, "/srv/postgresql://x"},
+        {"/data/a=b", SqliteDriver::kName, "/data/a=b"},
+        {"склад=1", SqliteDriver::kName, "склад=1"},
     };
     for (const auto& [text, driver, address] : cases) {
         SCOPED_TRACE(text);

@@ -60,7 +60,7 @@ void makeTruncatedTable(const std::string& path)
 {
     std::vector<testsupport::Product> products(3000, {"Гвозди", 1, 2});
     const fs::path file(path);
-    testsupport::createGoodsTable({engine::Location::kSqlite, file.parent_path().string()}, products);
+    testsupport::createGoodsTable({engine::SqliteDriver::kName, file.parent_path().string()}, products);
     fs::resize_file(path, fs::file_size(path) / 2);
 }
 
@@ -142,7 +142,7 @@ TEST(OpenTable, pathsWithOddCharactersOpen)
     for (const std::string& directory :
          {"/" + fixture.dataDir(), fixture.dataDir() + "/#1 ?x %41", fixture.dataDir() + "/склад"}) {
         SCOPED_TRACE(directory);
-        const auto table = engine::SqliteDriver().open({engine::Location::kSqlite, directory}, stock::kTableName);
+        const auto table = engine::SqliteDriver().open({engine::SqliteDriver::kName, directory}, stock::kTableName);
         EXPECT_EQ(testsupport::allRows(*table).size(), 1u);
     }
 }
@@ -158,7 +158,7 @@ int openAsUnprivileged(const std::string& directory)
             _exit(10);
         }
         try {
-            auto table = engine::SqliteDriver().open({engine::Location::kSqlite, directory}, stock::kTableName);
+            auto table = engine::SqliteDriver().open({engine::SqliteDriver::kName, directory}, stock::kTableName);
             if (!table->isReadOnly()) {
                 _exit(11);
             }

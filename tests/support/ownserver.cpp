@@ -1,5 +1,7 @@
 #include "ownserver.h"
 
+#include <engine/pg/pgdriver.h>
+
 #include <QProcess>
 
 #include <fstream>
@@ -52,7 +54,7 @@ engine::Location OwnServer::location() const
     std::ifstream file(m_state.path().toStdString() + "/uri");
     std::string uri;
     std::getline(file, uri);
-    return {engine::Location::kPostgresql, uri};
+    return {engine::PgDriver::kName, uri};
 }
 
 bool OwnServer::run(const char* command, const QStringList& options)

@@ -61,20 +61,20 @@ void onTestServer(const std::string& sql)
 
 bool onMemoryDriver()
 {
-    return onDriver(engine::Location::kMemory);
+    return onDriver(engine::MemoryDriver::kName);
 }
 
 bool onServerDriver()
 {
-    return onDriver(engine::Location::kPostgresql);
+    return onDriver(engine::PgDriver::kName);
 }
 
 const char* fixtureDriver()
 {
     if (onMemoryDriver()) {
-        return engine::Location::kMemory;
+        return engine::MemoryDriver::kName;
     }
-    return onServerDriver() ? engine::Location::kPostgresql : engine::Location::kSqlite;
+    return onServerDriver() ? engine::PgDriver::kName : engine::SqliteDriver::kName;
 }
 
 std::string testServerUri()
@@ -90,10 +90,10 @@ std::string testServerUri()
 // server is made the connections' only schema through the URI.
 TableLocation::TableLocation(const char* driver) : m_location{driver, m_dir.path().toStdString()}
 {
-    if (m_location.driver == engine::Location::kMemory) {
+    if (m_location.driver == engine::MemoryDriver::kName) {
         m_location.address = "memory:" + m_location.address;
     }
-    if (m_location.driver == engine::Location::kPostgresql) {
+    if (m_location.driver == engine::PgDriver::kName) {
         if (testServerUri().empty()) {
             throw std::runtime_error("No test server: start one with scripts/pg-test-cluster.sh");
         }

@@ -5,7 +5,9 @@
 #include "testsupport.h"
 
 #include <engine/engineerror.h>
+#include <engine/pg/pgdriver.h>
 #include <engine/session.h>
+#include <engine/sqlite/sqlitedriver.h>
 #include <stock/goodsschema.h>
 
 #include <gtest/gtest.h>
@@ -440,7 +442,7 @@ TEST(SkladAdmin, backupsTakenWhileAnotherProgramSavesAreSound)
         SCOPED_TRACE(backup);
         const Outcome check = admin({"check", backup});
         EXPECT_EQ(check.exitCode, 0) << check.err;
-        auto table = testsupport::testSession().open({engine::Location::kSqlite, fs::path(backup).parent_path()},
+        auto table = testsupport::testSession().open({engine::SqliteDriver::kName, fs::path(backup).parent_path()},
                                                      fs::path(backup).filename());
         const auto rows = testsupport::allRows(*table);
         EXPECT_GE(rows.size(), previous) << "each backup holds at least what the one before held";
@@ -491,15 +493,15 @@ std::vector<std::string> storedBits(const engine::Location& location)
 
 TEST(SkladAdmin, goodsCopiedToTheServerAndBackKeepEveryBitAndNumber)
 {
-    testsupport::TableLocation file(engine::Location::kSqlite);
+    testsupport::TableLocation file(engine::SqliteDriver::kName);
     testsupport::createGoodsTable(file.location(), {{"Кирпич \"М\"", 0.1 + 0.2, -0.0},
                                                     {"удалённый", 1, 1},
                                                     {"Ёлка", DBL_MAX, 5e-324},
                                                     {"zero", 0.0, -DBL_MAX},
                                                     {"треть", 1.0 / 3, 1e22}});
     testsupport::testSession().open(file.location(), stock::kTableName)->remove(2, {});
-    testsupport::TableLocation server(engine::Location::kPostgresql);
-    testsupport::TableLocation back(engine::Location::kSqlite);
+    testsupport::TableLocation server(engine::PgDriver::kName);
+    testsupport::TableLocation back(engine::SqliteDriver::kName);
 
     const Outcome there = admin({"copy", file.directory(), server.location().address});
     EXPECT_EQ(there.exitCode, 0) << there.err;
@@ -521,10 +523,10 @@ TEST(SkladAdmin, goodsCopiedToTheServerAndBackKeepEveryBitAndNumber)
 
 TEST(SkladAdmin, aCopyThatFailsLeavesNoTable)
 {
-    testsupport::TableLocation file(engine::Location::kSqlite);
+    testsupport::TableLocation file(engine::SqliteDriver::kName);
     // Not UTF-8: a table file takes it, the server refuses it.
     testsupport::createGoodsTable(file.location(), {{"Гвозди", 1, 2}, {"bad\xFF", 1, 2}});
-    testsupport::TableLocation server(engine::Location::kPostgresql);
+    testsupport::TableLocation server(engine::PgDriver::kName);
     const Outcome copy = admin({"copy", file.directory(), server.location().address});
     EXPECT_EQ(copy.exitCode, 1);
     EXPECT_EQ(lines(copy.err), 1u) << copy.err;
@@ -544,7 +546,7 @@ namespace {
 // lines go and the pruning says so; a date that is none is a usage error.
 TEST(SkladAdmin, historyShowsTheJournalAndPruneTakesOldLinesAway)
 {
-    testsupport::TableLocation file(engine::Location::kSqlite);
+    testsupport::TableLocation file(engine::SqliteDriver::kName);
     testsupport::createGoodsTable(file.location(), {{"Гвозди", 2.5, 10}, {"Болты", 4, 3}});
     auto table = testsupport::testSession().open(file.location(), stock::kTableName);
     table->update(2, {{2, 4.0}}, {{2, 6.0}});

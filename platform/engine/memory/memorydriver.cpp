@@ -92,7 +92,7 @@ private:
 
 }  // namespace
 
-MemoryDriver::MemoryDriver() : TableDriver(Location::kMemory)
+MemoryDriver::MemoryDriver() : TableDriver(kName)
 {}
 MemoryDriver::~MemoryDriver() = default;
 
@@ -101,7 +101,7 @@ std::optional<Location> MemoryDriver::locate(const std::string& text) const
     if (text.rfind("memory:", 0) != 0) {
         return std::nullopt;
     }
-    return Location{Location::kMemory, text};
+    return Location{kName, text};
 }
 
 std::shared_ptr<MemoryStore> MemoryDriver::find(const Location& location, const std::string& tableName) const

@@ -16,6 +16,8 @@ class MemoryStore;
 // run the dataset on a second driver, and as the reference of how a driver must behave.
 class MemoryDriver : public TableDriver {
 public:
+    static constexpr const char* kName = "memory";
+
     MemoryDriver();
     ~MemoryDriver() override;
 

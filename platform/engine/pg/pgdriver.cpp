@@ -97,7 +97,7 @@ std::optional<Location> PgDriver::locate(const std::string& text) const
     if (holdsPassword(*address)) {
         throw EngineError(kInvalidAlias, kPasswordInAddressText);
     }
-    return Location{Location::kPostgresql, *address};
+    return Location{kName, *address};
 }
 
 sql::SqlDriver::Connected PgDriver::connect(const Location& location, const std::string& tableName)

@@ -13,7 +13,9 @@ namespace engine {
 // alias.
 class PgDriver : public sql::SqlDriver {
 public:
-    PgDriver() : SqlDriver(Location::kPostgresql) {}
+    static constexpr const char* kName = "postgresql";
+
+    PgDriver() : SqlDriver(kName) {}
 
     // In one transaction: the table, its indexes, its description, and the functions it uses.
     void create(const Location& location, const std::string& tableName, const std::vector<ColumnDef>& columns,

@@ -226,7 +226,7 @@ std::string pathOf(const Location& location, const std::string& tableName)
 
 }  // namespace
 
-SqliteDriver::SqliteDriver() : SqlDriver(Location::kSqlite)
+SqliteDriver::SqliteDriver() : SqlDriver(kName)
 {
     const int rc = sqlite3_initialize();
     if (rc != SQLITE_OK) {
@@ -236,7 +236,7 @@ SqliteDriver::SqliteDriver() : SqlDriver(Location::kSqlite)
 
 std::optional<Location> SqliteDriver::locate(const std::string& text) const
 {
-    return Location{Location::kSqlite, text};
+    return Location{kName, text};
 }
 
 sql::SqlDriver::Connected SqliteDriver::connect(const Location& location, const std::string& tableName)

@@ -12,11 +12,14 @@ namespace engine {
 // ends with the row number implicitly: SQLite appends the rowid, which is the Number column.
 class SqliteDriver : public sql::SqlDriver {
 public:
+    static constexpr const char* kName = "sqlite";
+
     // Starts SQLite; throws EngineInitError when it cannot start.
     SqliteDriver();
 
     // Any text: a directory's path.
     std::optional<Location> locate(const std::string& text) const override;
+    bool keepsFiles() const override { return true; }
     // Opens the file as it is, whatever its layout.
     Connected connect(const Location& location, const std::string& tableName) override;
     // Brings a file of an older layout to today's (sqlitelayout.h) once `check` accepted it, when
