@@ -5,9 +5,11 @@
 #include "progress.h"
 
 #include <engine/utf8.h>
+#include <stock/goodscolumns.h>
 #include <stock/goodsschema.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -18,11 +20,8 @@ namespace {
 const char kByteOrderMark[] = "\xEF\xBB\xBF";
 const char* const kLineEnd = "\r\n";
 
-struct Product {
-    std::string name;
-    double kol = 0;
-    double cena = 0;
-};
+// A product of the file: the values of the typed columns, in the order of stock::kFileColumns.
+using Product = std::array<engine::Value, stock::kTypedColumns>;
 
 std::string numberText(const engine::Value& value, char decimalMark)
 {
@@ -46,36 +45,61 @@ void writeName(std::FILE* file, const engine::Value& value)
     }
 }
 
+// A field as the export writes it: a name quoted and marked, the article number as a whole
+// number, a quantity or price with the dialect's decimal mark.
+void writeField(std::FILE* file, engine::ColumnType type, const engine::Value& value, const CsvDialect& dialect)
+{
+    if (type == engine::ColumnType::String) {
+        writeName(file, value);
+    } else {
+        const char mark = type == engine::ColumnType::AutoInc ? '.' : dialect.decimalMark;
+        std::fputs(numberText(value, mark).c_str(), file);
+    }
+}
+
+// A name field's name; `fail(why)` throws for a blank or too long one.
+template <class Fail>
+engine::Value nameOf(const std::string& field, const Fail& fail)
+{
+    const std::string name = unmarkedName(field);
+    if (name.empty()) {
+        fail("a value is required");
+    }
+    if (engine::characterCount(name) > static_cast<std::size_t>(stock::kNameSize)) {
+        fail(quotedField(name) + " is longer than " + std::to_string(stock::kNameSize) + " characters");
+    }
+    return name;
+}
+
+// A number field's value; `fail(why)` throws for a blank field or one that is no number.
+template <class Fail>
+engine::Value numberOf(const std::string& field, const NumberStyle& style, const Fail& fail)
+{
+    if (QString::fromUtf8(field).trimmed().isEmpty()) {
+        fail("a value is required");
+    }
+    const auto value = readNumber(field, style);
+    if (!value) {
+        fail(quotedField(field) + " is not a number");
+    }
+    return *value;
+}
+
 // The product a record of the file holds; throws GoodsFileError naming the line and the column.
 Product productOf(const std::vector<std::string>& fields, const GoodsHeader& header, int line, const NumberStyle& style)
 {
-    const auto fail = [line](const char* column, const std::string& why) {
-        throw GoodsFileError("line " + std::to_string(line) + ", column " + column + ": " + why);
-    };
     if (fields.size() != header.fields) {
         throw GoodsFileError("line " + std::to_string(line) + ": " + std::to_string(fields.size())
                              + " fields where the header has " + std::to_string(header.fields));
     }
     Product product;
-    product.name = unmarkedName(fields[header.name]);
-    if (product.name.empty()) {
-        fail("Name", "a value is required");
-    }
-    if (engine::characterCount(product.name) > static_cast<std::size_t>(stock::kNameSize)) {
-        fail("Name", quotedField(product.name) + " is longer than " + std::to_string(stock::kNameSize) + " characters");
-    }
-    const std::pair<const char*, std::size_t> numbers[] = {{"Kol", header.kol}, {"Cena", header.cena}};
-    double* const targets[] = {&product.kol, &product.cena};
-    for (int i = 0; i < 2; ++i) {
-        const std::string& text = fields[numbers[i].second];
-        if (QString::fromUtf8(text).trimmed().isEmpty()) {
-            fail(numbers[i].first, "a value is required");
-        }
-        const auto value = readNumber(text, style);
-        if (!value) {
-            fail(numbers[i].first, quotedField(text) + " is not a number");
-        }
-        *targets[i] = *value;
+    for (std::size_t i = 0; i < product.size(); ++i) {
+        const stock::GoodsColumn& column = stock::kFileColumns.at(stock::kFirstTypedColumn + i);
+        const std::string& text = fields[header.typed[i]];
+        const auto fail = [&](const std::string& why) {
+            throw GoodsFileError("line " + std::to_string(line) + ", column " + column.name + ": " + why);
+        };
+        product[i] = column.type == engine::ColumnType::String ? nameOf(text, fail) : numberOf(text, style, fail);
     }
     return product;
 }
@@ -125,14 +149,22 @@ std::uint64_t exportGoods(engine::StoredTable& table, const std::string& path, c
     if (!file) {
         throw GoodsFileError("cannot be written");
     }
-    const char separator = dialect.separator;
-    std::fprintf(file.get(), "%sNumber%cName%cKol%cCena%s", dialect.byteOrderMark ? kByteOrderMark : "", separator,
-                 separator, separator, kLineEnd);
+    std::fputs(dialect.byteOrderMark ? kByteOrderMark : "", file.get());
+    for (std::size_t i = 0; i < stock::kFileColumns.size(); ++i) {
+        if (i > 0) {
+            std::fputc(dialect.separator, file.get());
+        }
+        std::fputs(stock::kFileColumns[i].name, file.get());
+    }
+    std::fputs(kLineEnd, file.get());
     const std::uint64_t written = forEachProduct(table, [&](const ExportedProduct& product) {
-        std::fprintf(file.get(), "%s%c", numberText(product.number, '.').c_str(), separator);
-        writeName(file.get(), product.name);
-        std::fprintf(file.get(), "%c%s%c%s%s", separator, numberText(product.kol, dialect.decimalMark).c_str(),
-                     separator, numberText(product.cena, dialect.decimalMark).c_str(), kLineEnd);
+        for (std::size_t i = 0; i < product.size(); ++i) {
+            if (i > 0) {
+                std::fputc(dialect.separator, file.get());
+            }
+            writeField(file.get(), stock::kFileColumns[i].type, *product[i], dialect);
+        }
+        std::fputs(kLineEnd, file.get());
     });
     if (std::ferror(file.get()) != 0 || std::fclose(file.release()) != 0) {
         throw GoodsFileError("cannot be written");
@@ -145,9 +177,10 @@ std::uint64_t importGoods(const std::string& path, engine::StoredTable& table, s
                           const dataset::RegionalSettings& locale)
 {
     const std::vector<Product> products = checkedProducts(path, separator, locale);
-    const std::size_t name = columnNamed(table, "Name");
-    const std::size_t kol = columnNamed(table, "Kol");
-    const std::size_t cena = columnNamed(table, "Cena");
+    std::array<std::size_t, stock::kTypedColumns> positions{};
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        positions[i] = columnNamed(table, stock::kFileColumns.at(stock::kFirstTypedColumn + i).name);
+    }
     Progress writing("Writing", products.size());
     std::size_t next = 0;
     table.insertAll(
@@ -157,9 +190,9 @@ std::uint64_t importGoods(const std::string& path, engine::StoredTable& table, s
             }
             const Product& product = products[next++];
             row.assign(table.columns().size(), engine::Value());
-            row[name] = product.name;
-            row[kol] = product.kol;
-            row[cena] = product.cena;
+            for (std::size_t i = 0; i < positions.size(); ++i) {
+                row[positions[i]] = product[i];
+            }
             writing.advanceTo(next);
             return true;
         },

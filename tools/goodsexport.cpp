@@ -40,17 +40,21 @@ std::size_t columnNamed(const engine::StoredTable& table, const char* name)
 
 std::uint64_t forEachProduct(engine::StoredTable& table, const std::function<void(const ExportedProduct&)>& write)
 {
-    const std::size_t number = columnNamed(table, "Number");
-    const std::size_t name = columnNamed(table, "Name");
-    const std::size_t kol = columnNamed(table, "Kol");
-    const std::size_t cena = columnNamed(table, "Cena");
+    std::array<std::size_t, stock::kFileColumns.size()> positions{};
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        positions[i] = columnNamed(table, stock::kFileColumns[i].name);
+    }
     std::uint64_t written = 0;
     std::optional<engine::ReadFrom> from;
     for (;;) {
         const auto rows =
             table.read(table.indexes().front(), std::nullopt, engine::Direction::Forward, from, kRowsPerRead);
         for (const engine::Row& row : rows) {
-            write({row.values.at(number), row.values.at(name), row.values.at(kol), row.values.at(cena)});
+            ExportedProduct product{};
+            for (std::size_t i = 0; i < positions.size(); ++i) {
+                product[i] = &row.values.at(positions[i]);
+            }
+            write(product);
         }
         written += rows.size();
         if (rows.size() < static_cast<std::size_t>(kRowsPerRead)) {

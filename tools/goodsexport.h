@@ -1,18 +1,15 @@
 #pragma once
 
 #include <engine/storedtable.h>
+#include <stock/goodscolumns.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 
-// One product as an export writes it, its values as stored.
-struct ExportedProduct {
-    const engine::Value& number;
-    const engine::Value& name;
-    const engine::Value& kol;
-    const engine::Value& cena;
-};
+// One product as an export writes it: its values as stored, in the order of stock::kFileColumns.
+using ExportedProduct = std::array<const engine::Value*, stock::kFileColumns.size()>;
 
 // Where the goods column `name` is in the table's rows. Throws EngineError when it has none.
 std::size_t columnNamed(const engine::StoredTable& table, const char* name);

@@ -13,14 +13,6 @@ namespace {
 constexpr int kQuotedCharacters = 40;
 const QString kFormulaStarts = QStringLiteral("=+-@\t\r");
 
-struct ColumnNames {
-    const char* name;
-    const char* title;
-};
-constexpr ColumnNames kName{"Name", "Наименование"};
-constexpr ColumnNames kKol{"Kol", "Количество, кг"};
-constexpr ColumnNames kCena{"Cena", "Цена, руб"};
-
 bool isSign(QChar ch)
 {
     return ch == QLatin1Char('+') || ch == QLatin1Char('-');
@@ -125,7 +117,12 @@ bool sameName(const std::string& field, const char* name)
     return QString::fromUtf8(field).trimmed().compare(QString::fromUtf8(name), Qt::CaseInsensitive) == 0;
 }
 
-std::optional<std::size_t> columnOf(const std::vector<std::string>& header, const ColumnNames& column)
+const stock::GoodsColumn& typedColumn(std::size_t i)
+{
+    return stock::kFileColumns.at(stock::kFirstTypedColumn + i);
+}
+
+std::optional<std::size_t> columnOf(const std::vector<std::string>& header, const stock::GoodsColumn& column)
 {
     for (std::size_t i = 0; i < header.size(); ++i) {
         if (sameName(header[i], column.name) || sameName(header[i], column.title)) {
@@ -139,22 +136,36 @@ const std::vector<char> kSeparators = {';', ',', '\t'};
 
 std::size_t columnsFound(const std::vector<std::string>& fields)
 {
-    return static_cast<std::size_t>(columnOf(fields, kName).has_value()) + columnOf(fields, kKol).has_value()
-           + columnOf(fields, kCena).has_value();
+    std::size_t found = 0;
+    for (std::size_t i = 0; i < stock::kTypedColumns; ++i) {
+        found += columnOf(fields, typedColumn(i)).has_value() ? 1 : 0;
+    }
+    return found;
 }
 
 std::optional<GoodsHeader> headerWith(const std::string& line, char separator)
 {
     const std::vector<std::string> fields = fieldsOf(line, separator);
-    const auto name = columnOf(fields, kName);
-    const auto kol = columnOf(fields, kKol);
-    const auto cena = columnOf(fields, kCena);
-    if (!name || !kol || !cena) {
-        return std::nullopt;
+    GoodsHeader header{separator, fields.size(), {}, false, !engine::isValidUtf8(line)};
+    for (std::size_t i = 0; i < stock::kTypedColumns; ++i) {
+        const auto field = columnOf(fields, typedColumn(i));
+        if (!field) {
+            return std::nullopt;
+        }
+        header.typed[i] = *field;
+        header.russian = header.russian || sameName(fields[*field], typedColumn(i).title);
     }
-    const bool russian = sameName(fields[*name], kName.title) || sameName(fields[*kol], kKol.title)
-                         || sameName(fields[*cena], kCena.title);
-    return GoodsHeader{separator, fields.size(), *name, *kol, *cena, russian, !engine::isValidUtf8(line)};
+    return header;
+}
+
+// The first typed column that `fields` does not name.
+const stock::GoodsColumn& firstMissing(const std::vector<std::string>& fields)
+{
+    std::size_t i = 0;
+    while (i + 1 < stock::kTypedColumns && columnOf(fields, typedColumn(i))) {
+        ++i;
+    }
+    return typedColumn(i);
 }
 
 std::string separatorName(char separator)
@@ -242,7 +253,7 @@ GoodsHeader GoodsHeader::of(const std::string& line, std::optional<char> separat
     const char best =
         *std::max_element(tried.begin(), tried.end(), [&](char a, char b) { return found(a) < found(b); });
     const std::vector<std::string> fields = fieldsOf(line, best);
-    const ColumnNames& missing = !columnOf(fields, kName) ? kName : !columnOf(fields, kKol) ? kKol : kCena;
+    const stock::GoodsColumn& missing = firstMissing(fields);
     std::string why = std::string("line 1: the header has no column ") + missing.name + " (nor " + missing.title + ")";
     for (char other : kSeparators) {
         if (separator && other != *separator && headerWith(line, other)) {

@@ -1,24 +1,26 @@
 #pragma once
 
 #include <dataset/regionalsettings.h>
+#include <stock/goodscolumns.h>
 
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
 
-// Where the goods' columns are in the records of a file, and how many fields each record has.
-// A column is named as the table names it (Name, Kol, Cena) or as the window's grid titles it
-// ("Наименование", "Количество, кг", "Цена, руб"), letter case aside; other columns are ignored.
+// Where the goods' typed columns are in the records of a file, and how many fields each record
+// has. A column is named as the table names it (Name, Kol, Cena) or as the window's grid titles
+// it ("Наименование", "Количество, кг", "Цена, руб"), letter case aside (stock::kFileColumns);
+// other columns are ignored.
 struct GoodsHeader {
     char separator = ',';
     std::size_t fields = 0;
-    std::size_t name = 0;
-    std::size_t kol = 0;
-    std::size_t cena = 0;
+    // The field of each typed column, in the order of stock::kFileColumns.
+    std::array<std::size_t, stock::kTypedColumns> typed{};
     // A column named by its Russian title: the file is a spreadsheet's in Russian.
     bool russian = false;
     // The line is not UTF-8: the file is in Windows-1251, as spreadsheets in Russian save it.

@@ -11,10 +11,9 @@
 
 namespace {
 
-enum Column : lxw_col_t { kNumber, kName, kKol, kCena, kTotal };
-
-const char* const kTitles[] = {"Артикул", "Наименование", "Количество, кг", "Цена, руб", "Итого, руб"};
-constexpr double kWidths[] = {10, 16, 16, 14, 16};
+// The file's columns, then the total.
+constexpr lxw_col_t kTotal = stock::kFileColumns.size();
+constexpr double kWidths[kTotal + 1] = {10, 16, 16, 14, 16};
 
 // The spreadsheet's number format for money as the locale shows it: grouped digits, its
 // decimals, its symbol before or after.
@@ -50,7 +49,7 @@ Formats formatsOf(lxw_workbook* workbook, const dataset::RegionalSettings& local
     return formats;
 }
 
-void writeNumber(lxw_worksheet* sheet, lxw_row_t row, Column column, const engine::Value& value, lxw_format* format)
+void writeNumber(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, const engine::Value& value, lxw_format* format)
 {
     if (const auto* real = std::get_if<double>(&value)) {
         worksheet_write_number(sheet, row, column, *real, format);
@@ -59,22 +58,47 @@ void writeNumber(lxw_worksheet* sheet, lxw_row_t row, Column column, const engin
     }
 }
 
+// A name as text, the article number as a whole number, a price as money.
+void writeCell(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, const engine::Value& value,
+               const Formats& formats)
+{
+    switch (stock::kFileColumns[column].type) {
+    case engine::ColumnType::String:
+        if (const auto* name = std::get_if<std::string>(&value)) {
+            worksheet_write_string(sheet, row, column, name->c_str(), nullptr);
+        }
+        break;
+    case engine::ColumnType::AutoInc:
+        writeNumber(sheet, row, column, value, formats.number);
+        break;
+    case engine::ColumnType::Float:
+        writeNumber(sheet, row, column, value, nullptr);
+        break;
+    case engine::ColumnType::Currency:
+        writeNumber(sheet, row, column, value, formats.money);
+        break;
+    }
+}
+
+// "C2" for the third column of the sheet's second row (row 1, counted from 0).
+std::string cellName(lxw_row_t row, int column)
+{
+    return std::string(1, static_cast<char>('A' + column)) + std::to_string(row + 1);
+}
+
 void writeProduct(lxw_worksheet* sheet, lxw_row_t row, const ExportedProduct& product, const Formats& formats)
 {
     if (row > kMostProductsInASheet) {
         throw GoodsFileError("more goods than a sheet's " + std::to_string(kMostProductsInASheet)
                              + " rows hold: export them to a CSV file");
     }
-    writeNumber(sheet, row, kNumber, product.number, formats.number);
-    if (const auto* name = std::get_if<std::string>(&product.name)) {
-        worksheet_write_string(sheet, row, kName, name->c_str(), nullptr);
+    for (lxw_col_t column = 0; column < kTotal; ++column) {
+        writeCell(sheet, row, column, *product[column], formats);
     }
-    writeNumber(sheet, row, kKol, product.kol, nullptr);
-    writeNumber(sheet, row, kCena, product.cena, formats.money);
-    const auto* kol = std::get_if<double>(&product.kol);
-    const auto* cena = std::get_if<double>(&product.cena);
+    const auto* kol = std::get_if<double>(product[stock::kKolField]);
+    const auto* cena = std::get_if<double>(product[stock::kCenaField]);
     if (kol != nullptr && cena != nullptr) {
-        const std::string formula = "=C" + std::to_string(row + 1) + "*D" + std::to_string(row + 1);
+        const std::string formula = "=" + cellName(row, stock::kKolField) + "*" + cellName(row, stock::kCenaField);
         worksheet_write_formula_num(sheet, row, kTotal, formula.c_str(), formats.money, *kol * *cena);
     }
 }
@@ -97,9 +121,10 @@ std::uint64_t exportWorkbook(engine::StoredTable& table, const std::string& path
                                                                       [](lxw_workbook* left) { workbook_close(left); });
     lxw_worksheet* sheet = workbook_add_worksheet(workbook, "Товары");
     const Formats formats = formatsOf(workbook, locale);
-    for (lxw_col_t column = kNumber; column <= kTotal; ++column) {
+    for (lxw_col_t column = 0; column <= kTotal; ++column) {
+        const char* title = column < kTotal ? stock::kFileColumns[column].title : stock::kTotalTitle;
         worksheet_set_column(sheet, column, column, kWidths[column], nullptr);
-        worksheet_write_string(sheet, 0, column, kTitles[column], formats.title);
+        worksheet_write_string(sheet, 0, column, title, formats.title);
     }
     worksheet_freeze_panes(sheet, 1, 0);
     std::uint64_t written = 0;
