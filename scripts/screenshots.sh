@@ -34,15 +34,21 @@ mkdir -p "$work/goods"
 "$admin" alias DBDEMOS "$work/goods" >/dev/null
 "$admin" demo "$work/goods" >/dev/null
 
+# The window whose title begins with $1, once it shows (at most 10 s).
+shownWindow() {
+  local found=""
+  for _ in $(seq 100); do
+    found="$(xdotool search --onlyvisible --name "^$1" 2>/dev/null | head -n 1 || true)"
+    [ -n "$found" ] && { echo "$found"; return 0; }
+    sleep 0.1
+  done
+  echo "screenshots.sh: no window \"$1\" appeared" >&2
+  return 1
+}
+
 "$root/build/app/sklad" &
 pids+=($!)
-window=""
-for _ in $(seq 100); do
-  window="$(xdotool search --onlyvisible --name '^Программа складского учета' 2>/dev/null | head -n 1 || true)"
-  [ -n "$window" ] && break
-  sleep 0.1
-done
-[ -n "$window" ] || { echo "screenshots.sh: the window did not appear" >&2; exit 1; }
+window="$(shownWindow 'Программа складского учета')"
 
 # Clicks go to the middle of a control; the controls' places are those of the window's
 # definition, below the menu bar.
@@ -72,11 +78,4 @@ post
 xdotool mousemove --window "$window" 140 8 click 1 # the menu "Правка"
 sleep 0.4
 xdotool mousemove --window "$window" 213 50 click 1 # "История записи…"
-history=""
-for _ in $(seq 50); do
-  history="$(xdotool search --onlyvisible --name '^История записи' 2>/dev/null | head -n 1 || true)"
-  [ -n "$history" ] && break
-  sleep 0.1
-done
-[ -n "$history" ] || { echo "screenshots.sh: the record's history did not appear" >&2; exit 1; }
-shoot "$history" history.png
+shoot "$(shownWindow 'История записи')" history.png
