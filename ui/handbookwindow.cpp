@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTextBrowser>
 
 // A dialog for Esc, framed as an ordinary window that can be maximised beside the main one.
@@ -17,6 +18,8 @@ HandbookWindow::HandbookWindow(QWidget* parent) : QDialog(parent, Qt::Window), m
     m_text->setOpenExternalLinks(true);
     QFile handbook(handbookPath());
     if (handbook.open(QIODevice::ReadOnly)) {
+        // Its pictures lie in images/ beside it, installed and in the repository alike.
+        m_text->setSearchPaths({QFileInfo(handbook).absolutePath()});
         m_text->setMarkdown(QString::fromUtf8(handbook.readAll()));
     } else {
         m_text->setPlainText(QStringLiteral("Руководство не найдено: файл guide.ru.md ставится вместе с программой."));

@@ -276,6 +276,13 @@ private slots:
         const QString shown = handbook->text()->toPlainText();
         QVERIFY2(shown.startsWith(title), qPrintable(shown.left(80)));
         QVERIFY(!shown.contains(QLatin1String("## ")));
+        const QRegularExpression picture(QStringLiteral("!\\[[^]]*\\]\\(([^)]+)\\)"));
+        source.seek(0);
+        for (const auto& named : picture.globalMatch(QString::fromUtf8(source.readAll()))) {
+            const QVariant image =
+                handbook->text()->loadResource(QTextDocument::ImageResource, QUrl(named.captured(1)));
+            QVERIFY2(image.isValid(), qPrintable(named.captured(1)));
+        }
         QTest::keyClick(handbook->text(), Qt::Key_Escape);
         QVERIFY(!handbook->isVisible());
     }
