@@ -33,5 +33,9 @@ for size in 16x16 32x32 48x48 64x64 128x128 256x256 scalable; do
   check "icon $size" "$(ls "$work/root/usr/share/icons/hicolor/$size/apps/" 2>/dev/null | head -n 1 | cut -d. -f1)" "sklad"
 done
 check "the clerk's handbook installed with the program's data" "$(ls "$work/root/usr/share/sklad/" 2>/dev/null)" \
-  "guide.ru.md"
+  "guide.ru.md
+images"
+check "the handbook's pictures installed beside it" \
+  "$(ls "$work/root/usr/share/sklad/images/"*.png 2>/dev/null | wc -l)" \
+  "$(ls "$(dirname "$0")/../../doc/images/"*.png | wc -l)"
 [ "$failures" -eq 0 ]
