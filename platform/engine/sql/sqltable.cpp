@@ -189,9 +189,7 @@ void SqlTable::checkWritable() const
 
 std::int64_t SqlTable::insert(const ColumnValues& values)
 {
-    Save save{Save::Kind::Insert, 0, {}, withoutColumn(values, m_statements.numberColumn())};
-    store(save);
-    return save.number;
+    return storeInsert(values, nullptr);
 }
 
 // Only a number this writer owns can be had ahead: a number that is only the next free one may
@@ -217,49 +215,62 @@ std::optional<std::int64_t> SqlTable::numberForNextInsert()
 
 void SqlTable::update(std::int64_t number, const ColumnValues& expected, const ColumnValues& changes)
 {
-    Save save{Save::Kind::Update, number, expected, withoutColumn(changes, m_statements.numberColumn())};
-    if (!save.changes.empty()) {
-        store(save);
-    }
+    storeUpdate(number, expected, changes, nullptr);
 }
 
 void SqlTable::remove(std::int64_t number, const ColumnValues& expected)
 {
-    Save save{Save::Kind::Remove, number, expected, {}};
-    store(save);
+    storeRemoval(number, expected, nullptr);
 }
 
 void SqlTable::updateThenRead(std::int64_t number, const ColumnValues& expected, const ColumnValues& changes,
                               ReadsAfterSave& then)
 {
-    saveThenRead(then, [&] { update(number, expected, changes); });
+    saveThenRead(then, [&](ReadsAlong* along) { storeUpdate(number, expected, changes, along); });
 }
 
 void SqlTable::removeThenRead(std::int64_t number, const ColumnValues& expected, ReadsAfterSave& then)
 {
-    saveThenRead(then, [&] { remove(number, expected); });
+    saveThenRead(then, [&](ReadsAlong* along) { storeRemoval(number, expected, along); });
 }
 
 std::int64_t SqlTable::insertThenRead(const ColumnValues& values, ReadsAfterSave& then)
 {
     std::int64_t number = 0;
-    saveThenRead(then, [&] { number = insert(values); });
+    saveThenRead(then, [&](ReadsAlong* along) { number = storeInsert(values, along); });
     return number;
 }
 
+std::int64_t SqlTable::storeInsert(const ColumnValues& values, ReadsAlong* along)
+{
+    Save save{Save::Kind::Insert, 0, {}, withoutColumn(values, m_statements.numberColumn())};
+    store(save, along);
+    return save.number;
+}
+
+void SqlTable::storeUpdate(std::int64_t number, const ColumnValues& expected, const ColumnValues& changes,
+                           ReadsAlong* along)
+{
+    Save save{Save::Kind::Update, number, expected, withoutColumn(changes, m_statements.numberColumn())};
+    if (!save.changes.empty()) {
+        store(save, along);
+    }
+}
+
+void SqlTable::storeRemoval(std::int64_t number, const ColumnValues& expected, ReadsAlong* along)
+{
+    Save save{Save::Kind::Remove, number, expected, {}};
+    store(save, along);
+}
+
 // Where reads go out together, the save's statement takes them along (writeJournalled); a save
-// settled otherwise (after a lost reply) reads them afterwards.
+// that wrote nothing, or was settled otherwise (after a lost reply), reads them afterwards.
 template <class Work>
 void SqlTable::saveThenRead(ReadsAfterSave& then, Work save)
 {
-    m_readsAfterSave = readsTogether() ? &then : nullptr;
-    try {
-        save();
-    } catch (...) {
-        m_readsAfterSave = nullptr;
-        throw;
-    }
-    if (std::exchange(m_readsAfterSave, nullptr) != nullptr || !readsTogether()) {
+    ReadsAlong along{&then};
+    save(readsTogether() ? &along : nullptr);
+    if (!along.made) {
         readAfterSave(then);
     }
 }
@@ -268,7 +279,7 @@ void SqlTable::saveThenRead(ReadsAfterSave& then, Work save)
 // an earlier failure is settled first: this save is then made on top of it, or not at all when
 // it took effect already. Until a try of it succeeds, a failure says that the earlier try may
 // stand.
-void SqlTable::store(Save& save)
+void SqlTable::store(Save& save, ReadsAlong* along)
 {
     checkWritable();
     withLockWait([&] {
@@ -277,7 +288,7 @@ void SqlTable::store(Save& save)
             return;
         }
         try {
-            writeRow(save);
+            writeRow(save, along);
         } catch (const CommitInDoubt& failure) {
             settleAfterLoss(save, failure);
         } catch (const ConnectionLost& failure) {
@@ -309,10 +320,10 @@ bool SqlTable::settleBefore(Save& save)
     return !m_storedUntold || m_storedUntold->rebase(save);
 }
 
-void SqlTable::writeRow(Save& save)
+void SqlTable::writeRow(Save& save, ReadsAlong* along)
 {
     if (save.kind == Save::Kind::Insert) {
-        insertRow(save);
+        insertRow(save, along);
         return;
     }
     if (save.kind == Save::Kind::Restore) {
@@ -323,7 +334,7 @@ void SqlTable::writeRow(Save& save)
     arguments.emplace_back(save.number);
     const Statement statement = save.kind == Save::Kind::Update ? m_statements.update(save.changes, save.expected)
                                                                 : m_statements.remove(save.expected);
-    if (writeJournalled(save, statement, argumentsOf(save.expected, std::move(arguments))) == 0) {
+    if (writeJournalled(save, statement, argumentsOf(save.expected, std::move(arguments)), along) == 0) {
         throwConflict(save.number, save.kind == Save::Kind::Update ? kChangedBeforeSaveText : kChangedBeforeDeleteText);
     }
 }
@@ -331,12 +342,12 @@ void SqlTable::writeRow(Save& save)
 // The new row's number is had first (or ahead, numberForNextInsert), so that a lost reply is
 // settled by looking for it. A number that was only the next free one may be taken by another
 // program meanwhile: then another. A number had is used once, whatever the write's outcome.
-void SqlTable::insertRow(Save& save)
+void SqlTable::insertRow(Save& save, ReadsAlong* along)
 {
     const Statement statement = m_statements.numberedInsert(save.changes);
     for (int attempt = 0; attempt < kNumberAttempts; ++attempt) {
         save.number = m_numberAhead ? *std::exchange(m_numberAhead, std::nullopt) : newNumber();
-        if (writeJournalled(save, statement, argumentsOf(save.changes, {save.number})) > 0) {
+        if (writeJournalled(save, statement, argumentsOf(save.changes, {save.number}), along) > 0) {
             return;
         }
     }
@@ -350,7 +361,7 @@ void SqlTable::restoreRow(const Save& save)
     for (const ColumnValue& value : save.changes) {
         columns.push_back(value.column);
     }
-    writeJournalled(save, m_statements.insert(columns), argumentsOf(save.changes, {save.number}));
+    writeJournalled(save, m_statements.insert(columns), argumentsOf(save.changes, {save.number}), nullptr);
 }
 
 std::int64_t SqlTable::newNumber()
@@ -358,31 +369,33 @@ std::int64_t SqlTable::newNumber()
     return asInteger(scalarOf(m_connection->query(m_dialect->newNumber(), {})));
 }
 
-// Writes the save's row with its journal lines, as one transaction. Returns how many rows the
-// write changed.
-std::int64_t SqlTable::writeJournalled(const Save& save, const Statement& statement, std::vector<Value> arguments)
+// Writes the save's row with its journal lines, as one transaction, taking `along`'s reads with
+// it where it is one statement. Returns how many rows the write changed.
+std::int64_t SqlTable::writeJournalled(const Save& save, const Statement& statement, std::vector<Value> arguments,
+                                       ReadsAlong* along)
 {
     BoundStatement write{statement, std::move(arguments)};
     const std::vector<JournalEntry> lines =
         m_hasJournal ? journalLinesOf(save, columns()) : std::vector<JournalEntry>();
     if (lines.empty()) {
-        return m_readsAfterSave != nullptr ? writeThenRead(std::move(write), *m_readsAfterSave).changed
-                                           : m_connection->write({std::move(write)}).front().changed;
+        return along != nullptr ? writeThenRead(std::move(write), *along).changed
+                                : m_connection->write({std::move(write)}).front().changed;
     }
     std::vector<BoundStatement> statements = m_dialect->journalled(std::move(write), lines);
-    if (m_readsAfterSave != nullptr && statements.size() == 1) {
-        return m_dialect->rowsWritten({writeThenRead(std::move(statements.front()), *m_readsAfterSave)});
+    if (along != nullptr && statements.size() == 1) {
+        return m_dialect->rowsWritten({writeThenRead(std::move(statements.front()), *along)});
     }
     return m_dialect->rowsWritten(m_connection->write(statements));
 }
 
 // The write and the reads after it in one go.
-WriteResult SqlTable::writeThenRead(BoundStatement write, ReadsAfterSave& then)
+WriteResult SqlTable::writeThenRead(BoundStatement write, ReadsAlong& along)
 {
+    ReadsAfterSave& then = *along.then;
     ReadsAfterWrite after;
     const WriteResult result =
         m_connection->writeThenQuery(write, readStatements(*then.index, then.range, then.reads), after);
-    m_readsAfterSave = nullptr;
+    along.made = true;
     then.failure = std::move(after.failure);
     then.rows = rowsOfEach(std::move(after.rows));
     return result;
@@ -584,19 +597,19 @@ void SqlTable::undo(Undone undone, std::int64_t number, const ColumnValues& expe
     switch (undone) {
     case Undone::Insert: {
         Save save{Save::Kind::Remove, number, expected, {}, true};
-        store(save);
+        store(save, nullptr);
         break;
     }
     case Undone::Update: {
         Save save{Save::Kind::Update, number, expected, withoutColumn(values, m_statements.numberColumn()), true};
         if (!save.changes.empty()) {
-            store(save);
+            store(save, nullptr);
         }
         break;
     }
     case Undone::Delete: {
         Save save{Save::Kind::Restore, number, {}, withoutColumn(values, m_statements.numberColumn())};
-        store(save);
+        store(save, nullptr);
         break;
     }
     }

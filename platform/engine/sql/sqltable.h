@@ -81,14 +81,23 @@ private:
     std::vector<std::vector<Row>> rowsOfEach(std::vector<std::vector<SqlRow>> found);
     std::vector<BoundStatement> readStatements(const IndexDef& index, const std::optional<KeyRange>& range,
                                                const std::vector<ReadRequest>& reads);
-    void store(Save& save);
+    // The reads that a save takes along in its own statement, and whether they went with it.
+    struct ReadsAlong {
+        ReadsAfterSave* then = nullptr;
+        bool made = false;
+    };
+    std::int64_t storeInsert(const ColumnValues& values, ReadsAlong* along);
+    void storeUpdate(std::int64_t number, const ColumnValues& expected, const ColumnValues& changes, ReadsAlong* along);
+    void storeRemoval(std::int64_t number, const ColumnValues& expected, ReadsAlong* along);
+    void store(Save& save, ReadsAlong* along);
     bool settleBefore(Save& save);
-    void writeRow(Save& save);
-    void insertRow(Save& save);
+    void writeRow(Save& save, ReadsAlong* along);
+    void insertRow(Save& save, ReadsAlong* along);
     void restoreRow(const Save& save);
     std::int64_t newNumber();
-    std::int64_t writeJournalled(const Save& save, const Statement& statement, std::vector<Value> arguments);
-    WriteResult writeThenRead(BoundStatement write, ReadsAfterSave& then);
+    std::int64_t writeJournalled(const Save& save, const Statement& statement, std::vector<Value> arguments,
+                                 ReadsAlong* along);
+    WriteResult writeThenRead(BoundStatement write, ReadsAlong& along);
     template <class Work>
     void saveThenRead(ReadsAfterSave& then, Work save);
     void addJournalEntry(const JournalEntry& line);
@@ -118,8 +127,7 @@ private:
     // another try of it is made on top of it.
     std::optional<UnsettledSave> m_storedUntold;
     std::uint64_t m_rowsRead = 0;
-    ReadsAfterSave* m_readsAfterSave = nullptr;  // of the save under way, until they are made
-    std::optional<std::int64_t> m_numberAhead;   // had for the next insert (numberForNextInsert)
+    std::optional<std::int64_t> m_numberAhead;  // had for the next insert (numberForNextInsert)
 };
 
 }  // namespace engine::sql
