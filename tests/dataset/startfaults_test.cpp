@@ -1,11 +1,14 @@
 // A start that fails changes nothing: a table file that Table1 refuses is not upgraded first, and
 // a log left beside the table by another table is refused rather than replayed. In both cases
 // every file in the table's folder stays as it was, byte for byte.
+#include "rawfile.h"
 #include "testsupport.h"
 
 #include <engine/engineerror.h>
 #include <engine/session.h>
+#include <engine/sqlite/logframes.h>
 #include <engine/sqlite/sqlitecollation.h>
+#include <engine/storedtable.h>
 #include <stock/goodsschema.h>
 
 #include <gtest/gtest.h>
@@ -15,14 +18,17 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 
 namespace {
 
 namespace fs = std::filesystem;
 using testsupport::GoodsFixture;
 using testsupport::GoodsTable;
+using testsupport::RawFile;
 
 // Every file of a folder with a digest of its bytes.
 std::map<std::string, std::size_t> filesIn(const std::string& folder)
@@ -35,15 +41,6 @@ std::map<std::string, std::size_t> filesIn(const std::string& folder)
         files[entry.path().filename().string()] = std::hash<std::string>()(bytes.str());
     }
     return files;
-}
-
-void runSql(const std::string& path, const std::string& sql)
-{
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    engine::registerCollation(db);
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-    sqlite3_close_v2(db);
 }
 
 // What Table1's open threw, or "" when it opened.
@@ -76,9 +73,10 @@ TEST(FailedStart, aTableFileThatTable1RefusesIsNotUpgradedFirst)
         SCOPED_TRACE(table.name);
         GoodsFixture fixture;
         fixture.createTable({{"Гвозди", 2.5, 10}, {"Болты", 4, 3}});
-        runSql(fixture.tablePath(), std::string("BEGIN; DROP TABLE journal; DROP INDEX N;") + table.damage
-                                        + "CREATE INDEX N ON records (Name COLLATE RUNOCASE);"
-                                          "PRAGMA user_version = 1; COMMIT;");
+        RawFile(fixture.tablePath())
+            .run(std::string("BEGIN; DROP TABLE journal; DROP INDEX N;") + table.damage
+                 + "CREATE INDEX N ON records (Name COLLATE RUNOCASE);"
+                   "PRAGMA user_version = 1; COMMIT;");
         const auto before = filesIn(fixture.dataDir());
 
         GoodsTable goods;
@@ -88,13 +86,86 @@ TEST(FailedStart, aTableFileThatTable1RefusesIsNotUpgradedFirst)
     }
 }
 
-// Leaves the log of a save behind, as a program killed right after the save does.
-void saveAndCrash(const engine::Location& location, const std::string& name)
+// Leaves the log of `saves` behind, as a program killed right after them does.
+void leaveLog(const engine::Location& location, const std::function<void(engine::StoredTable&)>& saves)
 {
     const pid_t child = fork();
     if (child == 0) {
-        auto table = testsupport::testSession().open(location, stock::kTableName);
-        table->insert({{1, std::string(name)}, {2, 1.0}, {3, 2.0}});
+        try {
+            auto table = testsupport::testSession().open(location, stock::kTableName);
+            saves(*table);
+            _exit(0);  // the table never closed
+        } catch (...) {
+            _exit(1);
+        }
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+void insertNamed(engine::StoredTable& table, const std::string& name)
+{
+    table.insert({{1, name}, {2, 1.0}, {3, 2.0}});
+}
+
+// What a checkpoint of the log into the file did: the log's frames and those now in the file.
+struct Checkpointed {
+    int log = 0;
+    int inFile = 0;
+};
+
+Checkpointed checkpoint(const std::string& path)
+{
+    RawFile file(path);
+    Checkpointed done;
+    file.rows("SELECT count(*) FROM sqlite_master");  // the log is opened by a first read
+    sqlite3_wal_checkpoint_v2(file.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &done.log, &done.inFile);
+    return done;
+}
+
+std::string logOf(const GoodsFixture& fixture)
+{
+    return fixture.tablePath() + "-wal";
+}
+
+// Writes pages of the log into the file as a checkpoint does: the last version of each page
+// `chosen` picks, as though the power went before the other pages were written.
+void checkpointCutShort(const GoodsFixture& fixture, const std::function<bool(std::uint32_t)>& chosen)
+{
+    std::fstream file(fixture.tablePath(), std::ios::binary | std::ios::in | std::ios::out);
+    const std::uint32_t pageSize = engine::LogFrames(logOf(fixture), 0, [](auto*) {}).pageSize();
+    for (std::uint32_t page = 1; page <= fs::file_size(fixture.tablePath()) / pageSize + 8; ++page) {
+        std::vector<unsigned char> last;
+        engine::LogFrames(logOf(fixture), page, [&](const std::vector<unsigned char>* version) {
+            if (version != nullptr) {
+                last = *version;
+            }
+        });
+        if (!last.empty() && chosen(page)) {
+            file.seekp(static_cast<std::streamoff>(page - 1) * pageSize);
+            file.write(reinterpret_cast<const char*>(last.data()), static_cast<std::streamsize>(last.size()));
+        }
+    }
+}
+
+std::uint32_t sequencePage(const GoodsFixture& fixture)
+{
+    return static_cast<std::uint32_t>(std::stoul(
+        RawFile(fixture.tablePath()).rows("SELECT rootpage FROM sqlite_master WHERE name = 'sqlite_sequence'").at(0)));
+}
+
+// Leaves the log of a program that writes the table without moving its state on (an earlier
+// build of this one): a product and its journal line, the connection never closed.
+void leaveLogOfAnEarlierProgram(const GoodsFixture& fixture)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        RawFile file(fixture.tablePath());
+        file.run(
+            "BEGIN; INSERT INTO records (Name, Kol, Cena) VALUES ('Болты', 1, 2);"
+            " INSERT INTO journal (who, record, kind, field, new_value) VALUES ('x', 2, 'insert', 'Name', 'Болты');"
+            " COMMIT;");
         _exit(0);
     }
     int status = 0;
@@ -102,46 +173,210 @@ void saveAndCrash(const engine::Location& location, const std::string& name)
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
-TEST(StrayLog, aLogOfAnotherTableIsRefusedAndEveryFileLeftAsItIs)
+// The log of another SQLite program on a file of its own, copied while that program has it open.
+void copyLogOfAnotherProgram(const GoodsFixture& fixture, const std::string& setUp, const std::string& write)
 {
-    GoodsFixture fixture;
-    fixture.createTable({{"Гвозди", 2.5, 10}, {"Болты", 4, 3}});
     testsupport::TableLocation other;
-    testsupport::createGoodsTable(other.location(), {{"Чужой", 1, 1}});
-    saveAndCrash(other.location(), "Чужой-2");
-    const std::string otherLog = other.directory() + "/" + stock::kTableName + "-wal";
-    ASSERT_GT(fs::file_size(otherLog), 32u);
-    fs::copy_file(otherLog, fixture.tablePath() + "-wal");
-    const auto before = filesIn(fixture.dataDir());
-
-    GoodsTable goods;
-    const std::string expected = "The log file beside the table belongs to another table: move it out of the folder, "
-                                 "then open the table again\nLog: "
-                                 + fixture.tablePath() + "-wal\n";
-    EXPECT_EQ(openFailure(goods).rfind(expected, 0), 0u) << openFailure(goods);
-    try {
-        testsupport::testSession().check(fixture.location(), stock::kTableName);
-        ADD_FAILURE() << "check passed a table with another table's log";
-    } catch (const engine::EngineError& error) {
-        EXPECT_EQ(error.code(), engine::kTableDamaged);
-    }
-    EXPECT_EQ(filesIn(fixture.dataDir()), before);
-
-    fs::remove(fixture.tablePath() + "-wal");
-    EXPECT_EQ(fixture.storedGoods(), (std::vector<std::string>{"1:Гвозди", "2:Болты"}));
+    const std::string path = other.directory() + "/notes.db";
+    RawFile(path).run("PRAGMA journal_mode = WAL;" + setUp);
+    RawFile file(path);
+    file.run(write);
+    fs::copy_file(path + "-wal", logOf(fixture));
 }
 
-TEST(StrayLog, theTablesOwnLogLeftByACrashIsReplayed)
+const char* const kOtherTableText =
+    "The log file beside the table belongs to another table: move it out of the folder, then open the table again";
+const char* const kOtherStateText =
+    "The log file beside the table was written to another state of the table file, as when an older copy is put "
+    "back over it: move the log out of the folder, then open the table again";
+
+struct StrayLogCase {
+    const char* name;
+    std::function<void(GoodsFixture&)> leave;
+    const char* refusal;
+};
+
+// Each starts from a table of two goods and leaves a log beside it that was not written to it.
+const std::vector<StrayLogCase> kStrayLogs = {
+    {"the log of another goods table",
+     [](GoodsFixture& fixture) {
+         testsupport::TableLocation other;
+         testsupport::createGoodsTable(other.location(), {{"Чужой", 1, 1}});
+         leaveLog(other.location(), [](engine::StoredTable& table) { insertNamed(table, "Чужой-2"); });
+         fs::copy_file(other.directory() + "/" + stock::kTableName + "-wal", logOf(fixture));
+     },
+     kOtherTableText},
+    {"rows another program added to a table of its own file",
+     [](GoodsFixture& fixture) {
+         copyLogOfAnotherProgram(fixture, "CREATE TABLE notes (id INTEGER PRIMARY KEY, text TEXT);",
+                                 "INSERT INTO notes (text) VALUES ('x'), ('y')");
+     },
+     kOtherTableText},
+    {"a table another program made in its own file",
+     [](GoodsFixture& fixture) {
+         copyLogOfAnotherProgram(fixture, "", "CREATE TABLE notes (text TEXT); INSERT INTO notes VALUES ('x')");
+     },
+     kOtherTableText},
+    {"an older copy put back after the log's earlier saves went into the file",
+     [](GoodsFixture& fixture) {
+         const std::string copy = fixture.dataDir() + "/../older-copy";
+         fs::copy_file(fixture.tablePath(), copy);
+         leaveLog(fixture.location(), [&](engine::StoredTable& table) {
+             insertNamed(table, "Винты");
+             if (checkpoint(fixture.tablePath()).inFile == 0) {
+                 throw std::runtime_error("not checkpointed");
+             }
+             insertNamed(table, "Шурупы");
+         });
+         fs::copy_file(copy, fixture.tablePath(), fs::copy_options::overwrite_existing);
+         fs::remove(copy);
+     },
+     kOtherStateText},
+};
+
+TEST(StrayLog, aLogNotWrittenToTheFileAsItIsIsRefusedAndEveryFileLeftAsItIs)
+{
+    for (const StrayLogCase& log : kStrayLogs) {
+        SCOPED_TRACE(log.name);
+        GoodsFixture fixture;
+        fixture.createTable({{"Гвозди", 2.5, 10}, {"Болты", 4, 3}});
+        log.leave(fixture);
+        ASSERT_GT(fs::file_size(logOf(fixture)), 32u);
+        const auto before = filesIn(fixture.dataDir());
+
+        GoodsTable goods;
+        const std::string expected = std::string(log.refusal) + "\nLog: " + logOf(fixture) + "\n";
+        EXPECT_EQ(openFailure(goods).rfind(expected, 0), 0u) << openFailure(goods);
+        try {
+            testsupport::testSession().check(fixture.location(), stock::kTableName);
+            ADD_FAILURE() << "check passed a table with a log not its own";
+        } catch (const engine::EngineError& error) {
+            EXPECT_EQ(error.code(), engine::kTableDamaged);
+            EXPECT_EQ(std::string(error.what()).rfind(expected, 0), 0u) << error.what();
+        }
+        EXPECT_EQ(filesIn(fixture.dataDir()), before);
+
+        fs::remove(logOf(fixture));
+        EXPECT_EQ(fixture.storedGoods(), (std::vector<std::string>{"1:Гвозди", "2:Болты"}));
+    }
+}
+
+struct OwnLogCase {
+    const char* name;
+    std::function<void(GoodsFixture&)> leave;
+    std::vector<std::string> stored;
+};
+
+const std::vector<std::string> kThreeGoods = {"1:Гвозди", "2:Болты", "3:Шурупы"};
+
+void saveTwice(engine::StoredTable& table)
+{
+    insertNamed(table, "Болты");
+    insertNamed(table, "Шурупы");
+}
+
+// Each starts from a table of one product; a log its own saves wrote is replayed whatever befell
+// the program and the file.
+const std::vector<OwnLogCase> kOwnLogs = {
+    {"saves, the program killed", [](GoodsFixture& fixture) { leaveLog(fixture.location(), saveTwice); }, kThreeGoods},
+    {"saves since a copy that was put back, no checkpoint between",
+     [](GoodsFixture& fixture) {
+         const std::string copy = fixture.dataDir() + "/../older-copy";
+         fs::copy_file(fixture.tablePath(), copy);
+         leaveLog(fixture.location(), saveTwice);
+         fs::copy_file(copy, fixture.tablePath(), fs::copy_options::overwrite_existing);
+         fs::remove(copy);
+     },
+     kThreeGoods},
+    {"a checkpoint between the saves",
+     [](GoodsFixture& fixture) {
+         leaveLog(fixture.location(), [&](engine::StoredTable& table) {
+             insertNamed(table, "Болты");
+             checkpoint(fixture.tablePath());
+             insertNamed(table, "Шурупы");
+         });
+     },
+     kThreeGoods},
+    {"a checkpoint held back by a reader after the first save",
+     [](GoodsFixture& fixture) {
+         leaveLog(fixture.location(), [&](engine::StoredTable& table) {
+             insertNamed(table, "Болты");
+             RawFile reader(fixture.tablePath());
+             reader.run("BEGIN");
+             reader.rows("SELECT count(*) FROM records");
+             insertNamed(table, "Шурупы");
+             const Checkpointed done = checkpoint(fixture.tablePath());
+             if (done.inFile == 0 || done.inFile == done.log) {
+                 throw std::runtime_error("not checkpointed in part");
+             }
+         });
+     },
+     kThreeGoods},
+    {"a checkpoint cut short after it wrote the page of the identity",
+     [](GoodsFixture& fixture) {
+         const std::uint32_t identity = sequencePage(fixture);
+         leaveLog(fixture.location(), saveTwice);
+         checkpointCutShort(fixture, [identity](std::uint32_t page) { return page == identity; });
+     },
+     kThreeGoods},
+    {"a checkpoint cut short before it wrote the page of the identity",
+     [](GoodsFixture& fixture) {
+         const std::uint32_t identity = sequencePage(fixture);
+         leaveLog(fixture.location(), saveTwice);
+         checkpointCutShort(fixture, [identity](std::uint32_t page) { return page != identity; });
+     },
+     kThreeGoods},
+    {"a program that does not move the state on", leaveLogOfAnEarlierProgram, {"1:Гвозди", "2:Болты"}},
+    {"a file that has no state yet",
+     [](GoodsFixture& fixture) {
+         RawFile(fixture.tablePath())
+             .run("DELETE FROM sqlite_sequence WHERE name IN ('table file state', 'previous table file state')");
+         leaveLogOfAnEarlierProgram(fixture);
+     },
+     {"1:Гвозди", "2:Болты"}},
+};
+
+TEST(StrayLog, theTablesOwnLogIsReplayed)
+{
+    for (const OwnLogCase& log : kOwnLogs) {
+        SCOPED_TRACE(log.name);
+        GoodsFixture fixture;
+        fixture.createTable({{"Гвозди", 2.5, 10}});
+        log.leave(fixture);
+        ASSERT_GT(fs::file_size(logOf(fixture)), 32u);
+
+        GoodsTable goods;
+        EXPECT_EQ(openFailure(goods), "");
+        EXPECT_EQ(fixture.storedGoods(), log.stored);
+        EXPECT_NO_THROW(testsupport::testSession().check(fixture.location(), stock::kTableName));
+    }
+}
+
+// Every write transaction starts from the state the file held: a save, a load, a pruning.
+TEST(StrayLog, everyWriteKeepsTheStateItReplaces)
 {
     GoodsFixture fixture;
     fixture.createTable({{"Гвозди", 2.5, 10}});
-    saveAndCrash(fixture.location(), "Шурупы");
-    ASSERT_GT(fs::file_size(fixture.tablePath() + "-wal"), 32u);
-
-    GoodsTable goods;
-    EXPECT_EQ(openFailure(goods), "");
-    EXPECT_EQ(fixture.storedGoods(), (std::vector<std::string>{"1:Гвозди", "2:Шурупы"}));
-    EXPECT_NO_THROW(testsupport::testSession().check(fixture.location(), stock::kTableName));
+    const std::string states = "SELECT seq FROM sqlite_sequence WHERE name IN ('table file state', "
+                               "'previous table file state') ORDER BY name DESC";
+    const std::vector<std::function<void(engine::StoredTable&)>> writes = {
+        [](engine::StoredTable& table) { insertNamed(table, "Болты"); },
+        [](engine::StoredTable& table) {
+            const std::vector<std::vector<engine::Value>> rows = {
+                {engine::Value(), std::string("Винты"), 1.0, 2.0, 2.0}};
+            table.insertAll(engine::rowsOf(rows), engine::Numbering::Assign);
+        },
+        [](engine::StoredTable& table) { table.pruneJournal("2000-01-01"); },
+    };
+    auto table = fixture.openStored();
+    for (const auto& write : writes) {
+        const std::vector<std::string> before = RawFile(fixture.tablePath()).rows(states);
+        write(*table);
+        const std::vector<std::string> after = RawFile(fixture.tablePath()).rows(states);
+        ASSERT_EQ(after.size(), 2u);
+        EXPECT_EQ(after.at(1), before.at(0)) << "the state before, as the previous";
+        EXPECT_NE(after.at(0), before.at(0)) << "a new state";
+    }
 }
 
 }  // namespace

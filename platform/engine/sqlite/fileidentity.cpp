@@ -1,5 +1,7 @@
 #include "fileidentity.h"
 
+#include "logframes.h"
+#include "sequencepage.h"
 #include "tablefile.h"
 #include "tablefilelock.h"
 
@@ -14,22 +16,68 @@ namespace engine {
 
 namespace {
 
-// The name of the identity's row in sqlite_sequence, beside those of the tables.
+// The names of the rows in sqlite_sequence, beside those of the tables.
 const std::string kIdentityRow = "table file identity";
+const std::string kStateRow = "table file state";
+const std::string kPreviousStateRow = "previous table file state";
 // A log no longer than its header holds no page.
 constexpr std::uintmax_t kLogHeaderSize = 32;
 
-// Blank for a file without one, also for one that is no table of this engine.
-Value identityOf(const std::string& path, OpenMode mode, const std::vector<std::string>& context)
+// What a version of the sequence page says of the file: none for each row it lacks.
+struct FileMarks {
+    std::optional<std::int64_t> identity;
+    std::optional<std::int64_t> state;
+    std::optional<std::int64_t> previous;
+};
+
+FileMarks marksOf(const SequenceRows& rows)
 {
-    const SqliteHandle db = openHandle(path, mode, context);
-    SqliteStatement sequence(db.get(), "SELECT count(*) FROM sqlite_master WHERE name = 'sqlite_sequence'", context);
-    if (asInteger(sequence.scalar()) == 0) {
-        return {};
+    const auto value = [&rows](const std::string& name) {
+        const auto found = rows.find(name);
+        return found == rows.end() ? std::nullopt : found->second;
+    };
+    return {value(kIdentityRow), value(kStateRow), value(kPreviousStateRow)};
+}
+
+// The table file as it lies on the disk, its log left aside.
+struct FileAlone {
+    FileMarks marks;
+    std::uint32_t pageSize = 0;
+    std::uint32_t sequencePage = 0;  // the root page of sqlite_sequence
+};
+
+FileAlone readAlone(const std::string& path, const std::vector<std::string>& context)
+{
+    const SqliteHandle db = openHandle(path, OpenMode::Immutable, context);
+    FileAlone file;
+    file.pageSize = static_cast<std::uint32_t>(pragmaValue(db.get(), "PRAGMA page_size", context));
+    SqliteStatement root(db.get(), "SELECT rootpage FROM sqlite_master WHERE name = 'sqlite_sequence'", context);
+    const Value page = root.scalar();
+    if (isBlank(page)) {
+        return file;
     }
-    SqliteStatement read(db.get(), "SELECT seq FROM sqlite_sequence WHERE name = ?1", context);
-    read.bind(1, kIdentityRow);
-    return read.scalar();
+    file.sequencePage = static_cast<std::uint32_t>(asInteger(page));
+    SqliteStatement rows(db.get(), "SELECT name, seq FROM sqlite_sequence", context);
+    SequenceRows sequence;
+    while (rows.step()) {
+        const Value seq = rows.column(1);
+        const auto* number = std::get_if<std::int64_t>(&seq);
+        sequence[asText(rows.column(0))] = number != nullptr ? std::optional<std::int64_t>(*number) : std::nullopt;
+    }
+    file.marks = marksOf(sequence);
+    return file;
+}
+
+// None when the file cannot be read alone: a power cut in the middle of a checkpoint leaves the
+// file inconsistent until its own log is replayed. Then nothing can be told, and the log is
+// taken as its own, which it is.
+std::optional<FileAlone> fileAlone(const std::string& path, const std::vector<std::string>& context)
+{
+    try {
+        return readAlone(path, context);
+    } catch (const EngineError&) {
+        return std::nullopt;
+    }
 }
 
 bool holdsPages(const std::string& log)
@@ -39,32 +87,75 @@ bool holdsPages(const std::string& log)
     return !error && size > kLogHeaderSize;
 }
 
-// The identity the file holds once its log is replayed, read without a byte written to either:
-// the shared-memory index that a read makes is removed again when it was not there before. Only
-// while no other program has the table open.
-Value identityThroughLog(const std::string& path, const std::vector<std::string>& context)
-{
-    const SideFiles sideFiles(path);
-    try {
-        const Value identity = identityOf(path, OpenMode::ReadOnly, context);
-        sideFiles.removeMade();
-        return identity;
-    } catch (const EngineError&) {
-        sideFiles.removeMade();
-        throw;
+enum class LogVerdict { Own, OtherTable, OtherState };
+
+// Follows the versions of the sequence page through the log's transactions.
+class LogJudge {
+public:
+    explicit LogJudge(const FileMarks& file) : m_file(file) {}
+
+    void take(const std::vector<unsigned char>* page)
+    {
+        if (page == nullptr) {
+            return;
+        }
+        m_identityWritten = true;
+        const std::optional<SequenceRows> rows = readSequencePage(*page);
+        const FileMarks marks = rows ? marksOf(*rows) : FileMarks{};
+        if (marks.identity != m_file.identity) {
+            m_otherIdentity = true;
+        }
+        if (!marks.state) {
+            return;
+        }
+        const bool startedFromFile = !m_stateSeen && marks.previous == m_file.state;
+        m_fileStateFound = m_fileStateFound || startedFromFile || marks.state == m_file.state;
+        m_stateSeen = true;
     }
+
+    // Logs of files without a state, and those of programs that wrote none, are told by their
+    // identity alone.
+    LogVerdict verdict() const
+    {
+        if (m_otherIdentity) {
+            return LogVerdict::OtherTable;
+        }
+        if (!m_file.state) {
+            return LogVerdict::Own;
+        }
+        if (!m_identityWritten) {
+            return LogVerdict::OtherTable;
+        }
+        return m_fileStateFound ? LogVerdict::Own : LogVerdict::OtherState;
+    }
+
+private:
+    FileMarks m_file;
+    bool m_identityWritten = false;
+    bool m_otherIdentity = false;
+    bool m_stateSeen = false;
+    bool m_fileStateFound = false;
+};
+
+LogVerdict judge(const std::string& log, const FileAlone& file)
+{
+    LogJudge judge(file.marks);
+    const LogFrames frames(log, file.sequencePage,
+                           [&judge](const std::vector<unsigned char>* page) { judge.take(page); });
+    if (frames.commits() == 0) {
+        return LogVerdict::Own;  // SQLite replays nothing of it
+    }
+    return frames.pageSize() != file.pageSize ? LogVerdict::OtherTable : judge.verdict();
 }
 
-// The identity the file itself holds, its log left aside; blank when it cannot be read. A power
-// cut in the middle of a checkpoint leaves the file alone inconsistent until its own log is
-// replayed: then nothing can be told, and the log is taken as its own, which it is.
-Value ownIdentity(const std::string& path, const std::vector<std::string>& context)
+void addRow(sqlite3* db, const std::string& name, const char* value, const std::vector<std::string>& context)
 {
-    try {
-        return identityOf(path, OpenMode::Immutable, context);
-    } catch (const EngineError&) {
-        return {};
-    }
+    SqliteStatement add(db,
+                        std::string("INSERT INTO sqlite_sequence (name, seq) SELECT ?1, ") + value
+                            + " WHERE NOT EXISTS (SELECT 1 FROM sqlite_sequence WHERE name = ?1)",
+                        context);
+    add.bind(1, name);
+    add.run();
 }
 
 }  // namespace
@@ -72,23 +163,55 @@ Value ownIdentity(const std::string& path, const std::vector<std::string>& conte
 void giveIdentity(sqlite3* db, IdentityChange change, const std::vector<std::string>& context)
 {
     if (change == IdentityChange::Renew) {
-        SqliteStatement drop(db, "DELETE FROM sqlite_sequence WHERE name = ?1", context);
+        SqliteStatement drop(db, "DELETE FROM sqlite_sequence WHERE name IN (?1, ?2, ?3)", context);
         drop.bind(1, kIdentityRow);
+        drop.bind(2, kStateRow);
+        drop.bind(3, kPreviousStateRow);
         drop.run();
     }
-    SqliteStatement add(db,
-                        "INSERT INTO sqlite_sequence (name, seq) SELECT ?1, random()"
-                        " WHERE NOT EXISTS (SELECT 1 FROM sqlite_sequence WHERE name = ?1)",
-                        context);
-    add.bind(1, kIdentityRow);
-    add.run();
+    addRow(db, kIdentityRow, "random()", context);
+    addRow(db, kStateRow, "random()", context);
+    addRow(db, kPreviousStateRow, "NULL", context);
 }
 
 bool hasIdentity(sqlite3* db, const std::vector<std::string>& context)
 {
-    SqliteStatement read(db, "SELECT count(*) FROM sqlite_sequence WHERE name = ?1", context);
+    SqliteStatement read(db, "SELECT count(*) FROM sqlite_sequence WHERE name IN (?1, ?2, ?3)", context);
     read.bind(1, kIdentityRow);
-    return asInteger(read.scalar()) != 0;
+    read.bind(2, kStateRow);
+    read.bind(3, kPreviousStateRow);
+    return asInteger(read.scalar()) == 3;
+}
+
+// The old state is read before any row is changed: an UPDATE's FROM is joined in full first.
+const sql::BoundStatement& stateAdvance()
+{
+    static const sql::BoundStatement advance{
+        {"UPDATE sqlite_sequence AS mark SET seq = CASE mark.name WHEN ?1 THEN random() ELSE former.seq END"
+         " FROM (SELECT seq FROM sqlite_sequence WHERE name = ?1) AS former WHERE mark.name IN (?1, ?2)",
+         {sql::SqlType::Text, sql::SqlType::Text}},
+        {kStateRow, kPreviousStateRow}};
+    return advance;
+}
+
+void changeFile(sqlite3* db, const std::function<void()>& work, const std::vector<std::string>& context)
+{
+    execute(db, "BEGIN IMMEDIATE", context);
+    try {
+        work();
+        const sql::BoundStatement& advance = stateAdvance();
+        SqliteStatement statement(db, advance.statement.sql, context);
+        for (std::size_t i = 0; i < advance.arguments.size(); ++i) {
+            statement.bind(static_cast<int>(i) + 1, advance.arguments[i]);
+        }
+        statement.run();
+        execute(db, "COMMIT", context);
+    } catch (...) {
+        if (sqlite3_get_autocommit(db) == 0) {
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+        throw;
+    }
 }
 
 void refuseForeignLog(const std::string& path, const std::vector<std::string>& context)
@@ -103,15 +226,23 @@ void refuseForeignLog(const std::string& path, const std::vector<std::string>& c
     } catch (const EngineError&) {
         return;  // a program has the table open: the log is its own
     }
-    const Value own = ownIdentity(path, context);
-    if (isBlank(own) || identityThroughLog(path, context) == own) {
+    const std::optional<FileAlone> file = fileAlone(path, context);
+    if (!file || !file->marks.identity) {
+        return;
+    }
+    const LogVerdict verdict = judge(log, *file);
+    if (verdict == LogVerdict::Own) {
         return;
     }
     std::vector<std::string> lines = {"Log: " + log};
     lines.insert(lines.end(), context.begin(), context.end());
     throw EngineError(kTableDamaged,
-                      "The log file beside the table belongs to another table: move it out of the folder, then "
-                      "open the table again",
+                      verdict == LogVerdict::OtherTable
+                          ? "The log file beside the table belongs to another table: move it out of the folder, "
+                            "then open the table again"
+                          : "The log file beside the table was written to another state of the table file, as when "
+                            "an older copy is put back over it: move the log out of the folder, then open the table "
+                            "again",
                       lines);
 }
 

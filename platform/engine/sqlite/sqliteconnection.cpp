@@ -1,5 +1,7 @@
 #include "sqliteconnection.h"
 
+#include "fileidentity.h"
+
 #include <engine/sql/lostsavetext.h>
 
 #include <sqlite3.h>
@@ -118,10 +120,7 @@ auto SqliteConnection::inDoubtOnDiskFailure(Call call)
 std::vector<sql::WriteResult> SqliteConnection::write(const std::vector<sql::BoundStatement>& statements)
 {
     return inDoubtOnDiskFailure([&] {
-        const bool several = statements.size() > 1;
-        if (several) {
-            engine::execute(m_db.get(), "BEGIN IMMEDIATE", context());
-        }
+        engine::execute(m_db.get(), "BEGIN IMMEDIATE", context());
         std::vector<sql::WriteResult> results;
         try {
             for (const sql::BoundStatement& statement : statements) {
@@ -129,9 +128,8 @@ std::vector<sql::WriteResult> SqliteConnection::write(const std::vector<sql::Bou
                 result.rows = run(statement.statement, statement.arguments);
                 result.changed = static_cast<std::int64_t>(sqlite3_changes64(m_db.get()));
             }
-            if (several) {
-                engine::execute(m_db.get(), "COMMIT", context());
-            }
+            advanceState();
+            engine::execute(m_db.get(), "COMMIT", context());
         } catch (...) {
             rollback();
             throw;
@@ -161,7 +159,15 @@ void SqliteConnection::begin()
 
 void SqliteConnection::commit()
 {
+    guarded([&] { advanceState(); });
     inDoubtOnDiskFailure([&] { engine::execute(m_db.get(), "COMMIT", context()); });
+}
+
+// Run last in every write transaction (fileidentity.h).
+void SqliteConnection::advanceState()
+{
+    const sql::BoundStatement& advance = stateAdvance();
+    run(advance.statement, advance.arguments);
 }
 
 void SqliteConnection::rollback()
@@ -202,6 +208,7 @@ void SqliteConnection::reconnectAndFence()
             engine::execute(m_db.get(), "BEGIN IMMEDIATE", context());
             const std::int64_t layout = asInteger(prepared("PRAGMA user_version").scalar());
             engine::execute(m_db.get(), ("PRAGMA user_version = " + std::to_string(layout)).c_str(), context());
+            advanceState();
             engine::execute(m_db.get(), "COMMIT", context());
         } catch (...) {
             rollback();

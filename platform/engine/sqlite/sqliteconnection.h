@@ -22,10 +22,10 @@ using SqliteHandle = std::unique_ptr<sqlite3, SqliteCloser>;
 
 // A connection to one table file, for the SQL table: statements prepared once and kept, write
 // transactions that take the file's write lock at once (waiting through the busy handler while
-// another program holds it), SQLite's data_version for others' changes. A failure of the file
-// or its locks (an input/output error, a full disk) may leave the connection confused, so the
-// connection is opened again before its next use. Holds the file's shared lock while open. Its
-// read work counts SQLite's virtual machine steps.
+// another program holds it) and move the file's state on (fileidentity.h), SQLite's data_version
+// for others' changes. A failure of the file or its locks (an input/output error, a full disk)
+// may leave the connection confused, so the connection is opened again before its next use.
+// Holds the file's shared lock while open. Its read work counts SQLite's virtual machine steps.
 class SqliteConnection : public sql::SqlConnection {
 public:
     // Makes a new connection to the table's file, with the table's settings.
@@ -36,7 +36,7 @@ public:
     ~SqliteConnection() override;
 
     std::vector<sql::SqlRow> query(const sql::Statement& statement, const std::vector<Value>& arguments) override;
-    // Several statements in a transaction that takes the write lock at once. An input/output
+    // The statements in a transaction that takes the write lock at once. An input/output
     // error fails it with CommitInDoubt: SQLite does not tell whether the commit's sync or
     // something before it failed.
     std::vector<sql::WriteResult> write(const std::vector<sql::BoundStatement>& statements) override;
@@ -64,6 +64,7 @@ private:
     template <class Call>
     auto guarded(Call call);
     void reconnect();
+    void advanceState();
     std::int64_t dataVersion();
 
     std::unique_ptr<TableFileLock> m_lock;

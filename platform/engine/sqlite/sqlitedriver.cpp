@@ -147,8 +147,8 @@ void upgrade(const std::string& path, int layout, const std::vector<std::string>
     }
 }
 
-// Gives a table file that can be written now its identity where it has none, drops the index its
-// journal no longer keeps, and tells its layout: today's when it cannot be written.
+// Gives a table file that can be written now its identity and state where it has none, drops the
+// index its journal no longer keeps, and tells its layout: today's when it cannot be written.
 int updatedLayout(const std::string& path, const std::vector<std::string>& context)
 {
     const SqliteHandle db = connectRecognised(path, OpenMode::ReadWrite, context);
@@ -156,7 +156,8 @@ int updatedLayout(const std::string& path, const std::vector<std::string>& conte
         return kFormatVersion;
     }
     if (!hasIdentity(db.get(), context)) {
-        giveIdentity(db.get(), IdentityChange::WhereMissing, context);
+        changeFile(
+            db.get(), [&] { giveIdentity(db.get(), IdentityChange::WhereMissing, context); }, context);
     }
     if (hasJournalTimeIndex(db.get(), context)) {
         dropJournalTimeIndex(db.get(), context);

@@ -1,12 +1,11 @@
 #include "sqlitelayout.h"
 
+#include "fileidentity.h"
 #include "sqlitecollation.h"
 #include "sqlitestatement.h"
 
 #include <engine/engineerror.h>
 #include <engine/sql/sqltext.h>
-
-#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -185,7 +184,9 @@ bool hasJournalTimeIndex(sqlite3* db, const std::vector<std::string>& context)
 void dropJournalTimeIndex(sqlite3* db, const std::vector<std::string>& context)
 {
     try {
-        execute(db, ("DROP INDEX IF EXISTS " + sqlIdentifier(kJournalTimeIndex)).c_str(), context);
+        changeFile(
+            db, [&] { execute(db, ("DROP INDEX IF EXISTS " + sqlIdentifier(kJournalTimeIndex)).c_str(), context); },
+            context);
     } catch (const EngineError&) {
         // another program holds the write lock, or the disk is full: the index goes at a later open
     }
@@ -193,7 +194,7 @@ void dropJournalTimeIndex(sqlite3* db, const std::vector<std::string>& context)
 
 void upgradeLayout(sqlite3* db, const TableDefinition& definition, int from, const std::vector<std::string>& context)
 {
-    std::string sql = "BEGIN IMMEDIATE;";
+    std::string sql;
     for (const IndexDef& index : definition.indexes) {
         if (from < 2 && covers(index)) {
             sql += "DROP INDEX " + sqlIdentifier(index.name) + ";" + createIndexSql(index, definition.columns) + ";";
@@ -202,13 +203,9 @@ void upgradeLayout(sqlite3* db, const TableDefinition& definition, int from, con
     if (from < kJournalLayout) {
         sql += createJournalSql() + ";";
     }
-    sql += "PRAGMA user_version = " + std::to_string(kFormatVersion) + "; COMMIT;";
-    try {
-        execute(db, sql.c_str(), context);
-    } catch (...) {
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
-    }
+    sql += "PRAGMA user_version = " + std::to_string(kFormatVersion) + ";";
+    changeFile(
+        db, [&] { execute(db, sql.c_str(), context); }, context);
 }
 
 }  // namespace engine
