@@ -6,6 +6,7 @@
 #include "pgschema.h"
 
 #include <engine/engineerror.h>
+#include <engine/sql/journalcheck.h>
 #include <engine/sql/sqltext.h>
 
 namespace engine {
@@ -134,9 +135,16 @@ void PgDriver::create(const Location& location, const std::string& tableName, co
 void PgDriver::check(const Location& location, const std::string& tableName)
 {
     const auto connection = connectTo(location, tableName);
+    connection->begin();
+    connection->runScript("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY");  // one state of the table
     requireTable(*connection, tableName);
     const TableDefinition definition = definitionOf(*connection, tableName);
     std::vector<std::string> faults = pgschema::faults(*connection, tableName, definition.columns, definition.indexes);
+    if (faults.empty()) {
+        const PgDialect dialect(tableName, numberColumnOf(definition.columns).name);
+        faults = sql::journalFaults(*connection, dialect, definition.columns);
+    }
+    connection->rollback();
     if (!faults.empty()) {
         faults.insert(faults.end(), connection->context().begin(), connection->context().end());
         throw EngineError(kTableDamaged, "Table is damaged", faults);

@@ -63,6 +63,7 @@ public:
     std::uint64_t roundTrips() const override { return m_connection->roundTrips(); }
 
     SqlConnection& connection() { return *m_connection; }
+    const SqlDialect& dialect() const { return *m_dialect; }
     // The SQL of every read statement made so far.
     std::vector<std::string> preparedReads() const;
     // The statement a read runs first (the only one, but for a position among equal keys that

@@ -8,6 +8,7 @@
 #include "tablefilelock.h"
 
 #include <engine/engineerror.h>
+#include <engine/sql/journalcheck.h>
 #include <engine/sql/sqltable.h>
 
 #include <pwd.h>
@@ -165,6 +166,21 @@ int updatedLayout(const std::string& path, const std::vector<std::string>& conte
     return pragmaValue(db.get(), "PRAGMA user_version", context);
 }
 
+// What SQLite's own check of the file finds wrong, one line each.
+std::vector<std::string> integrityFaults(sqlite3* db, const std::vector<std::string>& context)
+{
+    SqliteStatement check(db, "PRAGMA integrity_check", context);
+    std::vector<std::string> faults;
+    while (check.step()) {
+        const Value line = check.column(0);
+        if (const auto* text = std::get_if<std::string>(&line); text != nullptr && *text != "ok") {
+            faults.push_back(*text);
+        }
+    }
+    check.reset();
+    return faults;
+}
+
 // Refuses a table whose file is missing.
 void requireTableFile(const std::string& path, const std::vector<std::string>& context)
 {
@@ -316,18 +332,18 @@ void SqliteDriver::check(const Location& location, const std::string& tableName)
     const std::vector<std::string> context = {"Table: " + path};
     requireTableFile(path, context);
     refuseForeignLog(path, context);
-    const TableFileLock lock(path, TableFileLock::Mode::Shared, context);
-    const SqliteHandle db = connectRecognised(path, OpenMode::ReadOnly, context);
-    readDefinition(db.get(), context);
-    SqliteStatement check(db.get(), "PRAGMA integrity_check", context);
-    std::vector<std::string> faults;
-    while (check.step()) {
-        const Value line = check.column(0);
-        if (const auto* text = std::get_if<std::string>(&line); text != nullptr && *text != "ok") {
-            faults.push_back(*text);
-        }
+    auto lock = std::make_unique<TableFileLock>(path, TableFileLock::Mode::Shared, context);
+    SqliteConnection::Connector connector = [path, context] {
+        return connectRecognised(path, OpenMode::ReadOnly, context);
+    };
+    SqliteConnection connection(connector(), connector, std::move(lock), context);
+    connection.execute("BEGIN");  // both checks read one state of the file
+    const TableDefinition definition = readDefinition(connection.handle(), context);
+    std::vector<std::string> faults = integrityFaults(connection.handle(), context);
+    if (faults.empty() && pragmaValue(connection.handle(), "PRAGMA user_version", context) >= kJournalLayout) {
+        faults = sql::journalFaults(connection, SqliteDialect(), definition.columns);
     }
-    check.reset();
+    connection.rollback();
     if (!faults.empty()) {
         faults.insert(faults.end(), context.begin(), context.end());
         throw EngineError(kTableDamaged, "Table is damaged", faults);
