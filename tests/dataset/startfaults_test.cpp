@@ -352,6 +352,40 @@ TEST(StrayLog, theTablesOwnLogIsReplayed)
     }
 }
 
+// The log is read as SQLite's recovery reads it: a last frame torn or changed, or a header that
+// does not hold, ends what counts of it there, for the reading and for SQLite's replay alike.
+TEST(StrayLog, theLogIsReadAsSQLiteReplaysIt)
+{
+    struct Damage {
+        const char* name;
+        std::function<void(const std::string&)> apply;
+        int commits;
+    };
+    const auto changeByte = [](const std::string& log, std::uintmax_t at) {
+        std::fstream file(log, std::ios::binary | std::ios::in | std::ios::out);
+        file.seekg(static_cast<std::streamoff>(at));
+        const char byte = static_cast<char>(file.get() ^ 0x5A);
+        file.seekp(static_cast<std::streamoff>(at));
+        file.put(byte);
+    };
+    const Damage damages[] = {
+        {"whole", [](const std::string&) {}, 2},
+        {"its last frame torn", [](const std::string& log) { fs::resize_file(log, fs::file_size(log) - 100); }, 1},
+        {"a byte of its last page changed", [&](const std::string& log) { changeByte(log, fs::file_size(log) - 10); },
+         1},
+        {"its header's checksum wrong", [&](const std::string& log) { changeByte(log, 25); }, 0},
+    };
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        GoodsFixture fixture;
+        fixture.createTable({{"Гвозди", 2.5, 10}});
+        leaveLog(fixture.location(), saveTwice);
+        damage.apply(logOf(fixture));
+        EXPECT_EQ(engine::LogFrames(logOf(fixture), 0, [](auto*) {}).commits(), damage.commits);
+        EXPECT_EQ(fixture.storedGoods().size(), static_cast<std::size_t>(1 + damage.commits));
+    }
+}
+
 // Every write transaction starts from the state the file held: a save, a load, a pruning.
 TEST(StrayLog, everyWriteKeepsTheStateItReplaces)
 {

@@ -2,16 +2,15 @@
 // writable open that no other program shares upgrades them after a copy is made beside them;
 // otherwise they open as they are. Either way they read the same rows and report the indexes as
 // declared.
+#include "rawfile.h"
 #include "testsupport.h"
 
 #include <engine/engineerror.h>
-#include <engine/sqlite/sqlitecollation.h>
 #include <engine/sqlite/sqlitedriver.h>
 #include <engine/sqlite/tablefilelock.h>
 #include <stock/goodsschema.h>
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,38 +22,10 @@ namespace fs = std::filesystem;
 using testsupport::GoodsFixture;
 
 // What a plain SQLite connection finds in a table file.
-class RawFile {
+class FileRows : public testsupport::RawFile {
 public:
-    explicit RawFile(const std::string& path)
-    {
-        sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
-        engine::registerCollation(m_db);
-    }
-    ~RawFile() { sqlite3_close_v2(m_db); }
-    RawFile(const RawFile&) = delete;
-    RawFile& operator=(const RawFile&) = delete;
+    using RawFile::RawFile;
 
-    void run(const std::string& sql)
-    {
-        ASSERT_EQ(sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(m_db);
-    }
-    // Every row of a query, its columns joined by "|".
-    std::vector<std::string> rows(const std::string& sql)
-    {
-        sqlite3_stmt* statement = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(m_db, sql.c_str(), -1, &statement, nullptr), SQLITE_OK) << sqlite3_errmsg(m_db);
-        std::vector<std::string> rows;
-        while (statement != nullptr && sqlite3_step(statement) == SQLITE_ROW) {
-            std::string row;
-            for (int i = 0; i < sqlite3_column_count(statement); ++i) {
-                const auto* text = sqlite3_column_text(statement, i);
-                row += (i == 0 ? "" : "|") + std::string(text != nullptr ? reinterpret_cast<const char*>(text) : "");
-            }
-            rows.push_back(row);
-        }
-        sqlite3_finalize(statement);
-        return rows;
-    }
     std::string layout() { return rows("PRAGMA user_version").at(0); }
     // The columns of the name index, in its order.
     std::vector<std::string> nameIndexColumns()
@@ -69,9 +40,6 @@ public:
     {
         return rows("SELECT Number, Name, Kol, Cena, Itogo FROM records ORDER BY Name COLLATE RUNOCASE, Number");
     }
-
-private:
-    sqlite3* m_db = nullptr;
 };
 
 const std::vector<std::string> kLayoutOneIndex = {"Name"};
@@ -83,7 +51,7 @@ const std::vector<std::string> kCoveringIndex = {"Name", "Number", "Kol", "Cena"
 void makeOlderTable(GoodsFixture& fixture, int layout = 1)
 {
     fixture.createTable({{"гвозди", 1, 2}, {"Болты", 3, 4}, {"Ёрш", 5, 6}, {"Гвозди", 7, 8}, {"ель", 9, 2}});
-    RawFile file(fixture.tablePath());
+    FileRows file(fixture.tablePath());
     file.run("UPDATE records SET Itogo = 99 WHERE Number = 2");
     testsupport::makeOlderLayout(fixture.tablePath(), layout);
     if (layout == 1) {
@@ -120,15 +88,15 @@ TEST(TableLayout, firstWritableOpenUpgradesAfterKeepingACopy)
         SCOPED_TRACE("layout " + std::to_string(layout));
         GoodsFixture fixture;
         makeOlderTable(fixture, layout);
-        const std::vector<std::string> before = RawFile(fixture.tablePath()).goodsByName();
-        const std::vector<std::string> indexBefore = RawFile(fixture.tablePath()).nameIndexColumns();
+        const std::vector<std::string> before = FileRows(fixture.tablePath()).goodsByName();
+        const std::vector<std::string> indexBefore = FileRows(fixture.tablePath()).nameIndexColumns();
         {
             const auto table = openTable(fixture);
             EXPECT_EQ(namesInOrderOf(*table, "Name"), kByName);
             EXPECT_EQ(namesInOrderOf(*table, "Cena"), kByPrice);
             EXPECT_TRUE(table->hasJournal());
         }
-        RawFile upgraded(fixture.tablePath());
+        FileRows upgraded(fixture.tablePath());
         EXPECT_EQ(upgraded.layout(), "3");
         EXPECT_EQ(upgraded.nameIndexColumns(), kCoveringIndex);
         EXPECT_EQ(upgraded.goodsByName(), before);
@@ -137,7 +105,7 @@ TEST(TableLayout, firstWritableOpenUpgradesAfterKeepingACopy)
         EXPECT_EQ(upgraded.rows("PRAGMA integrity_check"), std::vector<std::string>{"ok"});
 
         const std::string copy = fixture.tablePath() + ".layout-" + std::to_string(layout) + ".bak";
-        RawFile kept(copy);
+        FileRows kept(copy);
         EXPECT_EQ(kept.layout(), std::to_string(layout));
         EXPECT_EQ(kept.nameIndexColumns(), indexBefore);
         EXPECT_EQ(kept.goodsByName(), before);
@@ -155,14 +123,14 @@ TEST(TableLayout, aFileWithoutAnIdentityGetsOneAtItsFirstWritableOpen)
     GoodsFixture fixture;
     fixture.createTable({{"Гвозди", 1, 2}});
     const std::string identity = "SELECT seq FROM sqlite_sequence WHERE name = 'table file identity'";
-    RawFile(fixture.tablePath()).run("DELETE FROM sqlite_sequence WHERE name = 'table file identity'");
-    ASSERT_TRUE(RawFile(fixture.tablePath()).rows(identity).empty());
+    FileRows(fixture.tablePath()).run("DELETE FROM sqlite_sequence WHERE name = 'table file identity'");
+    ASSERT_TRUE(FileRows(fixture.tablePath()).rows(identity).empty());
 
     openTable(fixture);
-    const std::vector<std::string> given = RawFile(fixture.tablePath()).rows(identity);
+    const std::vector<std::string> given = FileRows(fixture.tablePath()).rows(identity);
     ASSERT_EQ(given.size(), 1u);
     openTable(fixture);
-    EXPECT_EQ(RawFile(fixture.tablePath()).rows(identity), given);
+    EXPECT_EQ(FileRows(fixture.tablePath()).rows(identity), given);
 }
 
 // The journals of earlier files of today's layout had an index by time as well. It goes at the
@@ -172,17 +140,17 @@ TEST(TableLayout, theJournalsIndexByTimeIsDroppedAtTheFirstWritableOpen)
 {
     GoodsFixture fixture;
     fixture.createTable({{"Гвозди", 1, 2}});
-    RawFile(fixture.tablePath()).run("CREATE INDEX \"journal.at\" ON journal (at)");
+    FileRows(fixture.tablePath()).run("CREATE INDEX \"journal.at\" ON journal (at)");
     {
         const engine::TableFileLock otherProgram(fixture.tablePath(), engine::TableFileLock::Mode::Shared, {});
         const auto table = openTable(fixture);
-        EXPECT_EQ(RawFile(fixture.tablePath()).journalIndexes(), kJournalIndexes);
+        EXPECT_EQ(FileRows(fixture.tablePath()).journalIndexes(), kJournalIndexes);
         EXPECT_EQ(table->pruneJournal("2000-01-01"), 0);
         engine::JournalQuery query;
         query.since = "2000-01-01";
         EXPECT_EQ(testsupport::allJournalLines(*table, query).size(), 2u) << "the load and the pruning";
     }
-    EXPECT_EQ(RawFile(fixture.tablePath()).rows("PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+    EXPECT_EQ(FileRows(fixture.tablePath()).rows("PRAGMA integrity_check"), std::vector<std::string>{"ok"});
 }
 
 TEST(TableLayout, fileAnotherProgramHasOpenIsUpgradedWhenItIsClosed)
@@ -193,11 +161,11 @@ TEST(TableLayout, fileAnotherProgramHasOpenIsUpgradedWhenItIsClosed)
         const engine::TableFileLock otherProgram(fixture.tablePath(), engine::TableFileLock::Mode::Shared, {});
         const auto table = openTable(fixture);
         EXPECT_EQ(namesInOrderOf(*table, "Name"), kByName);
-        EXPECT_EQ(RawFile(fixture.tablePath()).layout(), "1");
+        EXPECT_EQ(FileRows(fixture.tablePath()).layout(), "1");
         EXPECT_FALSE(fs::exists(fixture.tablePath() + ".layout-1.bak"));
     }
     openTable(fixture);
-    EXPECT_EQ(RawFile(fixture.tablePath()).layout(), "3");
+    EXPECT_EQ(FileRows(fixture.tablePath()).layout(), "3");
 }
 
 TEST(TableLayout, openWhileAnUpgradeRunsSaysWhatToDo)
@@ -248,7 +216,7 @@ TEST(TableLayout, fileThatCannotBeWrittenOpensAsItIs)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     fs::permissions(fixture.dataDir(), fs::perms::owner_all);
     fs::permissions(fixture.tablePath(), readable | fs::perms::owner_write);
-    EXPECT_EQ(RawFile(fixture.tablePath()).layout(), "1");
+    EXPECT_EQ(FileRows(fixture.tablePath()).layout(), "1");
 }
 
 }  // namespace
