@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 
 namespace engine {
@@ -46,7 +47,21 @@ struct FileAlone {
     std::uint32_t sequencePage = 0;  // the root page of sqlite_sequence
 };
 
-FileAlone readAlone(const std::string& path, const std::vector<std::string>& context)
+// The page at `number` as the file holds it; empty when the file is shorter.
+std::vector<unsigned char> pageOf(const std::string& path, std::uint32_t number, std::uint32_t size)
+{
+    std::vector<unsigned char> page(size);
+    std::ifstream file(path, std::ios::binary);
+    file.seekg(static_cast<std::streamoff>(number - 1) * size);
+    if (!file.read(reinterpret_cast<char*>(page.data()), static_cast<std::streamsize>(size))) {
+        return {};
+    }
+    return page;
+}
+
+// The sequence page is read as the log's versions of it are, from its bytes: a page torn by a
+// power cut in the middle of a checkpoint is then not taken for a state when it reads as none.
+std::optional<FileAlone> readAlone(const std::string& path, const std::vector<std::string>& context)
 {
     const SqliteHandle db = openHandle(path, OpenMode::Immutable, context);
     FileAlone file;
@@ -57,14 +72,11 @@ FileAlone readAlone(const std::string& path, const std::vector<std::string>& con
         return file;
     }
     file.sequencePage = static_cast<std::uint32_t>(asInteger(page));
-    SqliteStatement rows(db.get(), "SELECT name, seq FROM sqlite_sequence", context);
-    SequenceRows sequence;
-    while (rows.step()) {
-        const Value seq = rows.column(1);
-        const auto* number = std::get_if<std::int64_t>(&seq);
-        sequence[asText(rows.column(0))] = number != nullptr ? std::optional<std::int64_t>(*number) : std::nullopt;
+    const std::optional<SequenceRows> rows = readSequencePage(pageOf(path, file.sequencePage, file.pageSize));
+    if (!rows) {
+        return std::nullopt;
     }
-    file.marks = marksOf(sequence);
+    file.marks = marksOf(*rows);
     return file;
 }
 
@@ -158,15 +170,21 @@ void addRow(sqlite3* db, const std::string& name, const char* value, const std::
     add.run();
 }
 
+// The names of the file's own rows as parameters 1 to 3.
+void bindOwnRows(SqliteStatement& statement)
+{
+    statement.bind(1, kIdentityRow);
+    statement.bind(2, kStateRow);
+    statement.bind(3, kPreviousStateRow);
+}
+
 }  // namespace
 
 void giveIdentity(sqlite3* db, IdentityChange change, const std::vector<std::string>& context)
 {
     if (change == IdentityChange::Renew) {
         SqliteStatement drop(db, "DELETE FROM sqlite_sequence WHERE name IN (?1, ?2, ?3)", context);
-        drop.bind(1, kIdentityRow);
-        drop.bind(2, kStateRow);
-        drop.bind(3, kPreviousStateRow);
+        bindOwnRows(drop);
         drop.run();
     }
     addRow(db, kIdentityRow, "random()", context);
@@ -177,9 +195,7 @@ void giveIdentity(sqlite3* db, IdentityChange change, const std::vector<std::str
 bool hasIdentity(sqlite3* db, const std::vector<std::string>& context)
 {
     SqliteStatement read(db, "SELECT count(*) FROM sqlite_sequence WHERE name IN (?1, ?2, ?3)", context);
-    read.bind(1, kIdentityRow);
-    read.bind(2, kStateRow);
-    read.bind(3, kPreviousStateRow);
+    bindOwnRows(read);
     return asInteger(read.scalar()) == 3;
 }
 
