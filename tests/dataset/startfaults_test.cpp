@@ -1,15 +1,18 @@
 // A start that fails changes nothing: a table file that Table1 refuses is not upgraded first, and
-// a log left beside the table by another table is refused rather than replayed. In both cases
-// every file in the table's folder stays as it was, byte for byte.
+// a log left beside the table that was not written to it (another table's or program's, or one
+// written to a later state of the file than an older copy put back over it) is refused rather
+// than replayed. In both cases every file in the table's folder stays as it was, byte for byte.
+// The table's own log is replayed whatever befell the program and the file meanwhile.
 #include "rawfile.h"
 #include "testsupport.h"
 
 #include <engine/engineerror.h>
 #include <engine/session.h>
 #include <engine/sqlite/logframes.h>
-#include <engine/sqlite/sqlitecollation.h>
 #include <engine/storedtable.h>
 #include <stock/goodsschema.h>
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -155,6 +158,23 @@ std::uint32_t sequencePage(const GoodsFixture& fixture)
         RawFile(fixture.tablePath()).rows("SELECT rootpage FROM sqlite_master WHERE name = 'sqlite_sequence'").at(0)));
 }
 
+// A copy of the table file kept in a folder of its own, to be put back over it as `cp` does.
+class KeptCopy {
+public:
+    explicit KeptCopy(const GoodsFixture& fixture)
+        : m_table(fixture.tablePath()),
+          m_copy(m_folder.path().toStdString() + "/Sklad.DB")
+    {
+        fs::copy_file(m_table, m_copy);
+    }
+    void putBack() const { fs::copy_file(m_copy, m_table, fs::copy_options::overwrite_existing); }
+
+private:
+    QTemporaryDir m_folder;
+    std::string m_table;
+    std::string m_copy;
+};
+
 // Leaves the log of a program that writes the table without moving its state on (an earlier
 // build of this one): a product and its journal line, the connection never closed.
 void leaveLogOfAnEarlierProgram(const GoodsFixture& fixture)
@@ -219,8 +239,7 @@ const std::vector<StrayLogCase> kStrayLogs = {
      kOtherTableText},
     {"an older copy put back after the log's earlier saves went into the file",
      [](GoodsFixture& fixture) {
-         const std::string copy = fixture.dataDir() + "/../older-copy";
-         fs::copy_file(fixture.tablePath(), copy);
+         const KeptCopy older(fixture);
          leaveLog(fixture.location(), [&](engine::StoredTable& table) {
              insertNamed(table, "Винты");
              if (checkpoint(fixture.tablePath()).inFile == 0) {
@@ -228,8 +247,7 @@ const std::vector<StrayLogCase> kStrayLogs = {
              }
              insertNamed(table, "Шурупы");
          });
-         fs::copy_file(copy, fixture.tablePath(), fs::copy_options::overwrite_existing);
-         fs::remove(copy);
+         older.putBack();
      },
      kOtherStateText},
 };
@@ -254,6 +272,11 @@ TEST(StrayLog, aLogNotWrittenToTheFileAsItIsIsRefusedAndEveryFileLeftAsItIs)
             EXPECT_EQ(error.code(), engine::kTableDamaged);
             EXPECT_EQ(std::string(error.what()).rfind(expected, 0), 0u) << error.what();
         }
+        const QTemporaryDir elsewhere;
+        const std::string backup = elsewhere.path().toStdString() + "/backup.DB";
+        EXPECT_THROW(testsupport::testSession().backup(fixture.location(), stock::kTableName, backup),
+                     engine::EngineError);
+        EXPECT_FALSE(fs::exists(backup));
         EXPECT_EQ(filesIn(fixture.dataDir()), before);
 
         fs::remove(logOf(fixture));
@@ -281,11 +304,9 @@ const std::vector<OwnLogCase> kOwnLogs = {
     {"saves, the program killed", [](GoodsFixture& fixture) { leaveLog(fixture.location(), saveTwice); }, kThreeGoods},
     {"saves since a copy that was put back, no checkpoint between",
      [](GoodsFixture& fixture) {
-         const std::string copy = fixture.dataDir() + "/../older-copy";
-         fs::copy_file(fixture.tablePath(), copy);
+         const KeptCopy older(fixture);
          leaveLog(fixture.location(), saveTwice);
-         fs::copy_file(copy, fixture.tablePath(), fs::copy_options::overwrite_existing);
-         fs::remove(copy);
+         older.putBack();
      },
      kThreeGoods},
     {"a checkpoint between the saves",

@@ -373,6 +373,7 @@ void SqliteDriver::backup(const Location& location, const std::string& tableName
         throw EngineError(kWriteFailed, "A file of that name already exists", context);
     }
     const std::string path = pathOf(location, tableName);
+    refuseForeignLog(path, context);
     const TableFileLock lock(path, TableFileLock::Mode::Shared, context);
     const SqliteHandle source = connectRecognised(path, OpenMode::ReadOnly, context);
     copyIntoNewFile(source.get(), target, context);
