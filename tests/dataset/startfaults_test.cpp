@@ -232,6 +232,15 @@ const std::vector<StrayLogCase> kStrayLogs = {
                                  "INSERT INTO notes (text) VALUES ('x'), ('y')");
      },
      kOtherTableText},
+    {"rows another program changed on every page of its own file, the page of the identity among them",
+     [](GoodsFixture& fixture) {
+         copyLogOfAnotherProgram(fixture,
+                                 "CREATE TABLE notes (id INTEGER PRIMARY KEY, text TEXT);"
+                                 " WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000)"
+                                 " INSERT INTO notes (text) SELECT 'note ' || i FROM n;",
+                                 "UPDATE notes SET text = text || '!'");
+     },
+     kOtherTableText},
     {"a table another program made in its own file",
      [](GoodsFixture& fixture) {
          copyLogOfAnotherProgram(fixture, "", "CREATE TABLE notes (text TEXT); INSERT INTO notes VALUES ('x')");
