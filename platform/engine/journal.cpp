@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <random>
 
 namespace engine {
 
@@ -43,6 +44,41 @@ std::vector<JournalEntry> journalLines(const char* kind, std::int64_t record, co
 JournalEntry wholeTableLine(const char* kind, std::int64_t rows)
 {
     return {0, {}, {}, 0, kind, {}, std::nullopt, journalText(rows)};
+}
+
+bool isMovementKind(const std::string& kind)
+{
+    return kind == kJournalReceipt || kind == kJournalIssue || kind == kJournalUndoReceipt || kind == kJournalUndoIssue;
+}
+
+bool isMovementNote(const JournalEntry& line)
+{
+    return isMovementKind(line.kind) && !line.field.empty() && line.field.front() == kMovementNoteMark;
+}
+
+JournalEntry movementNote(const char* kind, std::int64_t record, double change, const std::string& comment,
+                          const std::string& token)
+{
+    return {0,
+            {},
+            {},
+            record,
+            kind,
+            kMovementNoteMark + token,
+            journalText(change),
+            comment.empty() ? std::nullopt : std::optional<std::string>(comment)};
+}
+
+std::string newMovementToken()
+{
+    std::random_device random;
+    std::string token;
+    for (int i = 0; i < 4; ++i) {
+        std::array<char, 9> digits{};
+        const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), random() | 0x100000000ull, 16).ptr;
+        token.append(digits.data() + 1, end);
+    }
+    return token;
 }
 
 std::optional<std::string> journalText(const Value& value)

@@ -37,6 +37,26 @@ inline constexpr const char* kJournalUndoUpdate = "undo-update";
 inline constexpr const char* kJournalUndoDelete = "undo-delete";
 inline constexpr const char* kJournalLoad = "load";
 inline constexpr const char* kJournalPrune = "prune";
+// Movements (StoredTable::move): goods received, goods issued, and the undo of either, which is
+// a movement of its own.
+inline constexpr const char* kJournalReceipt = "receipt";
+inline constexpr const char* kJournalIssue = "issue";
+inline constexpr const char* kJournalUndoReceipt = "undo-receipt";
+inline constexpr const char* kJournalUndoIssue = "undo-issue";
+
+// A movement of a record writes two lines of its kind: one for the field it moved, with the
+// value before and after as its statement saw them, and a note line whose field is
+// kMovementNoteMark followed by the movement's identity (a token of its own, found again to
+// settle a save in doubt), before the change it added (negative for an issue) and after the
+// comment (none when empty).
+inline constexpr char kMovementNoteMark = '#';
+bool isMovementKind(const std::string& kind);
+bool isMovementNote(const JournalEntry& line);
+// The note line of a movement of `record` by `change`, under `token`.
+JournalEntry movementNote(const char* kind, std::int64_t record, double change, const std::string& comment,
+                          const std::string& token);
+// A fresh identity for a movement: random, 32 hex digits.
+std::string newMovementToken();
 
 // Which lines to read: one record's, or all; from a time on; beyond a line already read.
 struct JournalQuery {

@@ -46,6 +46,12 @@ std::int64_t StoredTable::insertThenRead(const ColumnValues& values, ReadsAfterS
     return number;
 }
 
+void StoredTable::moveThenRead(const Movements& movements, ReadsAfterSave& then)
+{
+    move(movements);
+    readAfterSave(then);
+}
+
 void StoredTable::readAfterSave(ReadsAfterSave& then)
 {
     try {

@@ -89,6 +89,24 @@ enum class Numbering {
              // later are numbered after the highest of them
 };
 
+// A change of one row's field by an amount, whatever the field holds by then: goods received or
+// issued. Another program's save of the row meanwhile is no conflict.
+struct Movement {
+    std::int64_t number = 0;
+    double change = 0;    // added to the field; negative takes away
+    std::string comment;  // the document the goods came or went with; may be empty
+};
+
+// Movements applied as one (StoredTable::move): the kind their journal lines tell (journal.h),
+// the field they change, and their identity, which tells a second try of them from another
+// movement (newMovementToken).
+struct Movements {
+    const char* kind = kJournalReceipt;
+    int column = 0;
+    std::vector<Movement> rows;
+    std::string token;
+};
+
 // The row as read with the changes written over it.
 ColumnValues withChanges(ColumnValues row, const ColumnValues& changes);
 // The values without the one of `column`.
@@ -161,6 +179,13 @@ public:
     // Inserts every row `rows` gives in one transaction: all of them or, when anything fails,
     // none.
     virtual void insertAll(const RowSource& rows, Numbering numbering) = 0;
+    // Moves every row of `movements` by its change, each in one statement (field = field + change;
+    // a blank field counts as 0), all in one transaction: all of them or, when a row is gone
+    // (kRecordNotFound) or anything else fails, none. A movement after one that may have taken
+    // effect is a second try of it when it has the same token, and is then not made again.
+    virtual void move(const Movements& movements) = 0;
+    // move with the reads that follow it, in one go where reads go along with a save.
+    virtual void moveThenRead(const Movements& movements, ReadsAfterSave& then);
     // Takes back a save of this writer's own, which the journal tells as the undo it is
     // (kJournalUndoInsert and the like):
     //   Undone::Insert  row `number` deleted, provided it still holds `expected`; fails as remove

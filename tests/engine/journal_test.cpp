@@ -100,6 +100,26 @@ const std::vector<JournalCase> kCases = {
          t.insertAll(engine::rowsOf(rows), engine::Numbering::Assign);
      },
      {"0 load ->2"}},
+    {"receipt",
+     [](StoredTable& t) {
+         t.move({engine::kJournalReceipt, 2, {{1, 2.5, "накладная 7"}}, "t1"});
+     },
+     {"1 receipt Kol 2.5->5", "1 receipt #t1 2.5->накладная 7"}},
+    {"issue without a comment, the value as the sum gives it",
+     [](StoredTable& t) {
+         t.move({engine::kJournalIssue, 2, {{2, -0.3, ""}}, "t2"});
+     },
+     {"2 issue Kol 4->" + *engine::journalText(4 - 0.3), "2 issue #t2 -0.3->"}},
+    {"movements of two rows at once",
+     [](StoredTable& t) {
+         t.move({engine::kJournalReceipt, 2, {{1, 1, "a"}, {2, 2, "b"}}, "t3"});
+     },
+     {"1 receipt Kol 2.5->3.5", "1 receipt #t3 1->a", "2 receipt Kol 4->6", "2 receipt #t3 2->b"}},
+    {"movements refused: one row is gone",
+     [](StoredTable& t) {
+         t.move({engine::kJournalReceipt, 2, {{1, 1, "a"}, {7, 2, "b"}}, "t4"});
+     },
+     {}},
     {"update refused: the row changed",
      [](StoredTable& t) {
          t.update(1, {{2, 3.0}}, {{2, 9.0}});
@@ -129,6 +149,27 @@ TEST(Journal, eachWriteAddsTheLinesOfWhatItChangedAndARefusedOneNone)
         }
         EXPECT_EQ(linesAfter(*table, before), journalCase.lines);
     }
+}
+
+// A movement adds to what the row holds now, whoever wrote it; a batch with a row gone is refused
+// whole.
+TEST(Journal, movementsAddToWhatIsStoredAndARowGoneRefusesThemAll)
+{
+    GoodsFixture fixture;
+    fixture.createTable({{"Гвозди", 2.5, 10}, {"Болты", 4, 3}});
+    auto table = fixture.openStored();
+    auto other = fixture.openStored();
+    other->update(1, {{2, 2.5}}, {{2, 7.0}});
+    table->move({engine::kJournalReceipt, 2, {{1, 0.5, ""}}, "a"});
+    try {
+        table->move({engine::kJournalIssue, 2, {{1, -1, ""}, {9, -1, ""}}, "b"});
+        ADD_FAILURE() << "a movement of a row that is gone was made";
+    } catch (const engine::EngineError& error) {
+        EXPECT_EQ(error.code(), engine::kRecordNotFound) << error.what();
+    }
+    const auto rows = other->read(other->indexes().front(), std::nullopt, engine::Direction::Forward, std::nullopt, 1);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows.front().values.at(2), engine::Value(7.5));
 }
 
 // When is UTC to the millisecond, one time for all the lines of a save; who is never blank; a

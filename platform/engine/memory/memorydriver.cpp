@@ -44,6 +44,11 @@ public:
         m_store->remove(number, expected, kJournalDelete);
         ++m_ownWrites;
     }
+    void move(const Movements& movements) override
+    {
+        m_store->move(movements);
+        ++m_ownWrites;
+    }
     void insertAll(const RowSource& rows, Numbering numbering) override
     {
         std::vector<ColumnValues> all;

@@ -300,6 +300,34 @@ void MemoryStore::update(std::int64_t number, const ColumnValues& expected, cons
     journal(journalLines(kind, number, expected, withChanges(expected, changes), m_columns));
 }
 
+void MemoryStore::move(const Movements& movements)
+{
+    for (const Movement& movement : movements.rows) {
+        rowFor(movement.number, {}, kDeletedText);
+    }
+    std::vector<JournalEntry> lines;
+    for (const Movement& movement : movements.rows) {
+        Value& field = m_rows.at(movement.number).at(static_cast<std::size_t>(movements.column));
+        const Value before = field;
+        const double* held = std::get_if<double>(&before);
+        unlist(movement.number);
+        field = (held != nullptr ? *held : 0.0) + movement.change;
+        list(movement.number);
+        lines.push_back({0,
+                         {},
+                         {},
+                         movement.number,
+                         movements.kind,
+                         m_columns.at(static_cast<std::size_t>(movements.column)).name,
+                         journalText(before),
+                         journalText(field)});
+        lines.push_back(
+            movementNote(movements.kind, movement.number, movement.change, movement.comment, movements.token));
+    }
+    ++m_version;
+    journal(std::move(lines));
+}
+
 void MemoryStore::remove(std::int64_t number, const ColumnValues& expected, const char* kind)
 {
     rowFor(number, expected, kChangedBeforeDeleteText);

@@ -30,6 +30,8 @@ public:
     // `kind`: how the journal tells the write (an ordinary save or the undo of one).
     void update(std::int64_t number, const ColumnValues& expected, const ColumnValues& changes, const char* kind);
     void remove(std::int64_t number, const ColumnValues& expected, const char* kind);
+    // Every movement or, when a row is gone, none.
+    void move(const Movements& movements);
     // Stores a row under a number no row has (a deleted row stored again).
     // A deleted row stored again under its number: always the undo of its deletion.
     void restoreRow(std::int64_t number, const ColumnValues& values);

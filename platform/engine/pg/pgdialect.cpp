@@ -118,6 +118,32 @@ std::int64_t PgDialect::rowsWritten(const std::vector<sql::WriteResult>& results
     return asInteger(results.front().rows.at(0).at(0));
 }
 
+// One statement: the row locked as it now stands (whatever another session committed before),
+// changed, and its lines written from what the change saw. A float8 as text is its shortest
+// exact form, as journalText gives it.
+std::vector<sql::BoundStatement> PgDialect::movement(const sql::MovementTarget& target, const char* kind,
+                                                     const Movement& movement, const JournalEntry* note) const
+{
+    sql::BoundStatement moved{{{}, {sql::SqlType::Integer, sql::SqlType::Real}}, {movement.number, movement.change}};
+    const std::string change =
+        "UPDATE " + table() + " AS target SET " + target.column + " = coalesce(target." + target.column + ", 0) + $2";
+    if (note == nullptr) {
+        moved.statement.sql = change + " WHERE " + target.number + " = $1 RETURNING 1";
+        return {std::move(moved)};
+    }
+    moved.statement.parameters.insert(moved.statement.parameters.end(), {sql::SqlType::Text, sql::SqlType::Text});
+    moved.arguments.insert(moved.arguments.end(), {std::string(kind), target.field});
+    const std::string noteValues = sql::journalValues(*this, {*note}, moved.statement, moved.arguments);
+    moved.statement.sql = "WITH seen AS (SELECT " + target.number + ", " + target.column + " FROM " + table()
+                          + " WHERE " + target.number + " = $1 FOR UPDATE), moved AS (" + change
+                          + " FROM seen WHERE target." + target.number + " = seen." + target.number + " RETURNING seen."
+                          + target.column + " AS was_value, target." + target.column
+                          + " AS new_value), journalled AS (INSERT INTO " + m_journal + " (" + sql::kJournalLineFields
+                          + ") SELECT $1, $3, $4, was_value::text, new_value::text FROM moved UNION ALL SELECT * FROM ("
+                          + noteValues + ") AS note WHERE EXISTS (SELECT 1 FROM moved)) SELECT 1 FROM moved";
+    return {std::move(moved)};
+}
+
 sql::BoundStatement PgDialect::journalInsert(const std::vector<JournalEntry>& lines) const
 {
     sql::BoundStatement insert;

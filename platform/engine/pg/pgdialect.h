@@ -31,6 +31,8 @@ public:
     std::vector<sql::BoundStatement> journalled(sql::BoundStatement write,
                                                 const std::vector<JournalEntry>& lines) const override;
     std::int64_t rowsWritten(const std::vector<sql::WriteResult>& results) const override;
+    std::vector<sql::BoundStatement> movement(const sql::MovementTarget& target, const char* kind,
+                                              const Movement& movement, const JournalEntry* note) const override;
     sql::BoundStatement journalInsert(const std::vector<JournalEntry>& lines) const override;
     sql::Statement secondaryIndexes() const override;
     std::string dropIndex(const std::string& name) const override;

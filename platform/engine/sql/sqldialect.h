@@ -3,6 +3,7 @@
 #include "sqlconnection.h"
 #include "sqljournal.h"
 
+#include <engine/storedtable.h>
 #include <engine/tabledef.h>
 #include <engine/value.h>
 
@@ -20,6 +21,14 @@ struct DialectTraits {
     // A number had for a new row is this writer's alone (a sequence hands each out once);
     // otherwise it is only the next free one, and another writer may store a row under it first.
     bool numbersAreOwned = false;
+};
+
+// What a movement's statements change (StoredTable::move): names as SQL, and the moved column's
+// name as journal lines give it.
+struct MovementTarget {
+    std::string number;
+    std::string column;
+    std::string field;
 };
 
 // How one server kind spells what the SQL table asks of it: where its parameters go, how an
@@ -80,6 +89,13 @@ public:
                                                    const std::vector<JournalEntry>& lines) const = 0;
     // How many rows the write changed, from what the statements of journalled did.
     virtual std::int64_t rowsWritten(const std::vector<WriteResult>& results) const = 0;
+    // The statements of one movement, as one transaction: `target`'s column of the row
+    // `movement.number` changed by `movement.change` (a blank counting as 0) and, where `note` is
+    // given (the table has a journal), the lines of `kind`: the column's value before and after
+    // as the statement saw them, as journalText gives them, then `note`. The last statement gives
+    // back one row when it moved the row, none when there is no such row.
+    virtual std::vector<BoundStatement> movement(const MovementTarget& target, const char* kind,
+                                                 const Movement& movement, const JournalEntry* note) const = 0;
     // Journal lines added within a transaction begun (a load's, a pruning's).
     virtual BoundStatement journalInsert(const std::vector<JournalEntry>& lines) const = 0;
 

@@ -223,6 +223,16 @@ void SqlTable::remove(std::int64_t number, const ColumnValues& expected)
     storeRemoval(number, expected, nullptr);
 }
 
+void SqlTable::move(const Movements& movements)
+{
+    storeMovements(movements, nullptr);
+}
+
+void SqlTable::moveThenRead(const Movements& movements, ReadsAfterSave& then)
+{
+    saveThenRead(then, [&](ReadsAlong* along) { storeMovements(movements, along); });
+}
+
 void SqlTable::updateThenRead(std::int64_t number, const ColumnValues& expected, const ColumnValues& changes,
                               ReadsAfterSave& then)
 {
@@ -260,6 +270,15 @@ void SqlTable::storeUpdate(std::int64_t number, const ColumnValues& expected, co
 void SqlTable::storeRemoval(std::int64_t number, const ColumnValues& expected, ReadsAlong* along)
 {
     Save save{Save::Kind::Remove, number, expected, {}};
+    store(save, along);
+}
+
+void SqlTable::storeMovements(const Movements& movements, ReadsAlong* along)
+{
+    if (movements.rows.empty()) {
+        return;
+    }
+    Save save{Save::Kind::Move, movements.rows.front().number, {}, {}, false, movements};
     store(save, along);
 }
 
@@ -330,6 +349,10 @@ void SqlTable::writeRow(Save& save, ReadsAlong* along)
         restoreRow(save);
         return;
     }
+    if (save.kind == Save::Kind::Move) {
+        writeMovements(save.movements, along);
+        return;
+    }
     std::vector<Value> arguments = argumentsOf(save.changes);
     arguments.emplace_back(save.number);
     const Statement statement = save.kind == Save::Kind::Update ? m_statements.update(save.changes, save.expected)
@@ -369,6 +392,63 @@ std::int64_t SqlTable::newNumber()
     return asInteger(scalarOf(m_connection->query(m_dialect->newNumber(), {})));
 }
 
+// One movement is one write, with the reads after it where they go along (a server's one round
+// trip). Several are one transaction, taken back whole when a row is gone; a commit left in
+// doubt is settled as one movement's is, by their token.
+void SqlTable::writeMovements(const Movements& movements, ReadsAlong* along)
+{
+    const auto moved = [this](const std::vector<SqlRow>& rows) {
+        if (rows.empty()) {
+            throw EngineError(kRecordNotFound, kDeletedText, m_connection->context());
+        }
+    };
+    if (movements.rows.size() == 1) {
+        std::vector<BoundStatement> statements = movementStatements(movements, movements.rows.front());
+        moved(along != nullptr && statements.size() == 1 ? writeThenRead(std::move(statements.front()), *along).rows
+                                                         : m_connection->write(statements).back().rows);
+        return;
+    }
+    m_connection->begin();
+    try {
+        for (const Movement& movement : movements.rows) {
+            std::vector<SqlRow> rows;
+            for (const BoundStatement& statement : movementStatements(movements, movement)) {
+                rows = m_connection->query(statement.statement, statement.arguments);
+            }
+            moved(rows);
+        }
+        m_connection->commit();
+    } catch (const CommitInDoubt&) {
+        throw;
+    } catch (...) {
+        m_connection->rollback();
+        throw;
+    }
+}
+
+std::vector<BoundStatement> SqlTable::movementStatements(const Movements& movements, const Movement& movement) const
+{
+    const MovementTarget target{m_statements.columnName(m_statements.numberColumn()),
+                                m_statements.columnName(movements.column),
+                                columns().at(static_cast<std::size_t>(movements.column)).name};
+    if (!m_hasJournal) {
+        return m_dialect->movement(target, movements.kind, movement, nullptr);
+    }
+    const JournalEntry note =
+        movementNote(movements.kind, movement.number, movement.change, movement.comment, movements.token);
+    return m_dialect->movement(target, movements.kind, movement, &note);
+}
+
+// Whether the journal holds the note of the movements' first row: one seek on the record's lines.
+bool SqlTable::movementJournalled(const Movements& movements)
+{
+    const Statement found{"SELECT count(*) FROM " + m_dialect->journalTable() + " WHERE record = "
+                              + m_dialect->parameter(1) + " AND field = " + m_dialect->parameter(2),
+                          {SqlType::Integer, SqlType::Text}};
+    const Movement& first = movements.rows.front();
+    return asInteger(scalarOf(m_connection->query(found, {first.number, kMovementNoteMark + movements.token}))) > 0;
+}
+
 // Writes the save's row with its journal lines, as one transaction, taking `along`'s reads with
 // it where it is one statement. Returns how many rows the write changed.
 std::int64_t SqlTable::writeJournalled(const Save& save, const Statement& statement, std::vector<Value> arguments,
@@ -403,6 +483,11 @@ WriteResult SqlTable::writeThenRead(BoundStatement write, ReadsAlong& along)
 
 void SqlTable::settleAfterLoss(const Save& save, const CommitInDoubt& failure)
 {
+    if (save.kind == Save::Kind::Move && !m_hasJournal) {
+        // nothing tells whether it took effect: the clerk is told so, and what a read shows
+        fenceQuietly();
+        throw m_connection->failedSave(failure, SaveDoubt::ThisSave);
+    }
     m_unsettled.emplace(save, m_dialect->numbersAreOwned());
     bool tookEffect = false;
     try {
@@ -421,7 +506,8 @@ void SqlTable::settleAfterLoss(const Save& save, const CommitInDoubt& failure)
 bool SqlTable::settle()
 {
     m_connection->reconnectAndFence();
-    const bool tookEffect = m_unsettled->tookEffect(rowNumbered(m_unsettled->number()));
+    const bool tookEffect = m_unsettled->isMovement() ? movementJournalled(m_unsettled->movements())
+                                                      : m_unsettled->tookEffect(rowNumbered(m_unsettled->number()));
     m_unsettled.reset();
     return tookEffect;
 }

@@ -51,6 +51,8 @@ public:
                         ReadsAfterSave& then) override;
     void removeThenRead(std::int64_t number, const ColumnValues& expected, ReadsAfterSave& then) override;
     std::int64_t insertThenRead(const ColumnValues& values, ReadsAfterSave& then) override;
+    void move(const Movements& movements) override;
+    void moveThenRead(const Movements& movements, ReadsAfterSave& then) override;
     void insertAll(const RowSource& rows, Numbering numbering) override;
     void undo(Undone save, std::int64_t number, const ColumnValues& expected, const ColumnValues& values) override;
     bool hasJournal() const override { return m_hasJournal; }
@@ -90,12 +92,16 @@ private:
     std::int64_t storeInsert(const ColumnValues& values, ReadsAlong* along);
     void storeUpdate(std::int64_t number, const ColumnValues& expected, const ColumnValues& changes, ReadsAlong* along);
     void storeRemoval(std::int64_t number, const ColumnValues& expected, ReadsAlong* along);
+    void storeMovements(const Movements& movements, ReadsAlong* along);
     void store(Save& save, ReadsAlong* along);
     bool settleBefore(Save& save);
     void writeRow(Save& save, ReadsAlong* along);
     void insertRow(Save& save, ReadsAlong* along);
     void restoreRow(const Save& save);
     std::int64_t newNumber();
+    void writeMovements(const Movements& movements, ReadsAlong* along);
+    std::vector<BoundStatement> movementStatements(const Movements& movements, const Movement& movement) const;
+    bool movementJournalled(const Movements& movements);
     std::int64_t writeJournalled(const Save& save, const Statement& statement, std::vector<Value> arguments,
                                  ReadsAlong* along);
     WriteResult writeThenRead(BoundStatement write, ReadsAlong& along);

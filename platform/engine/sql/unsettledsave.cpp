@@ -44,12 +44,17 @@ bool UnsettledSave::tookEffect(const std::optional<std::vector<Value>>& row) con
         return row.has_value() && holds(*row, m_save.after());
     case Save::Kind::Remove:
         return !row.has_value();
+    case Save::Kind::Move:
+        break;
     }
     return false;
 }
 
 bool UnsettledSave::isRetriedBy(const Save& next) const
 {
+    if (m_save.kind == Save::Kind::Move || next.kind == Save::Kind::Move) {
+        return m_save.kind == next.kind && m_save.movements.token == next.movements.token;
+    }
     return bothStoreRow(m_save, next)
            || (next.kind != Save::Kind::Insert && next.kind != Save::Kind::Restore && next.number == m_save.number
                && sameValues(next.expected, m_save.expected));
@@ -57,6 +62,9 @@ bool UnsettledSave::isRetriedBy(const Save& next) const
 
 bool UnsettledSave::rebase(Save& next) const
 {
+    if (m_save.kind == Save::Kind::Move || next.kind == Save::Kind::Move) {
+        return !isRetriedBy(next);
+    }
     if (bothStoreRow(m_save, next)) {
         next.kind = Save::Kind::Update;
         next.number = m_save.number;

@@ -9,9 +9,9 @@
 namespace engine::sql {
 
 // One save of a row: a new row, a deleted row stored again under its number, changes to a row as
-// it was read, or its deletion.
+// it was read, its deletion, or movements of rows (the number then the first one's).
 struct Save {
-    enum class Kind { Insert, Restore, Update, Remove };
+    enum class Kind { Insert, Restore, Update, Remove, Move };
 
     Kind kind = Kind::Insert;
     std::int64_t number = 0;  // for an insert, given when it is stored
@@ -19,6 +19,7 @@ struct Save {
     ColumnValues changes;     // what the save writes (none for a delete)
     bool undo = false;        // it takes back an earlier save of the writer's (StoredTable::undo);
                               // a Restore always does
+    Movements movements{};    // for Move
 
     // The row's values once the save has taken effect.
     ColumnValues after() const { return withChanges(expected, changes); }
@@ -35,6 +36,9 @@ public:
     UnsettledSave(Save save, bool numberOwned) : m_save(std::move(save)), m_numberOwned(numberOwned) {}
 
     std::int64_t number() const { return m_save.number; }
+    // Movements took effect when their journal holds their note (the journal's look, not the row's).
+    bool isMovement() const { return m_save.kind == Save::Kind::Move; }
+    const Movements& movements() const { return m_save.movements; }
 
     // Whether the save took effect, from the row its number now names, every column's value in
     // order (none when there is no such row). A row that holds what the save would have written
@@ -48,7 +52,8 @@ public:
     // `next`, the writer's next save, made on top of this one that took effect: another insert
     // of the new row becomes a change of the row it became; a change or a deletion of the same
     // row as it was read compares with the row as this save left it. Returns false when `next`
-    // has nothing left to write: it writes nothing new, or deletes a row deleted already.
+    // has nothing left to write: it writes nothing new, deletes a row deleted already, or is a
+    // second try of these movements (the same token).
     bool rebase(Save& next) const;
 
     // This save that took effect, and then `later`, made on top of it (rebase) and taking effect

@@ -1,6 +1,7 @@
 #include "sqlitedialect.h"
 
 #include "sqlitecollation.h"
+#include "sqlitejournaltext.h"
 #include "sqlitelayout.h"
 
 #include <engine/sql/sqltext.h>
@@ -120,6 +121,29 @@ std::vector<sql::BoundStatement> SqliteDialect::journalled(sql::BoundStatement w
 std::int64_t SqliteDialect::rowsWritten(const std::vector<sql::WriteResult>& results) const
 {
     return results.front().changed;
+}
+
+// The lines first, from the row as it stands within the write's transaction, which holds the
+// file's write lock: the change after them then sees the same value.
+std::vector<sql::BoundStatement> SqliteDialect::movement(const sql::MovementTarget& target, const char* kind,
+                                                         const Movement& movement, const JournalEntry* note) const
+{
+    const std::string moved = "coalesce(" + target.column + ", 0) + ?2";
+    sql::BoundStatement change{{"UPDATE " + table() + " SET " + target.column + " = " + moved + " WHERE "
+                                    + target.number + " = ?1 RETURNING 1",
+                                {sql::SqlType::Integer, sql::SqlType::Real}},
+                               {movement.number, movement.change}};
+    if (note == nullptr) {
+        return {std::move(change)};
+    }
+    const std::string text = kJournalTextFunction;
+    sql::BoundStatement seen{
+        {"INSERT INTO " + journalTable() + " (" + sql::kJournalLineFields + ", who) SELECT ?1, ?3, ?4, " + text + "("
+             + target.column + "), " + text + "(" + moved + "), ?5 FROM " + table() + " WHERE " + target.number
+             + " = ?1",
+         {sql::SqlType::Integer, sql::SqlType::Real, sql::SqlType::Text, sql::SqlType::Text, sql::SqlType::Text}},
+        {movement.number, movement.change, std::string(kind), target.field, m_author}};
+    return {std::move(seen), journalInsertWhere({*note}, " WHERE changes() > 0"), std::move(change)};
 }
 
 sql::BoundStatement SqliteDialect::journalInsert(const std::vector<JournalEntry>& lines) const

@@ -2,6 +2,7 @@
 
 #include "logwritebuffer.h"
 #include "sqlitecollation.h"
+#include "sqlitejournaltext.h"
 
 #include <engine/lockwait.h>
 
@@ -152,9 +153,10 @@ SqliteHandle openHandle(const std::string& path, OpenMode mode, const std::vecto
     sqlite3_extended_result_codes(db.get(), 1);
     sqlite3_busy_handler(
         db.get(), [](void*, int attempt) { return waitForLockStep(attempt) ? 1 : 0; }, nullptr);
-    const int collation = registerCollation(db.get());
-    if (collation != SQLITE_OK) {
-        throwSqliteError(db.get(), collation, context);
+    for (const int registered : {registerCollation(db.get()), registerJournalText(db.get())}) {
+        if (registered != SQLITE_OK) {
+            throwSqliteError(db.get(), registered, context);
+        }
     }
     return db;
 }
