@@ -210,6 +210,16 @@ public:
     bool canUndo() const;
     void undoLastSave();
 
+    // Goods in or out of the current record: the pending-edit rule, then the stored value of
+    // `field` (a number) changed by `change` in one statement, whatever another program stored
+    // in it since it was read, so that two clerks' movements never conflict. Journalled as a
+    // receipt (a change above 0) or an issue, with `comment`; undoLastSave takes back exactly
+    // the change. The record read again stays current in its row; dataSetChanged. Raises
+    // "<name>: Cannot modify a read-only dataset", "<name>: Cannot perform this operation on an
+    // empty dataset", and the engine's kRecordNotFound when the record is gone. After a failure
+    // that may have saved it, the same movement again is a second try and is made only once.
+    void moveQuantity(const Field* field, double change, const QString& comment);
+
     // Re-reads the window in place when another program has written to the table since the
     // last look, keeping the current record in its row; when another program deleted it, it
     // stays current in its row, marked (isDeletedElsewhere), among the records now around its
@@ -365,6 +375,9 @@ private:
                              const std::optional<engine::ReadsAfterSave>& then);
     struct OwnSave;
     void undo(const OwnSave& save);
+    engine::Movements movementOf(engine::Movements movements);
+    void writeMovements(const engine::Movements& movements, const Record& record);
+    static engine::Movements oppositeOf(const engine::Movements& movements);
     void reloadAfterCancel(const Record& original);
     void showAsRead(const Record& original, bool inserting);
     template <class Change>
@@ -407,13 +420,22 @@ private:
     EditBuffer m_buffer;
     // This table's own saves since it was opened, the last at the back.
     struct OwnSave {
-        enum class Kind { Insert, Update, Delete };
+        enum class Kind { Insert, Update, Delete, Move };
         Kind kind;
         std::int64_t number;
         engine::ColumnValues before;  // the stored values before it; none for an insert
         engine::ColumnValues after;   // the stored values after it; none for a deletion
+        // For Move: the movement that takes it back, under a token of its own made once, so that
+        // trying the undo again after a lost reply takes it back once.
+        engine::Movements undoMovements = {};
     };
     std::vector<OwnSave> m_ownSaves;
+    // The movement that last failed, and how many own saves there were then (movementOf).
+    struct FailedMovement {
+        engine::Movements movements;
+        std::size_t savesBefore;
+    };
+    std::optional<FailedMovement> m_failedMovement;
     Record* m_calcRecord = nullptr;
     int m_busy = 0;  // operations under way
 };

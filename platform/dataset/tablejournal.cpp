@@ -69,6 +69,9 @@ void Table::undo(const OwnSave& save)
         case OwnSave::Kind::Delete:
             m_store->undo(Undone::Delete, save.number, {}, save.before);
             break;
+        case OwnSave::Kind::Move:
+            m_store->move(save.undoMovements);
+            break;
         }
     } catch (const engine::LostSave& lost) {
         throw lost.asUndo();

@@ -66,8 +66,9 @@ TEST(Undo, refusedWhenAnotherProgramChangedOrDeletedTheRecordSince)
     };
     for (const auto& elsewhere : kCases) {
         for (const RecordSave& save : testsupport::recordSaves()) {
-            if (save.name == std::string("delete")) {
-                continue;  // nobody else can store a row under a deleted number
+            if (save.name == std::string("delete")
+                || (testsupport::isMovement(save) && elsewhere.name == std::string("changed"))) {
+                continue;  // nobody else can store a row under a deleted number; a movement is no conflict
             }
             SCOPED_TRACE(save.name + std::string(", then ") + elsewhere.name + " elsewhere");
             testsupport::GoodsFixture fixture;
@@ -129,6 +130,36 @@ TEST(Undo, aPendingEditIsDroppedNotSaved)
         EXPECT_EQ(storedWithQuantities(fixture), before);
         EXPECT_EQ(journalKinds(goods), (std::vector<std::string>{"3 update Cena", "3 undo-update Cena"}));
         EXPECT_FALSE(goods.table().canUndo());
+    }
+}
+
+// A movement's undo is the opposite movement: exactly its amount goes back, whatever others
+// moved or stored since, and the journal tells it as the undo of that kind.
+TEST(Undo, aMovementIsTakenBackByItsAmountAfterOthersChangedTheQuantity)
+{
+    for (const RecordSave& save : testsupport::recordSaves()) {
+        if (!testsupport::isMovement(save)) {
+            continue;
+        }
+        SCOPED_TRACE(save.name);
+        testsupport::GoodsFixture fixture;
+        fixture.createTable(testsupport::fourGoods());
+        GoodsTable goods(3);
+        goods.table().open();
+        GoodsTable other(3);
+        other.table().open();
+        other.table().findNearest({3});
+        save.prepare(goods);
+        save.save(goods);
+        other.table().moveQuantity(other.fields().kol, 0.75, {});
+        fixture.changeElsewhere(3, "Cena", 8.0);
+        goods.table().undoLastSave();
+        EXPECT_EQ(storedWithQuantities(fixture), "1:Гвозди:2.5 2:Болты:4 3:Винты:1.75 4:Гайки:10 ");
+        EXPECT_DOUBLE_EQ(goods.fields().kol->value().toDouble(), 1.75) << "the window shows it at once";
+        const std::vector<std::string> lines = journalKinds(goods);
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[lines.size() - 2],
+                  std::string("3 ") + (save.name == std::string("receipt") ? "undo-receipt" : "undo-issue") + " Kol");
     }
 }
 

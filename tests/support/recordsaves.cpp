@@ -44,8 +44,19 @@ const std::vector<RecordSave>& recordSaves()
          }},
         {"delete", [](GoodsTable& g) { g.table().findNearest({3}); }, [](GoodsTable& g) { g.table().deleteRecord(); },
          [](GoodsTable& g) { return g.table().state() == State::Browse && g.current() == "3:Винты"; }},
+        {"receipt", [](GoodsTable& g) { g.table().findNearest({3}); },
+         [](GoodsTable& g) { g.table().moveQuantity(g.fields().kol, 2.5, QStringLiteral("накладная 17")); },
+         [](GoodsTable& g) { return g.table().state() == State::Browse && g.current() == "3:Винты"; }},
+        {"issue", [](GoodsTable& g) { g.table().findNearest({3}); },
+         [](GoodsTable& g) { g.table().moveQuantity(g.fields().kol, -0.25, {}); },
+         [](GoodsTable& g) { return g.table().state() == State::Browse && g.current() == "3:Винты"; }},
     };
     return saves;
+}
+
+bool isMovement(const RecordSave& save)
+{
+    return save.name == std::string("receipt") || save.name == std::string("issue");
 }
 
 std::string storedWithQuantities(const GoodsFixture& fixture, const std::vector<Product>& loaded)

@@ -20,7 +20,11 @@ struct RecordSave {
     std::function<bool(GoodsTable&)> workKept;
 };
 
-// An edit of product 3's quantity to 9, a new product "Скобы", and the deletion of product 3.
+// Whether the save is a movement of goods (a receipt or an issue).
+bool isMovement(const RecordSave& save);
+
+// An edit of product 3's quantity to 9, a new product "Скобы", the deletion of product 3, a
+// receipt of 2.5 kg of it and an issue of 0.25 kg.
 const std::vector<RecordSave>& recordSaves();
 
 // The stored goods with their quantities, "3:Винты:1 ", each product not among those the table was
