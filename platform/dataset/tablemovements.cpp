@@ -63,7 +63,8 @@ engine::Movements Table::movementOf(engine::Movements movements)
 }
 
 // The window is read along with the movement where the table sends reads together, unless the
-// moved field orders the records: then the record's new place is looked up after it. The
+// moved field orders the records: then the record's new place is looked up after it (and the
+// ends of the order are no longer known). The
 // movement counts as this table's own save as soon as it is stored.
 void Table::writeMovements(const engine::Movements& movements, const Record& record)
 {
@@ -85,11 +86,11 @@ void Table::writeMovements(const engine::Movements& movements, const Record& rec
     }
     m_failedMovement.reset();
     m_ownSaves.push_back({OwnSave::Kind::Move, *record.number, {}, {}, oppositeOf(movements)});
-    m_ordering.forgetKeySpan();
     try {
         if (then) {
             loadAroundAfterSave(positionOf(record), row, then);
         } else {
+            m_ordering.forgetKeySpan();
             loadAroundStored(record, row);
         }
     } catch (const engine::EngineError& error) {

@@ -89,6 +89,11 @@ void fill(GoodsTable& goods, const QString& name)
     goods.fields().cena->setValue(3.0);
 }
 
+void receive(GoodsTable& goods)
+{
+    goods.table().moveQuantity(goods.fields().kol, 2.5, QStringLiteral("накладная 5"));
+}
+
 const auto kAnywhere = [](Table& table) { return !table.isEmpty() && !table.isEditing(); };
 
 const std::vector<Operation> kOperations = {
@@ -117,6 +122,13 @@ const std::vector<Operation> kOperations = {
      },
      [](GoodsTable& g) { g.table().post(); }, kAnywhere},
     {"delete", toMiddle, [](GoodsTable& g) { g.table().deleteRecord(); }, kAnywhere},
+    {"receipt", toMiddle, receive, kAnywhere},
+    {"receipt by name",
+     [](GoodsTable& g) {
+         toMiddle(g);
+         g.table().setIndexFieldNames(QStringLiteral("Name"));
+     },
+     receive, kAnywhere},
     {"find number", toMiddle, [](GoodsTable& g) { g.table().findNearest({QStringLiteral("700")}); }, kAnywhere},
     {"find name",
      [](GoodsTable& g) {
@@ -239,7 +251,8 @@ TEST(Scale, equalKeysCostNothingExtra)
 }
 
 // On a server an action waits for one answer: the statements it makes go out together, each
-// prepared in the same round trip on its first use; a save takes the window read after it along
+// prepared in the same round trip on its first use; a save (a receipt too) takes the window read
+// after it along
 // (a new record's number is had as the clerk starts it); a move within the window asks nothing.
 // Opening takes, after libpq's own start, one round trip for the session's settings, one for the
 // table's description and rights, and one for the first rows. A scroll thumb adds none: the ends

@@ -4,6 +4,7 @@
 #include "testsupport.h"
 
 #include <engine/engineerror.h>
+#include <engine/journal.h>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -314,8 +316,69 @@ TEST_F(SharingTest, changesOfAnotherProgramAreNoticedWithoutReadingRows)
     _exit(written == sizeof conflicts ? 0 : 2);
 }
 
+// One process's share of the receipts: each books `receipts` receipts of one kilogram to the
+// record shown, never reading it again first. Exits with 0, or 1 with the error told.
+[[noreturn]] void receiveInChild(const engine::Location& location, int receipts)
+{
+    try {
+        GoodsTable goods(1, location);
+        goods.table().open();
+        for (int done = 0; done < receipts; ++done) {
+            goods.table().moveQuantity(goods.fields().kol, 1, QStringLiteral("накладная %1").arg(done));
+        }
+    } catch (const std::exception& error) {
+        fprintf(stderr, "%s\n", error.what());
+        _exit(1);
+    }
+    _exit(0);
+}
+
 // Tables in memory are not shared between processes.
-class SharingOnSql : public SharingTest {};
+class SharingOnSql : public SharingTest {
+protected:
+    // Runs `child` in two processes at once; true when both ended well.
+    bool inTwoProcesses(const std::function<void()>& child)
+    {
+        std::vector<pid_t> children;
+        for (int each = 0; each < 2; ++each) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                child();
+            }
+            children.push_back(pid);
+        }
+        bool ended = true;
+        for (const pid_t pid : children) {
+            int status = 0;
+            ended =
+                pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0 && ended;
+        }
+        return ended;
+    }
+};
+
+TEST_F(SharingOnSql, twoProcessesBookingReceiptsOfOneRecordAllCountWithoutAConflict)
+{
+    constexpr int kReceipts = 2000;
+    m_fixture.changeElsewhere(1, "Kol", 0.0);
+    EXPECT_TRUE(inTwoProcesses([&] { receiveInChild(m_fixture.location(), kReceipts); }));
+    EXPECT_EQ(stored().front(), "1:Гвозди:" + std::to_string(2 * kReceipts) + ":10:null");
+    auto table = m_fixture.openStored();
+    engine::JournalQuery query;
+    query.record = 1;
+    query.limit = 4 * kReceipts + 10;
+    std::set<std::string> tokens;
+    int notes = 0;
+    for (const engine::JournalEntry& line : table->readJournal(query)) {
+        if (engine::isMovementNote(line)) {
+            ++notes;
+            tokens.insert(line.field);
+            EXPECT_EQ(line.before, std::optional<std::string>("1"));
+        }
+    }
+    EXPECT_EQ(notes, 2 * kReceipts) << "each receipt journalled once";
+    EXPECT_EQ(tokens.size(), static_cast<std::size_t>(2 * kReceipts));
+}
 
 TEST_F(SharingOnSql, twoProcessesIncrementingOneRecordLoseNoIncrement)
 {
