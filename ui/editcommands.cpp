@@ -5,10 +5,12 @@
 
 #include <QAction>
 
-EditCommands::EditCommands(dataset::DataSource& source, QAction* undo, QAction* history)
+EditCommands::EditCommands(dataset::DataSource& source, QAction* undo, QAction* history,
+                           std::vector<QAction*> movements)
     : m_source(source),
       m_undo(undo),
-      m_history(history)
+      m_history(history),
+      m_movements(std::move(movements))
 {
     m_source.attach(this);
     update();
@@ -24,5 +26,9 @@ void EditCommands::update()
     const dataset::Table* table = m_source.table();
     const bool open = table != nullptr && table->isActive();
     m_undo->setEnabled(open && table->canUndo());
-    m_history->setEnabled(open && table->hasJournal() && !table->isEmpty() && table->state() != dataset::State::Insert);
+    const bool stored = open && !table->isEmpty() && table->state() != dataset::State::Insert;
+    m_history->setEnabled(stored && table->hasJournal());
+    for (QAction* movement : m_movements) {
+        movement->setEnabled(stored && table->canModify());
+    }
 }

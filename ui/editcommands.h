@@ -2,6 +2,8 @@
 
 #include <dataset/datalink.h>
 
+#include <vector>
+
 class QAction;
 
 namespace dataset {
@@ -10,10 +12,11 @@ class DataSource;
 
 // The "Правка" menu's commands kept greyed while they cannot act: undo while the window has no
 // save of its own to take back or the table cannot be written, the record's history while the
-// table has no journal or no stored record is current. Listens to the window's data source.
+// table has no journal or no stored record is current, the receipt and the issue while the table
+// cannot be written or no stored record is current. Listens to the window's data source.
 class EditCommands : private dataset::DataLink {
 public:
-    EditCommands(dataset::DataSource& source, QAction* undo, QAction* history);
+    EditCommands(dataset::DataSource& source, QAction* undo, QAction* history, std::vector<QAction*> movements);
     ~EditCommands() override;
     EditCommands(const EditCommands&) = delete;
     EditCommands& operator=(const EditCommands&) = delete;
@@ -30,4 +33,5 @@ private:
     dataset::DataSource& m_source;
     QAction* m_undo;
     QAction* m_history;
+    std::vector<QAction*> m_movements;
 };

@@ -24,6 +24,10 @@ const char* const kKinds[][2] = {
     {engine::kJournalUndoInsert, "добавление отменено"},
     {engine::kJournalUndoUpdate, "изменение отменено"},
     {engine::kJournalUndoDelete, "удаление отменено"},
+    {engine::kJournalReceipt, "приход"},
+    {engine::kJournalIssue, "расход"},
+    {engine::kJournalUndoReceipt, "приход отменён"},
+    {engine::kJournalUndoIssue, "расход отменён"},
 };
 
 // A line's time, given in UTC, in the user's time zone.
@@ -54,6 +58,17 @@ QString shown(const dataset::Field* field, const std::optional<std::string>& val
         return QString::fromStdString(*value);
     }
     return field->displayTextOf(field->fromStored(engine::journalValue(value, field->columnType())));
+}
+
+// A movement's note: the kind with the amount as the quantity shows it, and the comment.
+QStringList noteCells(const dataset::Table& table, const engine::JournalEntry& line)
+{
+    QString amount = shown(table.findField(QStringLiteral("Kol")), line.before);
+    if (amount.startsWith(QLatin1Char('-'))) {
+        amount.remove(0, 1);
+    }
+    return {kindText(line.kind) + QStringLiteral(" ") + amount + QStringLiteral(" кг"), QStringLiteral("Документ"),
+            QString(), line.after ? QString::fromStdString(*line.after) : QString()};
 }
 
 }  // namespace
@@ -158,8 +173,11 @@ void HistoryDialog::showLine(int row, const dataset::Table& table, const engine:
     const QString fieldName = QString::fromStdString(line.field);
     const dataset::Field* field = table.findField(fieldName);
     const QString title = field != nullptr ? m_titles.value(field->fieldName(), field->displayName()) : fieldName;
-    const QStringList cells = {localTime(line.at),        QString::fromStdString(line.who), kindText(line.kind), title,
-                               shown(field, line.before), shown(field, line.after)};
+    const QStringList cells =
+        QStringList{localTime(line.at), QString::fromStdString(line.who)}
+        + (engine::isMovementNote(line)
+               ? noteCells(table, line)
+               : QStringList{kindText(line.kind), title, shown(field, line.before), shown(field, line.after)});
     for (int column = 0; column < cells.size(); ++column) {
         m_lines->setItem(row, column, new QTableWidgetItem(cells[column]));
     }

@@ -18,7 +18,8 @@ struct JournalEntry;
 }
 
 // "История записи…": the journal's lines of the current record, newest first: when (local time),
-// who, which field, the value before and after, each shown as the field shows it. It follows the
+// who, which field, the value before and after, each shown as the field shows it; a receipt's or
+// an issue's note as its kind and amount, and the document it came with. It follows the
 // current record while it is open, reading only that record's lines. Owned by the window, not
 // modal; "Закрыть" and Esc hide it.
 class HistoryDialog : public QDialog, private dataset::DataLink {

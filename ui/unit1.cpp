@@ -4,6 +4,7 @@
 #include "editcommands.h"
 #include "handbookwindow.h"
 #include "historydialog.h"
+#include "movementdialog.h"
 
 #include "ui_unit1.h"
 
@@ -68,7 +69,8 @@ TForm1::TForm1(QWidget* parent)
         setWindowTitle(windowTitle() + QStringLiteral(" (только чтение)"));
     }
     m_liveRefresh = std::make_unique<controls::LiveRefresh>(&DataSource1, this);
-    m_editCommands = std::make_unique<EditCommands>(DataSource1, ui->N6, ui->N7);
+    m_editCommands =
+        std::make_unique<EditCommands>(DataSource1, ui->N6, ui->N7, std::vector<QAction*>{ui->N11, ui->N12});
     Form1 = this;
 }
 
@@ -190,6 +192,39 @@ void TForm1::N10Click()
 {
     AboutDialog about(Table1, this);
     about.exec();
+}
+
+// "Приход…" (Ctrl+Plus) and "Расход…" (Ctrl+Minus) on the current product.
+void TForm1::N11Click()
+{
+    bookMovement(false);
+}
+
+void TForm1::N12Click()
+{
+    bookMovement(true);
+}
+
+// A pending edit is saved first, so that the dialog asks about the product as stored; an issue of
+// more than the window shows in stock is asked about before anything is written.
+void TForm1::bookMovement(bool issue)
+{
+    controls::reportingErrors([&] {
+        Table1.checkBrowseMode();
+        if (Table1.isEmpty()) {
+            return;
+        }
+        MovementDialog dialog(issue ? MovementDialog::Kind::Issue : MovementDialog::Kind::Receipt, *Table1Fields.kol,
+                              Table1Fields.name->displayText(), this);
+        if (dialog.exec() != QDialog::Accepted) {
+            return;
+        }
+        const double held = Table1Fields.kol->value().toDouble();
+        if (issue && dialog.amount() > held && !confirmIssueBeyondStock(this, Table1Fields.kol->displayText())) {
+            return;
+        }
+        Table1.moveQuantity(Table1Fields.kol, issue ? -dialog.amount() : dialog.amount(), dialog.comment());
+    });
 }
 
 void TForm1::sortBy(SortChoice choice, const QString& fieldList)

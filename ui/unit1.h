@@ -48,6 +48,8 @@ public slots:
     void N7Click();
     void N9Click();
     void N10Click();
+    void N11Click();
+    void N12Click();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -60,6 +62,7 @@ private:
     enum class SortChoice { None, ByName, ByPrice };
     void sortBy(SortChoice choice, const QString& fieldList);
     void showSortChoice();
+    void bookMovement(bool issue);
 
     SortChoice m_sortChoice = SortChoice::None;
 

@@ -89,7 +89,12 @@ void Field::setValue(const QVariant& value)
 
 void Field::setText(const QString& text)
 {
-    setValue(text.isEmpty() ? QVariant() : parseText(text));
+    setValue(valueOfText(text));
+}
+
+QVariant Field::valueOfText(const QString& text) const
+{
+    return text.isEmpty() ? QVariant() : parseText(text);
 }
 
 void Field::focusControl()

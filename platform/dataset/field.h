@@ -71,6 +71,8 @@ public:
     QString editText() const { return editTextOf(value()); }
     // Reads typed text into the field; empty text clears it. Throws ConvertError for a bad number.
     void setText(const QString& text);
+    // The value typed text gives the field, read as setText reads it, without storing it.
+    QVariant valueOfText(const QString& text) const;
 
     // Text of any value of this field, for rows other than the current one.
     virtual QString displayTextOf(const QVariant& value) const = 0;

@@ -4,6 +4,7 @@
 #include "editcommands.h"
 #include "goodsform.h"
 #include "historydialog.h"
+#include "movementdialog.h"
 #include "ui_unit1.h"
 #include "unit1.h"
 
@@ -17,7 +18,10 @@
 #include <engine/session.h>
 
 #include <QAction>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <QtTest>
 
 #include <functional>
@@ -39,6 +43,47 @@ public:
 private:
     bool m_journal;
 };
+
+// Runs `answer` on the next modal widget of type T once it shows (the command that opens it waits
+// in it meanwhile).
+template <class T>
+void whenShown(std::function<void(T&)> answer)
+{
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
+        auto* shown = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (shown == nullptr) {
+            return;
+        }
+        poll->stop();
+        poll->deleteLater();
+        answer(*shown);
+    });
+    poll->start(10);
+}
+
+// Books a receipt or an issue through its dialog as a clerk types it; `asked` gets the question
+// an issue beyond the stock asks, answered with the button `answer`.
+void book(QAction& command, const QString& amount, const QString& comment, QString* asked = nullptr,
+          const QString& answer = {})
+{
+    whenShown<MovementDialog>([=](MovementDialog& dialog) {
+        typeText(amount, dialog.amountBox());
+        typeText(comment, dialog.commentBox());
+        if (asked != nullptr) {
+            whenShown<QMessageBox>([=](QMessageBox& box) {
+                *asked = box.text();
+                for (QAbstractButton* button : box.buttons()) {
+                    if (button->text() == answer) {
+                        button->click();
+                    }
+                }
+            });
+        }
+        QTest::keyClick(dialog.amountBox(), Qt::Key_Return);
+    });
+    command.trigger();
+}
 
 }  // namespace
 
@@ -247,21 +292,65 @@ private slots:
         dataset::DataSource source(&readOnly);
         QAction undo;
         QAction history;
-        const EditCommands commands(source, &undo, &history);
+        QAction receipt;
+        const EditCommands commands(source, &undo, &history, {&receipt});
         QVERIFY(!undo.isEnabled());
         QVERIFY(!history.isEnabled());
+        QVERIFY(!receipt.isEnabled());
         readOnly.open();
         QVERIFY(!undo.isEnabled());
         QCOMPARE(history.isEnabled(), journal);
+        QVERIFY(!receipt.isEnabled());
     }
 
     void historyIsGreyedForANewRecord()
     {
-        QVERIFY(ui().N7->isEnabled());
+        QVERIFY(ui().N7->isEnabled() && ui().N11->isEnabled() && ui().N12->isEnabled());
         table().insert();
-        QVERIFY(!ui().N7->isEnabled());
+        QVERIFY(!ui().N7->isEnabled() && !ui().N11->isEnabled() && !ui().N12->isEnabled());
         table().cancel();
-        QVERIFY(ui().N7->isEnabled());
+        QVERIFY(ui().N7->isEnabled() && ui().N11->isEnabled() && ui().N12->isEnabled());
+    }
+
+    // A receipt typed with the regional decimal comma, after a price typed and not yet saved:
+    // the price is saved first, the quantity shown at once, the history tells the receipt with
+    // its document, and undo takes it back.
+    void aReceiptIsBookedShownJournalledAndUndone()
+    {
+        const std::string before = stored();
+        table().edit();
+        table().field(3)->setValue(11.0);
+        book(*ui().N11, QStringLiteral("2,25"), QStringLiteral("накладная 15"));
+        QCOMPARE(table().state(), dataset::State::Browse);
+        QCOMPARE(ui().DBEdit2->text(), QStringLiteral("4,75"));
+        QCOMPARE(stored(), std::string("1:Гвозди:4.75") + before.substr(before.find(' ')));
+        ui().N7->trigger();
+        QCOMPARE(historyShown(),
+                 (QStringList{QStringLiteral("Документ:  → накладная 15"), QStringLiteral("Количество, кг: 2,5 → 4,75"),
+                              QStringLiteral("Цена, руб: 10,00 ₽ → 11,00 ₽")}));
+        auto* dialog = m_form->findChild<HistoryDialog*>();
+        QCOMPARE(dialog->lines()->item(0, 2)->text(), QStringLiteral("приход 2,25 кг"));
+        ui().N6->trigger();
+        QCOMPARE(ui().DBEdit2->text(), QStringLiteral("2,5"));
+        QCOMPARE(dialog->lines()->item(1, 2)->text(), QStringLiteral("приход отменён"));
+        ui().N6->trigger();
+        QCOMPARE(stored(), before);
+    }
+
+    // An issue of more than the stock asks first: "Нет" writes nothing, "Да" books it.
+    void anIssueBeyondTheStockAsksFirst()
+    {
+        const std::string before = stored();
+        QString asked;
+        book(*ui().N12, QStringLiteral("3"), {}, &asked, QStringLiteral("Нет"));
+        QCOMPARE(asked, QStringLiteral("На складе только 2,5 кг. Списать всё равно?"));
+        QCOMPARE(stored(), before);
+        asked.clear();
+        book(*ui().N12, QStringLiteral("2"), {}, &asked, QStringLiteral("Да"));
+        QCOMPARE(asked, QString());
+        book(*ui().N12, QStringLiteral("1"), {}, &asked, QStringLiteral("Да"));
+        QCOMPARE(asked, QStringLiteral("На складе только 0,5 кг. Списать всё равно?"));
+        QCOMPARE(ui().DBEdit2->text(), QStringLiteral("-0,5"));
     }
 
 private:
