@@ -1,11 +1,11 @@
-// A program killed at random moments while it saves: a child process inserts and edits goods
-// through the table and reports each save that returned; it is killed with SIGKILL, again and
+// A program killed at random moments while it saves: a child process inserts and edits goods and
+// books receipts through the table and reports each save that returned; it is killed with SIGKILL, again and
 // again. A run is killed once a random number of its saves were reported, then after a random
 // part (up to twice) of the time its last reported save took: the moment keeps the machine's own
 // pace, so that on a slow machine and on a fast one alike the kill falls within a save, or within
 // the open that replays the log the kill before left. A run makes at most kSavesPerRun saves, so
 // that the table stays small however fast they go. After every kill the file passes the
-// integrity check, holds every insert and edit that was reported, and its journal tells what it
+// integrity check, holds every insert, edit and receipt that was reported, and its journal tells what it
 // holds. SKLAD_CRASH_KILLS sets the number of kills (30 by default).
 #include "recordsaves.h"
 #include "testsupport.h"
@@ -36,11 +36,12 @@ using Clock = std::chrono::steady_clock;
 constexpr int kSavesPerRun = 40;
 
 // What the child reported: inserts by number with their names, and the last quantity of the
-// product it edits (article 1).
+// product it edits and receives (article 1).
 struct Acknowledged {
     std::map<std::int64_t, std::string> inserts;
     double lastQuantity = 0;
     int edits = 0;
+    int receipts = 0;
 };
 
 void report(int channel, const std::string& line)
@@ -51,14 +52,14 @@ void report(int channel, const std::string& line)
     }
 }
 
-// Saves until killed, kSavesPerRun at most: a new product, then one more kilogram of article 1,
-// and so on; then waits for the kill.
+// Saves until killed, kSavesPerRun at most: a new product, one more kilogram of article 1 typed
+// in, one more received, and so on; then waits for the kill.
 [[noreturn]] void saveUntilKilled(int run, int channel)
 {
     try {
         GoodsTable goods;
         goods.table().open();
-        for (int i = 0; 2 * i < kSavesPerRun; ++i) {
+        for (int i = 0; 3 * i < kSavesPerRun; ++i) {
             const std::string name = "r" + std::to_string(run) + "-" + std::to_string(i);
             goods.table().insert();
             goods.fields().name->setValue(QString::fromStdString(name));
@@ -73,6 +74,9 @@ void report(int channel, const std::string& line)
             goods.fields().kol->setValue(quantity);
             goods.table().post();
             report(channel, "E " + std::to_string(static_cast<long long>(quantity)) + "\n");
+
+            goods.table().moveQuantity(goods.fields().kol, 1, QStringLiteral("накладная"));
+            report(channel, "R " + std::to_string(goods.fields().kol->value().toLongLong()) + "\n");
         }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
@@ -143,9 +147,9 @@ void take(const std::string& reports, Acknowledged& acknowledged)
             std::string name;
             words >> number >> name;
             acknowledged.inserts[number] = name;
-        } else if (kind == "E") {
+        } else if (kind == "E" || kind == "R") {
             words >> acknowledged.lastQuantity;
-            ++acknowledged.edits;
+            ++(kind == "E" ? acknowledged.edits : acknowledged.receipts);
         }
     }
 }
@@ -196,15 +200,15 @@ TEST(CrashLoop, everyAcknowledgedSaveSurvivesAKillAtAnyMoment)
         for (const auto& [number, name] : acknowledged.inserts) {
             ASSERT_EQ(names[number], name) << "acknowledged insert lost after kill " << run;
         }
-        ASSERT_GE(quantity, acknowledged.lastQuantity) << "acknowledged edit lost after kill " << run;
+        ASSERT_GE(quantity, acknowledged.lastQuantity) << "acknowledged edit or receipt lost after kill " << run;
         // A kill between a commit and its report leaves one product stored but not reported.
         unreported = names.size() - loaded.size() - acknowledged.inserts.size();
         ASSERT_LE(unreported, static_cast<std::size_t>(run + 1)) << "a product stored twice, after kill " << run;
         ASSERT_EQ(testsupport::replayedJournal(fixture, loaded), testsupport::storedWithQuantities(fixture, loaded))
             << "the journal tells what is stored, after kill " << run;
     }
-    std::printf("%d kills; %zu inserts and %d edits acknowledged; lost 0; %zu inserts stored unreported\n", kills,
-                acknowledged.inserts.size(), acknowledged.edits, unreported);
+    std::printf("%d kills; %zu inserts, %d edits and %d receipts acknowledged; lost 0; %zu inserts stored unreported\n",
+                kills, acknowledged.inserts.size(), acknowledged.edits, acknowledged.receipts, unreported);
 }
 
 }  // namespace
