@@ -73,6 +73,11 @@ void insertProduct(GoodsTable& goods)
 
 const auto kNothing = [](GoodsTable&) {};
 
+void receive(GoodsTable& goods)
+{
+    goods.table().moveQuantity(goods.fields().kol, 2, QStringLiteral("накладная"));
+}
+
 const std::vector<Operation> kOperations = {
     {"first", kNothing, [](GoodsTable& g) { g.table().first(); }},
     {"last", kNothing, [](GoodsTable& g) { g.table().last(); }},
@@ -93,6 +98,9 @@ const std::vector<Operation> kOperations = {
     {"post insert", insertProduct, [](GoodsTable& g) { g.table().post(); }, AfterFault::WriteStands},
     {"move posts", editKol, [](GoodsTable& g) { g.table().next(); }, AfterFault::WriteStands},
     {"delete", kNothing, [](GoodsTable& g) { g.table().deleteRecord(); }, AfterFault::WriteStands},
+    {"receipt", kNothing, receive, AfterFault::WriteStands},
+    {"receipt by name", ordered("Name"), receive, AfterFault::WriteStands},
+    {"receipt posts", editKol, receive, AfterFault::WriteStands},
     {"look for others' changes", [](GoodsTable&) {}, [](GoodsTable& g) { g.table().refreshIfChangedElsewhere(); }},
 };
 
