@@ -25,6 +25,7 @@ std::vector<ActionBench> namedActions(const Actions& side)
         {"new record", side.newRecord},
         {"post insert", side.postInsert},
         {"post edit", side.postEdit},
+        {"receipt", side.receipt},
         {"delete", side.deleteRecord},
         {"record history", side.history},
     };

@@ -26,7 +26,7 @@ using BenchFunction = void (*)(benchmark::State&, const Goods&);
 struct Actions {
     BenchFunction open, first, last, next, prior, pageDown, pageUp, pageDownByName, pageDownByPrice, thumbDrag,
         refreshTick, findArticle, findName, reorder, rangeNames, rangePrices, cancelRange, newRecord, postInsert,
-        postEdit, deleteRecord, history;
+        postEdit, receipt, deleteRecord, history;
 };
 
 // The window's actions through the dataset.

@@ -304,6 +304,17 @@ void postEdit(State& state, const Goods& goods)
     });
 }
 
+// "Приход…" of one kilogram with its document, the window read again.
+void receipt(State& state, const Goods& goods)
+{
+    keepingJournal(goods, [&] {
+        GoodsWindow window(goods.alias);
+        openInMiddle(window, goods);
+        timeWindow(state, window,
+                   [&] { window.table().moveQuantity(window.fields().kol, 1, QStringLiteral("накладная 1")); });
+    });
+}
+
 // Deletes a record stored just before, so that the table keeps its size.
 void deleteRecord(State& state, const Goods& goods)
 {
@@ -339,8 +350,8 @@ Actions datasetActions()
 {
     return {open,           first,           last,        next,        prior,       pageDown, pageUp,
             pageDownByName, pageDownByPrice, thumbDrag,   refreshTick, findArticle, findName, reorder,
-            rangeNames,     rangePrices,     cancelRange, newRecord,   postInsert,  postEdit, deleteRecord,
-            history};
+            rangeNames,     rangePrices,     cancelRange, newRecord,   postInsert,  postEdit, receipt,
+            deleteRecord,   history};
 }
 
 }  // namespace bench

@@ -74,6 +74,8 @@ public:
     virtual std::int64_t insert(std::optional<std::int64_t> number, const std::string& name, double kol,
                                 double cena) = 0;
     virtual void updateKol(std::int64_t number, double kol) = 0;
+    // Adds `change` to the quantity, whatever it holds: a receipt.
+    virtual void addKol(std::int64_t number, double change) = 0;
     virtual void remove(std::int64_t number) = 0;
 };
 

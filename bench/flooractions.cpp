@@ -315,6 +315,18 @@ void postEdit(State& state, const Goods& goods)
         });
 }
 
+void receipt(State& state, const Goods& goods)
+{
+    const auto db = openFloor(goods);
+    const FloorRow current = middleRecord(*db, goods);
+    const auto writer = db->writer();
+    const auto cursor = db->cursor(Order::Number);
+    timeEach(state, [&] {
+        writer->addKol(current.number, 1);
+        benchmark::DoNotOptimize(cursor->around(current, kMiddleRow, kVisibleRows));
+    });
+}
+
 void deleteRecord(State& state, const Goods& goods)
 {
     const auto db = openFloor(goods);
@@ -347,8 +359,8 @@ Actions floorActions()
 {
     return {open,           first,           last,        next,        prior,       pageDown, pageUp,
             pageDownByName, pageDownByPrice, thumbDrag,   refreshTick, findArticle, findName, reorder,
-            rangeNames,     rangePrices,     cancelRange, newRecord,   postInsert,  postEdit, deleteRecord,
-            history};
+            rangeNames,     rangePrices,     cancelRange, newRecord,   postInsert,  postEdit, receipt,
+            deleteRecord,   history};
 }
 
 }  // namespace bench

@@ -303,6 +303,11 @@ public:
         m_statements.command("UPDATE \"Sklad.DB\" SET \"Kol\" = $1 WHERE \"Number\" = $2",
                              {real(kol), integer(number)});
     }
+    void addKol(std::int64_t number, double change) override
+    {
+        m_statements.command("UPDATE \"Sklad.DB\" SET \"Kol\" = \"Kol\" + $1 WHERE \"Number\" = $2",
+                             {real(change), integer(number)});
+    }
     void remove(std::int64_t number) override
     {
         m_statements.command("DELETE FROM \"Sklad.DB\" WHERE \"Number\" = $1", {integer(number)});

@@ -288,6 +288,7 @@ public:
           m_commit(db, "COMMIT"),
           m_insert(db, "INSERT INTO records (Number, Name, Kol, Cena) VALUES (?1, ?2, ?3, ?4)"),
           m_update(db, "UPDATE records SET Kol = ?1 WHERE Number = ?2"),
+          m_add(db, "UPDATE records SET Kol = Kol + ?1 WHERE Number = ?2"),
           m_delete(db, "DELETE FROM records WHERE Number = ?1")
     {}
 
@@ -307,6 +308,12 @@ public:
         m_update.bind(1, kol).bind(2, number).run();
         m_commit.run();
     }
+    void addKol(std::int64_t number, double change) override
+    {
+        m_begin.run();
+        m_add.bind(1, change).bind(2, number).run();
+        m_commit.run();
+    }
     void remove(std::int64_t number) override
     {
         m_begin.run();
@@ -316,7 +323,7 @@ public:
 
 private:
     sqlite3* m_db;
-    Query m_begin, m_commit, m_insert, m_update, m_delete;
+    Query m_begin, m_commit, m_insert, m_update, m_add, m_delete;
 };
 
 class SqliteFloor : public Floor {
