@@ -64,8 +64,8 @@ engine::Movements Table::movementOf(engine::Movements movements)
 
 // The window is read along with the movement where the table sends reads together, unless the
 // moved field orders the records: then the record's new place is looked up after it (and the
-// ends of the order are no longer known). The
-// movement counts as this table's own save as soon as it is stored.
+// ends of the order are no longer known). The movement counts as this table's own save as soon
+// as it is stored.
 void Table::writeMovements(const engine::Movements& movements, const Record& record)
 {
     const int row = m_window.activeRow();
