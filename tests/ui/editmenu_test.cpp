@@ -45,11 +45,11 @@ private:
 };
 
 // Runs `answer` on the next modal widget of type T once it shows (the command that opens it waits
-// in it meanwhile).
+// in it meanwhile), unless `owner` goes first.
 template <class T>
-void whenShown(std::function<void(T&)> answer)
+void whenShown(std::function<void(T&)> answer, QObject* owner = nullptr)
 {
-    auto* poll = new QTimer;
+    auto* poll = new QTimer(owner);
     QObject::connect(poll, &QTimer::timeout, [poll, answer] {
         auto* shown = qobject_cast<T*>(QApplication::activeModalWidget());
         if (shown == nullptr) {
@@ -63,7 +63,7 @@ void whenShown(std::function<void(T&)> answer)
 }
 
 // Books a receipt or an issue through its dialog as a clerk types it; `asked` gets the question
-// an issue beyond the stock asks, answered with the button `answer`.
+// an issue beyond the stock asks, answered with the button `answer` (none asked: left as it is).
 void book(QAction& command, const QString& amount, const QString& comment, QString* asked = nullptr,
           const QString& answer = {})
 {
@@ -71,14 +71,16 @@ void book(QAction& command, const QString& amount, const QString& comment, QStri
         typeText(amount, dialog.amountBox());
         typeText(comment, dialog.commentBox());
         if (asked != nullptr) {
-            whenShown<QMessageBox>([=](QMessageBox& box) {
-                *asked = box.text();
-                for (QAbstractButton* button : box.buttons()) {
-                    if (button->text() == answer) {
-                        button->click();
+            whenShown<QMessageBox>(
+                [=](QMessageBox& box) {
+                    *asked = box.text();
+                    for (QAbstractButton* button : box.buttons()) {
+                        if (button->text() == answer) {
+                            button->click();
+                        }
                     }
-                }
-            });
+                },
+                &dialog);
         }
         QTest::keyClick(dialog.amountBox(), Qt::Key_Return);
     });
