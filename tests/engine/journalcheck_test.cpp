@@ -1,7 +1,7 @@
 // The check of a whole table compares its goods with what their journal lines say: a table whose
 // goods and journal come from two states of it is reported with the record at fault, while every
-// history the program itself writes (loads, new goods, changes, deletions, undone deletions)
-// passes. On table files and on the server.
+// history the program itself writes (loads, new goods, changes, deletions, undone deletions,
+// receipts and issues) passes. On table files and on the server.
 #include "testsupport.h"
 
 #include <engine/engineerror.h>
@@ -66,6 +66,11 @@ void saveAsTheProgramDoes(engine::StoredTable& table)
     table.remove(1, {{1, std::string("Гвозди")}, {2, 2.5}, {3, 10.0}});
     const std::int64_t taken = table.insert(screws);
     table.undo(Undone::Insert, taken, screws, {});
+    // Movements after a change, from a quantity whose text a server writes otherwise than
+    // journalText does ("100000", "1e+05").
+    table.update(3, {{2, 1.0}}, {{2, 100000.0}});
+    table.move({engine::kJournalReceipt, 2, {{3, 0.5, "накладная 1"}}, "a"});
+    table.move({engine::kJournalIssue, 2, {{3, -100000, {}}}, "b"});
 }
 
 struct TwoStates {

@@ -6,6 +6,7 @@
 #include <engine/storedtable.h>
 
 #include <algorithm>
+#include <charconv>
 #include <functional>
 #include <map>
 #include <optional>
@@ -57,11 +58,35 @@ std::string shown(const std::optional<std::string>& value)
     return value ? "\"" + *value + "\"" : "blank";
 }
 
+// A number written whole as text, in any of the forms a number's text takes.
+std::optional<double> numberIn(const std::string& text)
+{
+    double number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    return error == std::errc() && end == text.data() + text.size() ? std::optional<double>(number) : std::nullopt;
+}
+
+// The same value as the journal keeps it. A number a movement's statement wrote on the server is
+// the server's text of it ("100000" where journalText gives "1e+05"): numbers compare by value.
+bool sameValue(const std::optional<std::string>& a, const std::optional<std::string>& b)
+{
+    if (a == b) {
+        return true;
+    }
+    const std::optional<double> first = a ? numberIn(*a) : std::nullopt;
+    const std::optional<double> second = b ? numberIn(*b) : std::nullopt;
+    return first && second && *first == *second;
+}
+
 // What a line does to its record; none for a line of the whole table's, or of a kind unknown.
 enum class Effect { Stores, Changes, Deletes };
 
-std::optional<Effect> effectOf(const std::string& kind)
+std::optional<Effect> effectOf(const std::string& kind, const std::string& field)
 {
+    if (isMovementKind(kind)) {
+        // a movement's note tells no field's value
+        return field.rfind(kMovementNoteMark, 0) == 0 ? std::nullopt : std::optional<Effect>(Effect::Changes);
+    }
     if (kind == kJournalInsert || kind == kJournalUndoDelete) {
         return Effect::Stores;
     }
@@ -79,11 +104,11 @@ class RecordHistory {
 public:
     void take(const SqlRow& line)
     {
-        const std::optional<Effect> effect = effectOf(asText(line.at(kKind)));
+        const std::string field = asText(line.at(kField));
+        const std::optional<Effect> effect = effectOf(asText(line.at(kKind)), field);
         if (!effect) {
             return;
         }
-        const std::string field = asText(line.at(kField));
         const std::optional<std::string> before = textOf(line.at(kBefore));
         const bool again = sameSave(asText(line.at(kKind)), field);
         const bool deleted = m_stored && !*m_stored;
@@ -99,7 +124,7 @@ public:
                   + " it after its deletion");
         }
         const auto known = m_fields.find(field);
-        if (*effect != Effect::Stores && known != m_fields.end() && known->second != before) {
+        if (*effect != Effect::Stores && known != m_fields.end() && !sameValue(known->second, before)) {
             fault("a line finds " + field + " " + shown(before) + ", the line before left " + shown(known->second));
         }
         m_stored = *effect != Effect::Deletes;
@@ -124,7 +149,7 @@ public:
         }
         for (std::size_t i = 0; i < columns.size(); ++i) {
             const auto known = m_fields.find(columns[i].name);
-            if (known != m_fields.end() && journalText(row->at(i)) != known->second) {
+            if (known != m_fields.end() && !sameValue(journalText(row->at(i)), known->second)) {
                 return columns[i].name + " holds " + shown(journalText(row->at(i))) + ", its last line left "
                        + shown(known->second);
             }
