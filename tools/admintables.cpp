@@ -1,5 +1,6 @@
 #include "admintables.h"
 
+#include <engine/addresspassword.h>
 #include <engine/aliases.h>
 #include <engine/engineerror.h>
 #include <engine/session.h>
@@ -58,7 +59,7 @@ TableAt tableAt(engine::Session& session, const std::string& name)
             return session.keepsFiles(at) ? inFolder(at) : elsewhere(at);
         }
     }
-    const engine::Location at = locatedAs(session, name, name);
+    const engine::Location at = locatedAs(session, engine::withoutPassword(name), name);
     if (!session.keepsFiles(at)) {
         return elsewhere(at);
     }

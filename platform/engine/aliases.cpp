@@ -1,5 +1,6 @@
 #include "aliases.h"
 
+#include "addresspassword.h"
 #include "engineerror.h"
 #include "userdirectories.h"
 
@@ -228,7 +229,7 @@ void AliasRegistry::define(const std::string& alias, const Location& location)
     const std::string& text = location.address;
     if (const std::string refusal = refusalOf(alias, text); !refusal.empty()) {
         throw EngineError(kInvalidAlias, "Invalid alias definition: " + refusal,
-                          {"Alias: " + alias, "Location: " + text});
+                          {"Alias: " + alias, "Location: " + withoutPassword(text)});
     }
     std::vector<FileLine> lines = linesOf(m_filePath);
     lines.erase(std::remove_if(lines.begin(), lines.end(),

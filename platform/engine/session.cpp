@@ -1,5 +1,6 @@
 #include "session.h"
 
+#include "addresspassword.h"
 #include "aliases.h"
 #include "engineerror.h"
 
@@ -55,7 +56,7 @@ Location Session::locationOf(const std::string& text) const
             return *location;
         }
     }
-    throw EngineError(kTableNotFound, "No driver for the location", {"Location: " + text});
+    throw EngineError(kTableNotFound, "No driver for the location", {"Location: " + withoutPassword(text)});
 }
 
 TableDriver& Session::driverFor(const Location& location)
@@ -70,7 +71,7 @@ const TableDriver& Session::driverFor(const Location& location) const
             return *driver;
         }
     }
-    throw EngineError(kTableNotFound, "No driver for the location", {"Location: " + location.address});
+    throw EngineError(kTableNotFound, "No driver for the location", {"Location: " + withoutPassword(location.address)});
 }
 
 }  // namespace engine

@@ -2,8 +2,10 @@
 // The addresses are read as the session's drivers read them.
 #include "testsupport.h"
 
+#include <engine/addresspassword.h>
 #include <engine/aliases.h>
 #include <engine/engineerror.h>
+#include <engine/pg/pgaddress.h>
 #include <engine/pg/pgdriver.h>
 #include <engine/session.h>
 #include <engine/sqlite/sqlitedriver.h>
@@ -106,21 +108,48 @@ TEST(Aliases, serverAddressesAreToldFromFoldersInEitherForm)
     }
 }
 
-// A password in the alias file could be read by anyone who can read the file; the refusal does
-// not repeat it either.
-TEST(Aliases, serverAddressWithAPasswordIsRefused)
+// A password in the alias file could be read by anyone who can read the file; the refusal shows
+// the address with the password hidden, in whatever form the address holds it.
+TEST(Aliases, serverAddressWithAPasswordIsRefusedAndShownWithoutIt)
 {
-    for (const char* address : {"postgresql://clerk:s3cret@db/stock", "postgresql://db/stock?password=s3cret",
-                                "postgres://clerk:s3cret@db:5432/stock?sslmode=require",
-                                "POSTGRESQL://clerk:s3cret@db/stock", "host=db password=s3cret dbname=stock"}) {
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {"postgresql://clerk:s3cret@db/stock", "postgresql://clerk:****@db/stock"},
+        {"Postgres://clerk:s3cret@db/stock", "Postgres://clerk:****@db/stock"},
+        {"postgres://clerk:s3cret@db:5432/stock?sslmode=require", "postgres://clerk:****@db:5432/stock?sslmode=require"},
+        {"postgresql://db/stock?password=s3cret", "postgresql://db/stock?password=****"},
+        {"postgresql://db/stock?sslmode=disable&PASSWORD=s3cret&user=u",
+         "postgresql://db/stock?sslmode=disable&PASSWORD=****&user=u"},
+        {"postgresql://db/stock?pass%77ord=s3cret", "postgresql://db/stock?pass%77ord=****"},
+        {"postgresql://db/stock?sslpassword=s3cret", "postgresql://db/stock?sslpassword=****"},
+        {"host=db password=s3cret dbname=stock", "host=db password=**** dbname=stock"},
+        {"host=db dbname=d PASSWORD=s3cret", "host=db dbname=d PASSWORD=****"},
+        {"host=db Password = s3cret", "host=db Password = ****"},
+        {"host=db password='s3 cr\\'et' dbname=stock", "host=db password=**** dbname=stock"},
+        {"host=db password=s3\\ cret", "host=db password=****"},
+        {"host=db password='s3cret", "host=db password=****"},
+        {"host=db junk password=s3cret", "host=db junk password=****"},
+        {"password=s3cret password=s3cret", "password=**** password=****"},
+    };
+    for (const auto& [address, shown] : refused) {
         SCOPED_TRACE(address);
+        EXPECT_TRUE(engine::holdsPassword(address));
+        EXPECT_EQ(engine::withoutPassword(address), shown);
         try {
             locationOf(address);
             ADD_FAILURE() << "accepted";
         } catch (const engine::EngineError& error) {
             EXPECT_EQ(error.code(), engine::kInvalidAlias);
-            EXPECT_EQ(std::string(error.what()).find("s3cret"), std::string::npos) << error.what();
+            EXPECT_EQ(std::string(error.what()),
+                      std::string(engine::kPasswordInAddressText) + "\nServer: " + *engine::serverAddress(shown));
         }
+    }
+    for (const std::string address : {"postgresql://clerk@db/stock", "postgresql://clerk:@db/stock",
+                                      "postgresql://db/stock?passfile=/p", "postgresql://db/a:b@c",
+                                      "host=db passfile=/p dbname=stock", "host=db password= ", "password=''",
+                                      "/home/clerk/sklad"}) {
+        SCOPED_TRACE(address);
+        EXPECT_FALSE(engine::holdsPassword(address));
+        EXPECT_EQ(engine::withoutPassword(address), address);
     }
 }
 

@@ -1,7 +1,5 @@
 #include "pgaddress.h"
 
-#include "libpq.h"
-
 #include <cctype>
 
 namespace engine {
@@ -52,17 +50,6 @@ std::optional<std::string> serverAddress(const std::string& text)
         return text;
     }
     return std::nullopt;
-}
-
-bool holdsPassword(const std::string& address)
-{
-    PQconninfoOption* options = libpq().PQconninfoParse(address.c_str(), nullptr);
-    bool found = false;
-    for (PQconninfoOption* option = options; option != nullptr && option->keyword != nullptr; ++option) {
-        found = found || (std::string(option->keyword) == "password" && option->val != nullptr && *option->val != '\0');
-    }
-    libpq().PQconninfoFree(options);
-    return found;
 }
 
 }  // namespace engine

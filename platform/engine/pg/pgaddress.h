@@ -11,7 +11,4 @@ namespace engine {
 // or nothing for any other text (a directory's path).
 std::optional<std::string> serverAddress(const std::string& text);
 
-// Whether a server address carries a password, which no alias may keep.
-bool holdsPassword(const std::string& address);
-
 }  // namespace engine

@@ -5,6 +5,7 @@
 #include "pgdialect.h"
 #include "pgschema.h"
 
+#include <engine/addresspassword.h>
 #include <engine/engineerror.h>
 #include <engine/sql/journalcheck.h>
 #include <engine/sql/sqltext.h>
@@ -22,7 +23,8 @@ std::unique_ptr<PgConnection> connectTo(const Location& location, const std::str
                                         std::vector<std::string> setUp = {})
 {
     if (holdsPassword(location.address)) {
-        throw EngineError(kInvalidAlias, kPasswordInAddressText, {"Table: " + tableName});
+        throw EngineError(kInvalidAlias, kPasswordInAddressText,
+                          {"Server: " + withoutPassword(location.address), "Table: " + tableName});
     }
     return std::make_unique<PgConnection>(location.address, contextOf(location, tableName), std::move(setUp));
 }
@@ -96,7 +98,7 @@ std::optional<Location> PgDriver::locate(const std::string& text) const
         return std::nullopt;
     }
     if (holdsPassword(*address)) {
-        throw EngineError(kInvalidAlias, kPasswordInAddressText);
+        throw EngineError(kInvalidAlias, kPasswordInAddressText, {"Server: " + withoutPassword(*address)});
     }
     return Location{kName, *address};
 }
