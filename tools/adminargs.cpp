@@ -4,7 +4,7 @@
 
 namespace {
 
-const char* const kKnownOptions[] = {"--semicolon", "--bom", "--help", "-h", "--version"};
+const char* const kKnownOptions[] = {"--semicolon", "--bom", "--force", "--help", "-h", "--version"};
 // Options followed by a value of their own.
 const char* const kValuedOptions[] = {"--record", "--since", "--before", "--csv"};
 
@@ -62,6 +62,7 @@ const char* const kHelp = "Usage: sklad-admin COMMAND [ARGUMENT...] [OPTION...]\
                           "  --record N    with history: the lines of record N only\n"
                           "  --since DATE  with history: the lines from DATE (UTC, YYYY-MM-DD) on\n"
                           "  --csv FILE    with history: write the lines to a CSV file\n"
+                          "  --force       with export and history --csv: replace a file of that name\n"
                           "  --before DATE with prune: the lines older than DATE go\n"
                           "  -h, --help    show this help and exit\n"
                           "  --version     show the version and exit\n"

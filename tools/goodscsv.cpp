@@ -13,7 +13,6 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 
 namespace {
 
@@ -143,34 +142,26 @@ CsvDialect CsvDialect::semicolons()
     return CsvDialect{';', ',', false};
 }
 
-std::uint64_t exportGoods(engine::StoredTable& table, const std::string& path, const CsvDialect& dialect)
+std::uint64_t exportGoods(engine::StoredTable& table, engine::FreshFile& to, const CsvDialect& dialect)
 {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
-    if (!file) {
-        throw GoodsFileError("cannot be written");
-    }
-    std::fputs(dialect.byteOrderMark ? kByteOrderMark : "", file.get());
+    std::FILE* const file = to.stream();
+    std::fputs(dialect.byteOrderMark ? kByteOrderMark : "", file);
     for (std::size_t i = 0; i < stock::kFileColumns.size(); ++i) {
         if (i > 0) {
-            std::fputc(dialect.separator, file.get());
+            std::fputc(dialect.separator, file);
         }
-        std::fputs(stock::kFileColumns[i].name, file.get());
+        std::fputs(stock::kFileColumns[i].name, file);
     }
-    std::fputs(kLineEnd, file.get());
-    const std::uint64_t written = forEachProduct(table, [&](const ExportedProduct& product) {
+    std::fputs(kLineEnd, file);
+    return forEachProduct(table, [&](const ExportedProduct& product) {
         for (std::size_t i = 0; i < product.size(); ++i) {
             if (i > 0) {
-                std::fputc(dialect.separator, file.get());
+                std::fputc(dialect.separator, file);
             }
-            writeField(file.get(), stock::kFileColumns[i].type, *product[i], dialect);
+            writeField(file, stock::kFileColumns[i].type, *product[i], dialect);
         }
-        std::fputs(kLineEnd, file.get());
+        std::fputs(kLineEnd, file);
     });
-    if (std::ferror(file.get()) != 0 || std::fclose(file.release()) != 0) {
-        throw GoodsFileError("cannot be written");
-    }
-    syncToDisk(path);
-    return written;
 }
 
 std::uint64_t importGoods(const std::string& path, engine::StoredTable& table, std::optional<char> separator,

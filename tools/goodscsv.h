@@ -3,6 +3,7 @@
 #include "csvrecords.h"
 
 #include <dataset/regionalsettings.h>
+#include <engine/freshfile.h>
 #include <engine/storedtable.h>
 
 #include <cstdint>
@@ -23,9 +24,10 @@ struct CsvDialect {
     static CsvDialect semicolons();
 };
 
-// Writes every product of `table` to the file at `path` and makes it durable. Returns how many.
-// Throws GoodsFileError when the file cannot be written, EngineError when the table cannot be read.
-std::uint64_t exportGoods(engine::StoredTable& table, const std::string& path, const CsvDialect& dialect);
+// Writes every product of `table` to the file `to`, which the caller then puts in place. Returns
+// how many. Throws FileWriteError when the file cannot be written, EngineError when the table
+// cannot be read.
+std::uint64_t exportGoods(engine::StoredTable& table, engine::FreshFile& to, const CsvDialect& dialect);
 
 // Reads and checks every row of the file at `path` first, line by line: the header names the
 // columns (GoodsHeader; its separator told from it unless `separator` forces one), every row has

@@ -2,28 +2,11 @@
 
 #include <engine/engineerror.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <filesystem>
 #include <optional>
-#include <stdexcept>
 
 namespace {
 
 constexpr int kRowsPerRead = 10000;
-
-void sync(const std::string& path, int flags)
-{
-    const int descriptor = ::open(path.c_str(), flags | O_CLOEXEC);
-    const bool synced = descriptor >= 0 && ::fsync(descriptor) == 0;
-    if (descriptor >= 0) {
-        ::close(descriptor);
-    }
-    if (!synced) {
-        throw std::runtime_error("cannot be written");
-    }
-}
 
 }  // namespace
 
@@ -62,11 +45,4 @@ std::uint64_t forEachProduct(engine::StoredTable& table, const std::function<voi
         }
         from = engine::ReadFrom{{{}, rows.back().number}, false};
     }
-}
-
-void syncToDisk(const std::string& path)
-{
-    sync(path, O_RDONLY);
-    const std::filesystem::path folder = std::filesystem::absolute(path).parent_path();
-    sync(folder.string(), O_RDONLY | O_DIRECTORY);
 }

@@ -17,7 +17,3 @@ std::size_t columnNamed(const engine::StoredTable& table, const char* name);
 // Hands every product of `table` to `write`, in article order, reading a batch at a time.
 // Returns how many there were. Throws EngineError when the table lacks a goods column.
 std::uint64_t forEachProduct(engine::StoredTable& table, const std::function<void(const ExportedProduct&)>& write);
-
-// Makes a file just written durable: its contents, and its name in its folder. Throws
-// std::runtime_error("cannot be written") when the system cannot.
-void syncToDisk(const std::string& path);

@@ -6,7 +6,6 @@
 
 #include <xlsxwriter.h>
 
-#include <filesystem>
 #include <memory>
 
 namespace {
@@ -105,15 +104,14 @@ void writeProduct(lxw_worksheet* sheet, lxw_row_t row, const ExportedProduct& pr
 
 }  // namespace
 
-std::uint64_t exportWorkbook(engine::StoredTable& table, const std::string& path,
-                             const dataset::RegionalSettings& locale)
+std::uint64_t exportWorkbook(engine::StoredTable& table, engine::FreshFile& to, const dataset::RegionalSettings& locale)
 {
     // The library writes numbers with 16 significant digits, too few for some doubles.
     const ShortestDoubles exactNumbers;
     // Constant memory: each row goes to the file as it is written, whatever the number of goods.
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
-    lxw_workbook* workbook = workbook_new_opt(path.c_str(), &options);
+    lxw_workbook* workbook = workbook_new_opt(to.path().c_str(), &options);
     if (workbook == nullptr) {
         throw GoodsFileError("cannot be written");
     }
@@ -134,13 +132,10 @@ std::uint64_t exportWorkbook(engine::StoredTable& table, const std::string& path
                                  [&](const ExportedProduct& product) { writeProduct(sheet, ++row, product, formats); });
     } catch (...) {
         unfinished.reset();
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
         throw;
     }
     if (workbook_close(unfinished.release()) != LXW_NO_ERROR) {
         throw GoodsFileError("cannot be written");
     }
-    syncToDisk(path);
     return written;
 }

@@ -8,7 +8,6 @@
 #include <cctype>
 #include <cstdio>
 #include <functional>
-#include <memory>
 
 namespace {
 
@@ -38,10 +37,6 @@ std::string valueText(const std::optional<std::string>& value)
     return value ? *value : std::string();
 }
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 }  // namespace
 
 std::uint64_t printHistory(engine::StoredTable& table, const engine::JournalQuery& query, std::ostream& out)
@@ -52,17 +47,14 @@ std::uint64_t printHistory(engine::StoredTable& table, const engine::JournalQuer
     });
 }
 
-std::uint64_t exportHistory(engine::StoredTable& table, const engine::JournalQuery& query, const std::string& path)
+std::uint64_t exportHistory(engine::StoredTable& table, const engine::JournalQuery& query, engine::FreshFile& to)
 {
-    const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-    if (!file) {
-        throw GoodsFileError("cannot be written");
-    }
+    std::FILE* const file = to.stream();
     const auto field = [&](const std::string& text, bool last) {
-        csv_fwrite2(file.get(), text.data(), text.size(), '"');
-        std::fputs(last ? "\r\n" : ",", file.get());
+        csv_fwrite2(file, text.data(), text.size(), '"');
+        std::fputs(last ? "\r\n" : ",", file);
     };
-    std::fputs("entry,at,who,record,kind,field,old_value,new_value\r\n", file.get());
+    std::fputs("entry,at,who,record,kind,field,old_value,new_value\r\n", file);
     const std::uint64_t count = forEachLine(table, query, [&](const engine::JournalEntry& line) {
         const std::string cells[] = {std::to_string(line.entry),
                                      line.at,
@@ -76,10 +68,6 @@ std::uint64_t exportHistory(engine::StoredTable& table, const engine::JournalQue
             field(cells[i], i + 1 == std::size(cells));
         }
     });
-    if (std::fflush(file.get()) != 0 || std::ferror(file.get()) != 0) {
-        throw GoodsFileError("cannot be written");
-    }
-    syncToDisk(path);
     return count;
 }
 

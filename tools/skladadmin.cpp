@@ -10,8 +10,10 @@
 #include "tablecopy.h"
 
 #include <dataset/regionalsettings.h>
+#include <engine/addresspassword.h>
 #include <engine/aliases.h>
 #include <engine/engineerror.h>
+#include <engine/freshfile.h>
 #include <engine/session.h>
 #include <stock/demogoods.h>
 #include <stock/goodsschema.h>
@@ -34,8 +36,8 @@ namespace fs = std::filesystem;
 
 constexpr int kFailed = 1;
 constexpr int kUsageError = 2;
-const std::string kExportForm = "export TABLE FILE [--semicolon] [--bom]";
-const std::string kHistoryForm = "history TABLE [--record N] [--since DATE] [--csv FILE]";
+const std::string kExportForm = "export TABLE FILE [--semicolon] [--bom] [--force]";
+const std::string kHistoryForm = "history TABLE [--record N] [--since DATE] [--csv FILE [--force]]";
 const std::string kPruneForm = "prune TABLE --before DATE";
 
 std::string products(std::uint64_t count)
@@ -74,6 +76,22 @@ void onTableAndFile(const TableAt& table, const std::string& file, Work work)
     }
 }
 
+// Writes the file at `path` by `write` through a fresh file that takes the name once whole. A file
+// of that name stays unless --force was given; a link there is replaced, never written through.
+template <class Write>
+std::uint64_t writtenFile(const Arguments& arguments, const std::string& path, Write write)
+{
+    const bool force = arguments.has("--force");
+    std::error_code error;
+    if (!force && fs::exists(fs::symlink_status(path, error))) {
+        throw engine::FileWriteError(std::string(engine::kExistsText) + " (--force replaces it)");
+    }
+    engine::FreshFile file(path);
+    const std::uint64_t count = write(file);
+    file.place(force ? engine::FreshFile::Existing::Replace : engine::FreshFile::Existing::Refuse);
+    return count;
+}
+
 void runAlias(const Arguments& arguments)
 {
     engine::AliasRegistry registry;
@@ -84,7 +102,8 @@ void runAlias(const Arguments& arguments)
         return;
     }
     engine::Location location;
-    about(arguments.operands[0], [&] { location = engine::standardSession().locationOf(arguments.operands[1]); });
+    about(engine::withoutPassword(arguments.operands[1]),
+          [&] { location = engine::standardSession().locationOf(arguments.operands[1]); });
     if (engine::standardSession().keepsFiles(location)) {
         location.address = fs::absolute(location.address).lexically_normal().string();
     }
@@ -133,13 +152,14 @@ void runExport(const Arguments& arguments)
     const auto stored = opened(table);
     std::uint64_t count = 0;
     onTableAndFile(table, file, [&] {
-        if (isWorkbook(file)) {
-            count = exportWorkbook(*stored, file, userConventions());
-            return;
-        }
-        CsvDialect dialect = arguments.has("--semicolon") ? CsvDialect::semicolons() : CsvDialect{};
-        dialect.byteOrderMark = arguments.has("--bom");
-        count = exportGoods(*stored, file, dialect);
+        count = writtenFile(arguments, file, [&](engine::FreshFile& to) {
+            if (isWorkbook(file)) {
+                return exportWorkbook(*stored, to, userConventions());
+            }
+            CsvDialect dialect = arguments.has("--semicolon") ? CsvDialect::semicolons() : CsvDialect{};
+            dialect.byteOrderMark = arguments.has("--bom");
+            return exportGoods(*stored, to, dialect);
+        });
     });
     std::cout << "Exported " << products(count) << " to " << file << '\n';
 }
@@ -236,7 +256,9 @@ void runHistory(const Arguments& arguments)
     }
     const std::string file = arguments.value("--csv");
     std::uint64_t count = 0;
-    onTableAndFile(table, file, [&] { count = exportHistory(*stored, query, file); });
+    onTableAndFile(table, file, [&] {
+        count = writtenFile(arguments, file, [&](engine::FreshFile& to) { return exportHistory(*stored, query, to); });
+    });
     std::cout << "Exported " << count << " journal lines to " << file << '\n';
 }
 
@@ -262,12 +284,12 @@ void run(const Arguments& arguments)
         {"create", {{"create TABLE", {1}, {}}, [](const Arguments& a) { runCreate(a, false); }}},
         {"demo", {{"demo TABLE", {1}, {}}, [](const Arguments& a) { runCreate(a, true); }}},
         {"check", {{"check TABLE", {1}, {}}, runCheck}},
-        {"export", {{kExportForm, {2}, {"--semicolon", "--bom"}}, runExport}},
+        {"export", {{kExportForm, {2}, {"--semicolon", "--bom", "--force"}}, runExport}},
         {"import", {{"import FILE TABLE [--semicolon]", {2}, {"--semicolon"}}, runImport}},
         {"backup", {{"backup TABLE FILE", {2}, {}}, runBackup}},
         {"restore", {{"restore FILE TABLE", {2}, {}}, runRestore}},
         {"copy", {{"copy TABLE TABLE", {2}, {}}, runCopy}},
-        {"history", {{kHistoryForm, {1}, {"--record", "--since", "--csv"}}, runHistory}},
+        {"history", {{kHistoryForm, {1}, {"--record", "--since", "--csv", "--force"}}, runHistory}},
         {"prune", {{kPruneForm, {1}, {"--before"}}, runPrune}},
     };
     if (arguments.command.empty()) {

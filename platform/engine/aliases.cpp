@@ -2,10 +2,12 @@
 
 #include "addresspassword.h"
 #include "engineerror.h"
+#include "freshfile.h"
 #include "userdirectories.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -129,19 +131,19 @@ std::size_t insertionPoint(const std::vector<FileLine>& lines)
     return after ? *after + 1 : lines.size();
 }
 
+// Through a fresh file beside it, so that a reader sees the old file or the new one whole, and a
+// link left in the folder is never written through.
 void writeAtomically(const std::string& path, const std::string& contents)
 {
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream file(temporary, std::ios::trunc);
-        file << contents;
-        if (!file.flush()) {
-            throw EngineError(kWriteFailed, "Cannot write the alias file", {"Alias file: " + path});
-        }
+    try {
+        FreshFile file(path);
+        std::fputs(contents.c_str(), file.stream());
+        file.place(FreshFile::Existing::Replace);
+    } catch (const FileWriteError&) {
+        throw EngineError(kWriteFailed, "Cannot write the alias file", {"Alias file: " + path});
     }
-    std::filesystem::rename(temporary, path);
 }
 
 }  // namespace

@@ -92,10 +92,11 @@ void copyTable(sqlite3* from, sqlite3* to, const std::vector<std::string>& conte
 }
 
 // Makes `target` a copy of `from`, a table of its own: no file is left behind when copying fails.
-void copyIntoNewFile(sqlite3* from, const std::string& target, const std::vector<std::string>& context)
+void copyIntoNewFile(sqlite3* from, const std::string& target, FreshFile::Existing existing,
+                     const std::vector<std::string>& context)
 {
     makeWholeFile(
-        target,
+        target, existing,
         [from, &context](sqlite3* copy) {
             copyTable(from, copy, context);
             giveIdentity(copy, IdentityChange::Renew, context);
@@ -139,7 +140,7 @@ void upgrade(const std::string& path, int layout, const std::vector<std::string>
     try {
         const TableFileLock lock(path, TableFileLock::Mode::Exclusive, context);
         const SqliteHandle db = openHandle(path, OpenMode::ReadWrite, context);
-        copyIntoNewFile(db.get(), backup, context);
+        copyIntoNewFile(db.get(), backup, FreshFile::Existing::Refuse, context);
         const TableDefinition definition = readDefinition(db.get(), context);
         upgradeLayout(db.get(), definition, layout, context);
     } catch (const EngineError&) {
@@ -316,7 +317,7 @@ void SqliteDriver::create(const Location& location, const std::string& tableName
         }
     }
     makeWholeFile(
-        path,
+        path, FreshFile::Existing::Refuse,
         [&sql, &context](sqlite3* db) {
             execute(db, "PRAGMA journal_mode = WAL", context);
             execute(db, sql.c_str(), context);
@@ -376,7 +377,7 @@ void SqliteDriver::backup(const Location& location, const std::string& tableName
     refuseForeignLog(path, context);
     const TableFileLock lock(path, TableFileLock::Mode::Shared, context);
     const SqliteHandle source = connectRecognised(path, OpenMode::ReadOnly, context);
-    copyIntoNewFile(source.get(), target, context);
+    copyIntoNewFile(source.get(), target, FreshFile::Existing::Refuse, context);
 }
 
 void SqliteDriver::restore(const std::string& source, const Location& location, const std::string& tableName)
@@ -394,7 +395,7 @@ void SqliteDriver::restore(const std::string& source, const Location& location, 
     if (lock) {
         checkpointAway(path, context);
     }
-    copyIntoNewFile(backup.get(), path, context);
+    copyIntoNewFile(backup.get(), path, FreshFile::Existing::Replace, context);
 }
 
 }  // namespace engine

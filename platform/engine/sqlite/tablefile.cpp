@@ -4,11 +4,11 @@
 #include "sqlitecollation.h"
 #include "sqlitejournaltext.h"
 
+#include <engine/freshfile.h>
 #include <engine/lockwait.h>
 
 #include <sqlite3.h>
 
-#include <fcntl.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -57,49 +57,38 @@ std::uintmax_t freeBytes(const std::string& directory)
     return blocks * disk.f_frsize;
 }
 
-void removeWithSideFiles(const std::string& path)
+// What SQLite left beside a part that failed; the part itself goes with its FreshFile.
+void removeSideFiles(const std::optional<FreshFile>& part)
 {
     std::error_code error;
-    for (const char* suffix : {"-wal", "-shm", "-journal", ""}) {
-        std::filesystem::remove(path + suffix, error);
-    }
-}
-
-// Makes a rename in `directory` durable.
-void syncDirectory(const std::string& directory, const std::vector<std::string>& context)
-{
-    const int descriptor = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const bool synced = descriptor >= 0 && ::fsync(descriptor) == 0;
-    if (descriptor >= 0) {
-        ::close(descriptor);
-    }
-    if (!synced) {
-        throw EngineError(kWriteFailed, "The table file could not be written (input/output error)", context);
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        if (part) {
+            std::filesystem::remove(part->path() + suffix, error);
+        }
     }
 }
 
 }  // namespace
 
-void makeWholeFile(const std::string& path, const std::function<void(sqlite3*)>& fill,
+void makeWholeFile(const std::string& path, FreshFile::Existing existing, const std::function<void(sqlite3*)>& fill,
                    const std::vector<std::string>& context)
 {
-    const std::string part = path + ".part";
-    removeWithSideFiles(part);
+    std::optional<FreshFile> part;
     try {
+        part.emplace(path);
         {
-            SqliteHandle db = openHandle(part, OpenMode::Create, context);
+            SqliteHandle db = openHandle(part->path(), OpenMode::Create, context);
             fill(db.get());
             // Everything into the file itself, on the disk: the log it leaves is not renamed.
             execute(db.get(), "PRAGMA wal_checkpoint(TRUNCATE)", context);
         }
-        std::filesystem::rename(part, path);
-        const std::filesystem::path directory = std::filesystem::path(path).parent_path();
-        syncDirectory(directory.empty() ? "." : directory.string(), context);
-    } catch (const std::filesystem::filesystem_error&) {
-        removeWithSideFiles(part);
-        throw EngineError(kWriteFailed, "The table file could not be written", context);
+        part->place(existing);
+    } catch (const FileWriteError& failure) {
+        removeSideFiles(part);
+        const bool exists = std::string(failure.what()) == kExistsText;
+        throw EngineError(kWriteFailed, exists ? kExistsText : "The table file could not be written", context);
     } catch (...) {
-        removeWithSideFiles(part);
+        removeSideFiles(part);
         throw;
     }
 }

@@ -3,6 +3,7 @@
 #include "sqliteconnection.h"
 
 #include <engine/engineerror.h>
+#include <engine/freshfile.h>
 
 #include <functional>
 #include <optional>
@@ -36,11 +37,11 @@ private:
 // disk is full, and how much to free. None for any other failure.
 std::optional<EngineError> toldAsFullDisk(const EngineError& failure, const std::string& directory);
 
-// Makes a new table file at `path` by `fill` on a connection to a file of its own beside it,
-// "<path>.part", which takes the name only once it is whole and on the disk: a power cut or a
-// failure on the way leaves no file at `path`. A part left by an earlier attempt is removed
-// first. Throws EngineError, or what `fill` throws.
-void makeWholeFile(const std::string& path, const std::function<void(sqlite3*)>& fill,
+// Makes a new table file at `path` by `fill` on a connection to a fresh file of its own beside it
+// (FreshFile), which takes the name only once it is whole and on the disk: a power cut or a
+// failure on the way leaves `path` as it was. A file at `path` is replaced or, refused, kept
+// (kWriteFailed with kExistsText). Throws EngineError, or what `fill` throws.
+void makeWholeFile(const std::string& path, FreshFile::Existing existing, const std::function<void(sqlite3*)>& fill,
                    const std::vector<std::string>& context);
 
 // The integer a pragma such as "PRAGMA user_version" reads.

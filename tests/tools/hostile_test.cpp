@@ -1,0 +1,139 @@
+// sklad-admin before someone who shares a folder or a table with the clerk: no password it is
+// given is ever printed or stored, no link or file in a shared folder is written through, no
+// name reaches a terminal as control sequences, and values a table file should not hold are
+// found and kept as they are.
+#include "adminrun.h"
+#include "testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string contentsOf(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+std::string joined(const std::vector<std::string>& words)
+{
+    std::string text;
+    for (const std::string& word : words) {
+        text += word + " ";
+    }
+    return text;
+}
+
+// The files in `folder`, by name.
+std::vector<std::string> filesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Every command that takes an address refuses one holding a password, and shows it with the
+// password hidden; nothing is stored.
+TEST(Secrets, noCommandPrintsOrStoresAPassword)
+{
+    testsupport::GoodsFixture fixture;
+    fixture.createTable({{"Гвозди", 1, 2}});
+    const std::vector<std::pair<std::string, std::string>> addresses = {
+        {"postgresql://u:s3cret@127.0.0.1:1/x", "postgresql://u:****@127.0.0.1:1/x"},
+        {"postgresql://127.0.0.1:1/x?PASSWORD=s3cret", "postgresql://127.0.0.1:1/x?PASSWORD=****"},
+        {"host=127.0.0.1 dbname=d PASSWORD=s3cret", "host=127.0.0.1 dbname=d PASSWORD=****"},
+        {"host=127.0.0.1 Password = 's3 cret' port=1", "host=127.0.0.1 Password = **** port=1"},
+    };
+    const std::string csv = fixture.dataDir() + "/goods.csv";
+    for (const auto& [address, shown] : addresses) {
+        const std::vector<std::vector<std::string>> commands = {
+            {"check", address},         {"create", address},         {"export", address, csv},
+            {"copy", fixture.dataDir(), address}, {"history", address}, {"alias", "SHOP", address},
+        };
+        for (const std::vector<std::string>& command : commands) {
+            SCOPED_TRACE(joined(command));
+            const Outcome outcome = admin(command);
+            EXPECT_EQ(outcome.exitCode, 1);
+            EXPECT_EQ(outcome.out, "");
+            EXPECT_EQ(outcome.err.find("s3"), std::string::npos) << outcome.err;
+            EXPECT_NE(outcome.err.find(shown.substr(shown.size() - 12)), std::string::npos) << outcome.err;
+        }
+    }
+    const Outcome listed = admin({"alias"});
+    EXPECT_EQ(listed.out.find("SHOP"), std::string::npos) << listed.out;
+    EXPECT_FALSE(fs::exists(csv));
+}
+
+// A file of the export's name is kept unless --force is given; a link of that name is replaced
+// by the file, never written through; nothing else is left in the folder.
+TEST(SharedFolders, aFileWrittenNeverFollowsALinkNorReplacesAFile)
+{
+    testsupport::GoodsFixture fixture;
+    fixture.createTable({{"Гвозди", 1, 2}});
+    const std::string folder = fixture.dataDir() + "/shared";
+    const std::string victim = fixture.dataDir() + "/victim";
+    const std::vector<std::vector<std::string>> writes = {
+        {"export", fixture.dataDir(), folder + "/out.csv"},
+        {"export", fixture.dataDir(), folder + "/out.xlsx"},
+        {"history", fixture.dataDir(), "--csv", folder + "/out.csv"},
+    };
+    for (std::vector<std::string> write : writes) {
+        SCOPED_TRACE(joined(write));
+        const std::string target = write[0] == "export" ? write[2] : write[3];
+        fs::remove_all(folder);
+        fs::create_directory(folder);
+        for (const bool link : {false, true}) {
+            std::ofstream(victim, std::ios::trunc) << "keep";
+            fs::remove(target);
+            if (link) {
+                fs::create_symlink(victim, target);
+            } else {
+                fs::copy_file(victim, target);
+            }
+            const Outcome refused = admin(write);
+            EXPECT_EQ(refused.exitCode, 1);
+            EXPECT_EQ(refused.err, "sklad-admin: " + target + ": A file of that name already exists (--force replaces it)\n");
+            EXPECT_EQ(fs::is_symlink(target), link);
+            EXPECT_EQ(contentsOf(target), "keep");
+
+            std::vector<std::string> forced = write;
+            forced.push_back("--force");
+            EXPECT_EQ(admin(forced).exitCode, 0);
+            EXPECT_FALSE(fs::is_symlink(target));
+            EXPECT_NE(contentsOf(target), "keep");
+            EXPECT_EQ(contentsOf(victim), "keep");
+            EXPECT_EQ(filesIn(folder), std::vector<std::string>{fs::path(target).filename().string()});
+        }
+    }
+}
+
+// The alias file goes through a fresh file of its own: a link planted where a fixed temporary
+// name would be is never written through.
+TEST(SharedFolders, theAliasFileIsWrittenThroughNoLink)
+{
+    testsupport::GoodsFixture fixture;
+    const std::string config = std::getenv("XDG_CONFIG_HOME");
+    const std::string victim = fixture.dataDir() + "/victim";
+    std::ofstream(victim) << "keep";
+    fs::create_directories(config + "/sklad-engine");
+    fs::create_symlink(victim, config + "/sklad-engine/aliases.ini.tmp");
+    const Outcome defined = admin({"alias", "SHOP", fixture.dataDir()});
+    EXPECT_EQ(defined.exitCode, 0) << defined.err;
+    EXPECT_EQ(contentsOf(victim), "keep");
+    EXPECT_NE(contentsOf(config + "/sklad-engine/aliases.ini").find("\nSHOP=" + fixture.dataDir() + "\n"),
+              std::string::npos);
+    EXPECT_FALSE(fs::is_symlink(config + "/sklad-engine/aliases.ini"));
+}
+
+}  // namespace
