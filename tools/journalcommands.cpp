@@ -2,10 +2,13 @@
 
 #include "csvrecords.h"
 #include "goodsexport.h"
+#include "goodsfields.h"
+#include "terminaltext.h"
 
 #include <csv.h>
 
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <functional>
 
@@ -37,13 +40,24 @@ std::string valueText(const std::optional<std::string>& value)
     return value ? *value : std::string();
 }
 
+// A value as a cell of the CSV file: a number as it is, text as markedName gives it.
+std::string valueCell(const std::optional<std::string>& value)
+{
+    const std::string text = valueText(value);
+    double number = 0;
+    const auto read = std::from_chars(text.data(), text.data() + text.size(), number);
+    const bool isNumber = !text.empty() && read.ec == std::errc() && read.ptr == text.data() + text.size();
+    return isNumber ? text : markedName(text);
+}
+
 }  // namespace
 
 std::uint64_t printHistory(engine::StoredTable& table, const engine::JournalQuery& query, std::ostream& out)
 {
     return forEachLine(table, query, [&](const engine::JournalEntry& line) {
-        out << line.entry << '\t' << line.at << '\t' << line.who << '\t' << line.record << '\t' << line.kind << '\t'
-            << line.field << '\t' << valueText(line.before) << '\t' << valueText(line.after) << '\n';
+        out << line.entry << '\t' << terminalText(line.at) << '\t' << terminalText(line.who) << '\t' << line.record
+            << '\t' << terminalText(line.kind) << '\t' << terminalText(line.field) << '\t'
+            << terminalText(valueText(line.before)) << '\t' << terminalText(valueText(line.after)) << '\n';
     });
 }
 
@@ -56,14 +70,10 @@ std::uint64_t exportHistory(engine::StoredTable& table, const engine::JournalQue
     };
     std::fputs("entry,at,who,record,kind,field,old_value,new_value\r\n", file);
     const std::uint64_t count = forEachLine(table, query, [&](const engine::JournalEntry& line) {
-        const std::string cells[] = {std::to_string(line.entry),
-                                     line.at,
-                                     line.who,
-                                     std::to_string(line.record),
-                                     line.kind,
-                                     line.field,
-                                     valueText(line.before),
-                                     valueText(line.after)};
+        // Text a spreadsheet would take for a formula gets the apostrophe an export of goods gives it.
+        const std::string cells[] = {std::to_string(line.entry),  markedName(line.at),   markedName(line.who),
+                                     std::to_string(line.record), markedName(line.kind), markedName(line.field),
+                                     valueCell(line.before),      valueCell(line.after)};
         for (std::size_t i = 0; i < std::size(cells); ++i) {
             field(cells[i], i + 1 == std::size(cells));
         }

@@ -8,6 +8,7 @@
 #include "goodsxlsx.h"
 #include "journalcommands.h"
 #include "tablecopy.h"
+#include "terminaltext.h"
 
 #include <dataset/regionalsettings.h>
 #include <engine/addresspassword.h>
@@ -97,7 +98,7 @@ void runAlias(const Arguments& arguments)
     engine::AliasRegistry registry;
     if (arguments.operands.empty()) {
         for (const auto& [name, location] : registry.aliases()) {
-            std::cout << name << '=' << location << '\n';
+            std::cout << terminalText(name) << '=' << terminalText(engine::withoutPassword(location)) << '\n';
         }
         return;
     }
@@ -327,7 +328,7 @@ int main(int argc, char** argv)
         std::cerr << "Try 'sklad-admin --help' for more information.\n";
         return kUsageError;
     } catch (const Failure& failure) {
-        std::cerr << "sklad-admin: " << failure.subject << ": " << failure.what << '\n';
+        std::cerr << "sklad-admin: " << terminalText(failure.subject) << ": " << terminalText(failure.what) << '\n';
         return kFailed;
     }
 }

@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -58,8 +61,9 @@ TEST(Secrets, noCommandPrintsOrStoresAPassword)
     const std::string csv = fixture.dataDir() + "/goods.csv";
     for (const auto& [address, shown] : addresses) {
         const std::vector<std::vector<std::string>> commands = {
-            {"check", address},         {"create", address},         {"export", address, csv},
-            {"copy", fixture.dataDir(), address}, {"history", address}, {"alias", "SHOP", address},
+            {"check", address},       {"create", address},
+            {"export", address, csv}, {"copy", fixture.dataDir(), address},
+            {"history", address},     {"alias", "SHOP", address},
         };
         for (const std::vector<std::string>& command : commands) {
             SCOPED_TRACE(joined(command));
@@ -103,7 +107,8 @@ TEST(SharedFolders, aFileWrittenNeverFollowsALinkNorReplacesAFile)
             }
             const Outcome refused = admin(write);
             EXPECT_EQ(refused.exitCode, 1);
-            EXPECT_EQ(refused.err, "sklad-admin: " + target + ": A file of that name already exists (--force replaces it)\n");
+            EXPECT_EQ(refused.err,
+                      "sklad-admin: " + target + ": A file of that name already exists (--force replaces it)\n");
             EXPECT_EQ(fs::is_symlink(target), link);
             EXPECT_EQ(contentsOf(target), "keep");
 
@@ -134,6 +139,66 @@ TEST(SharedFolders, theAliasFileIsWrittenThroughNoLink)
     EXPECT_NE(contentsOf(config + "/sklad-engine/aliases.ini").find("\nSHOP=" + fixture.dataDir() + "\n"),
               std::string::npos);
     EXPECT_FALSE(fs::is_symlink(config + "/sklad-engine/aliases.ini"));
+}
+
+// The lines `text` holds, split at line feeds.
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// A name that a terminal would obey, or that would break the tab-separated listing, is printed
+// escaped: one line of eight fields per journal line, ending in the name as it reads.
+TEST(TerminalText, historyPrintsNamesAsTheyAreAndObeysNone)
+{
+    testsupport::GoodsFixture fixture;
+    fixture.createTable({{"Гвозди", 1, 2}});
+    const std::vector<std::pair<std::string, std::string>> names = {
+        {"\x1b]0;pwn\x07", "\\x1b]0;pwn\\x07"},
+        {"\x1b[8m", "\\x1b[8m"},
+        {"a\tb", "a\\tb"},
+        {"a\nb\r", "a\\nb\\r"},
+        {"ab\u202Ecd", "ab\\u202ecd"},
+        {"\u2066x\u200F", "\\u2066x\\u200f"},
+        {"\xC2\x9B"
+         "2J",
+         "\\u009b2J"},
+        {"\xFF\xC0", "\\xff\\xc0"},
+        {"a\\x1b", "a\\\\x1b"},
+        {"Ёлка ёж", "Ёлка ёж"},
+    };
+    for (const auto& [name, shown] : names) {
+        fixture.changeElsewhere(1, "Name", name);
+    }
+    const Outcome history = admin({"history", fixture.dataDir()});
+    ASSERT_EQ(history.exitCode, 0) << history.err;
+    const std::vector<std::string> lines = linesOf(history.out);
+    ASSERT_EQ(lines.size(), names.size() + 1);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i].second);
+        EXPECT_EQ(std::count(lines[i + 1].begin(), lines[i + 1].end(), '\t'), 7) << lines[i + 1];
+        EXPECT_EQ(lines[i + 1].substr(lines[i + 1].rfind('\t') + 1), names[i].second);
+    }
+}
+
+// The journal's CSV file gives text a spreadsheet would run the apostrophe an export gives it.
+TEST(TerminalText, historyCsvGuardsFormulas)
+{
+    testsupport::GoodsFixture fixture;
+    fixture.createTable({{"Гвозди", 1, 2}});
+    fixture.changeElsewhere(1, "Name", std::string("=1+1"));
+    fixture.changeElsewhere(1, "Kol", -5.0);
+    const std::string csv = fixture.dataDir() + "/history.csv";
+    ASSERT_EQ(admin({"history", fixture.dataDir(), "--csv", csv}).exitCode, 0);
+    const std::vector<std::string> lines = linesOf(contentsOf(csv));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_NE(lines[2].find(",\"Гвозди\",\"'=1+1\"\r"), std::string::npos) << lines[2];
+    EXPECT_NE(lines[3].find(",\"1\",\"-5\"\r"), std::string::npos) << lines[3];
 }
 
 }  // namespace
