@@ -2,6 +2,8 @@
 
 #include "goodsschema.h"
 
+#include <limits>
+
 namespace stock {
 
 namespace {
@@ -38,10 +40,15 @@ GoodsFields defineGoodsTable(dataset::Table& table)
     return fields;
 }
 
+// Text that another program stored in a number column is no number: the total is none either
+// (NaN, shown as such) rather than the 0 the text would read as.
 QVariant multiplied(const QVariant& a, const QVariant& b)
 {
     if (a.isNull() || b.isNull()) {
         return {};
+    }
+    if (a.typeId() == QMetaType::QString || b.typeId() == QMetaType::QString) {
+        return std::numeric_limits<double>::quiet_NaN();
     }
     return a.toDouble() * b.toDouble();
 }

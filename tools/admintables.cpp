@@ -9,6 +9,7 @@
 #include <strings.h>
 
 #include <filesystem>
+#include <sstream>
 
 namespace {
 
@@ -104,4 +105,18 @@ std::string oneLine(const std::exception& error)
         line += " (" + text.substr(start, text.find('\n', start) - start) + ")";
     }
     return line;
+}
+
+std::vector<std::string> faultLines(const std::exception& error)
+{
+    std::vector<std::string> lines;
+    std::istringstream text(error.what());
+    std::string line;
+    std::getline(text, line);
+    while (std::getline(text, line)) {
+        if (line.rfind("Table: ", 0) != 0 && line.rfind("Server: ", 0) != 0) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
 }

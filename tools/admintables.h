@@ -5,12 +5,14 @@
 
 #include <exception>
 #include <string>
+#include <vector>
 
 // A command that failed: the thing it concerns (an alias, a table, a file) and what went wrong,
-// on one line.
+// on one line, then the faults found where there were several (each on a line of its own).
 struct Failure {
     std::string subject;
     std::string what;
+    std::vector<std::string> details = {};
 };
 
 // A table as the administrator names it: where it is, its name there, and how failures name it.
@@ -40,6 +42,10 @@ void requireTable(const TableAt& table);
 // The error's first line, with the storage's detail when it gives one; the other context lines
 // name what the failure line names already.
 std::string oneLine(const std::exception& error);
+
+// The faults a check found, as its error lists them: its lines but the first, without the
+// context lines that name the table.
+std::vector<std::string> faultLines(const std::exception& error);
 
 // Runs `work`, turning an error into a failure about `subject`.
 template <class Work>

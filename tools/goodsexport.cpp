@@ -1,6 +1,7 @@
 #include "goodsexport.h"
 
 #include <engine/engineerror.h>
+#include <engine/valuerules.h>
 
 #include <optional>
 
@@ -33,6 +34,7 @@ std::uint64_t forEachProduct(engine::StoredTable& table, const std::function<voi
         const auto rows =
             table.read(table.indexes().front(), std::nullopt, engine::Direction::Forward, from, kRowsPerRead);
         for (const engine::Row& row : rows) {
+            requireKeepable(table.columns(), row);
             ExportedProduct product{};
             for (std::size_t i = 0; i < positions.size(); ++i) {
                 product[i] = &row.values.at(positions[i]);
@@ -44,5 +46,16 @@ std::uint64_t forEachProduct(engine::StoredTable& table, const std::function<voi
             return written;
         }
         from = engine::ReadFrom{{{}, rows.back().number}, false};
+    }
+}
+
+void requireKeepable(const std::vector<engine::ColumnDef>& columns, const engine::Row& row)
+{
+    for (std::size_t i = 0; i < columns.size() && i < row.values.size(); ++i) {
+        const engine::ValueFault fault = engine::faultOf(columns[i], row.values[i]);
+        if (fault != engine::ValueFault::None && fault != engine::ValueFault::BelowOne) {
+            throw engine::EngineError(engine::kTableDamaged, "Record " + std::to_string(row.number) + ": "
+                                                                 + engine::faultText(columns[i], fault));
+        }
     }
 }

@@ -131,7 +131,12 @@ void runCheck(const Arguments& arguments)
 {
     const TableAt table = tableAt(engine::standardSession(), arguments.operands[0]);
     requireTable(table);
-    about(table.shown, [&] { engine::standardSession().check(table.location, table.tableName); });
+    try {
+        engine::standardSession().check(table.location, table.tableName);
+    } catch (const engine::EngineError& error) {
+        throw Failure{table.shown, oneLine(error),
+                      error.code() == engine::kTableDamaged ? faultLines(error) : std::vector<std::string>()};
+    }
     std::cout << table.shown << ": ok\n";
 }
 
@@ -329,6 +334,9 @@ int main(int argc, char** argv)
         return kUsageError;
     } catch (const Failure& failure) {
         std::cerr << "sklad-admin: " << terminalText(failure.subject) << ": " << terminalText(failure.what) << '\n';
+        for (const std::string& detail : failure.details) {
+            std::cerr << "  " << terminalText(detail) << '\n';
+        }
         return kFailed;
     }
 }

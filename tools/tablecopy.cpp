@@ -1,5 +1,6 @@
 #include "tablecopy.h"
 
+#include "goodsexport.h"
 #include "progress.h"
 
 #include <engine/engineerror.h>
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -57,19 +59,19 @@ void copyRows(engine::StoredTable& source, engine::StoredTable& target, std::uin
     const engine::IndexDef& byNumber = source.indexes().front();
     std::vector<engine::Row> batch;
     std::size_t next = 0;
-    std::int64_t after = 0;
+    std::optional<engine::ReadFrom> from;  // from the first record, whatever its number
     target.insertAll(
         [&](std::vector<engine::Value>& row) {
             if (next == batch.size()) {
-                batch = source.read(byNumber, std::nullopt, engine::Direction::Forward,
-                                    engine::ReadFrom{{{}, after}, false}, kBatch);
+                batch = source.read(byNumber, std::nullopt, engine::Direction::Forward, from, kBatch);
                 next = 0;
                 if (batch.empty()) {
                     return false;
                 }
-                after = batch.back().number;
-                progress.advanceTo(static_cast<std::uint64_t>(after));
+                from = engine::ReadFrom{{{}, batch.back().number}, false};
+                progress.advanceTo(static_cast<std::uint64_t>(std::max<std::int64_t>(batch.back().number, 0)));
             }
+            requireKeepable(source.columns(), batch[next]);
             row = std::move(batch[next++].values);
             ++copied;
             return true;

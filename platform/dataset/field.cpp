@@ -15,6 +15,47 @@ const RegionalSettings& settings()
     return RegionalSettings::system();
 }
 
+// What a number field shows for a value that is no number: text another program put into the
+// column, which would otherwise read as 0.
+const QString kInvalidValueText = QStringLiteral("неверное значение");
+
+bool isNumber(const QVariant& value)
+{
+    return value.typeId() != QMetaType::QString;
+}
+
+// The embeddings and overrides that reorder the text after them (LRE, RLE, LRO, RLO) and the
+// isolates (LRI, RLI, FSI).
+bool opensDirection(QChar ch)
+{
+    const char16_t c = ch.unicode();
+    return (c >= 0x202A && c <= 0x202E && c != 0x202C) || (c >= 0x2066 && c <= 0x2068);
+}
+
+bool isDirectionControl(QChar ch)
+{
+    const char16_t c = ch.unicode();
+    return opensDirection(ch) || c == 0x202C || c == 0x2069 || c == 0x200E || c == 0x200F || c == 0x061C;
+}
+
+// Text holding bidirectional controls, shown so that they reorder nothing: each embedding or
+// override is closed at once (an isolate likewise), and the whole is isolated from what stands
+// beside it. The characters stay, so that the text is still all there.
+QString withDirectionsIsolated(const QString& text)
+{
+    if (std::none_of(text.begin(), text.end(), isDirectionControl)) {
+        return text;
+    }
+    QString shown = QChar(0x2068);
+    for (const QChar ch : text) {
+        shown += ch;
+        if (opensDirection(ch)) {
+            shown += QChar(ch.unicode() >= 0x2066 ? 0x2069 : 0x202C);
+        }
+    }
+    return shown + QChar(0x2069);
+}
+
 }  // namespace
 
 int characterCount(const QString& text)
@@ -175,6 +216,11 @@ StringField::StringField(Table* table, const QString& fieldName, int size)
 
 QString StringField::displayTextOf(const QVariant& value) const
 {
+    return withDirectionsIsolated(value.toString());
+}
+
+QString StringField::editTextOf(const QVariant& value) const
+{
     return value.toString();
 }
 
@@ -202,7 +248,15 @@ bool FloatField::isValidChar(QChar ch) const
 
 QString FloatField::displayTextOf(const QVariant& value) const
 {
-    return value.isNull() ? QString() : formatGeneral(value.toDouble(), settings());
+    if (value.isNull()) {
+        return {};
+    }
+    return isNumber(value) ? formatGeneral(value.toDouble(), settings()) : kInvalidValueText;
+}
+
+QString FloatField::editTextOf(const QVariant& value) const
+{
+    return isNumber(value) ? displayTextOf(value) : value.toString();
 }
 
 QVariant FloatField::parseText(const QString& text) const
@@ -225,12 +279,18 @@ CurrencyField::CurrencyField(Table* table, const QString& fieldName) : FloatFiel
 
 QString CurrencyField::displayTextOf(const QVariant& value) const
 {
-    return value.isNull() ? QString() : formatCurrency(value.toDouble(), settings());
+    if (value.isNull()) {
+        return {};
+    }
+    return isNumber(value) ? formatCurrency(value.toDouble(), settings()) : kInvalidValueText;
 }
 
 QString CurrencyField::editTextOf(const QVariant& value) const
 {
-    return value.isNull() ? QString() : formatFixed(value.toDouble(), settings().currencyDecimals, settings());
+    if (value.isNull() || !isNumber(value)) {
+        return value.toString();
+    }
+    return formatFixed(value.toDouble(), settings().currencyDecimals, settings());
 }
 
 }  // namespace dataset

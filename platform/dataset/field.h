@@ -127,10 +127,13 @@ protected:
     QVariant parseText(const QString& text) const override;
 };
 
+// Text of at most `size` characters. Shown with its bidirectional controls made harmless
+// (they reorder nothing on the screen), edited as stored.
 class StringField : public Field {
 public:
     StringField(Table* table, const QString& fieldName, int size);
     QString displayTextOf(const QVariant& value) const override;
+    QString editTextOf(const QVariant& value) const override;
     engine::ColumnType columnType() const override { return engine::ColumnType::String; }
     // The text's first `size` characters.
     QVariant normalised(const QVariant& value) const override;
@@ -139,12 +142,14 @@ protected:
     QVariant parseText(const QString& text) const override;
 };
 
-// 8-byte floating-point number, shown in general format with 15 significant digits.
+// 8-byte floating-point number, shown in general format with 15 significant digits. Text that
+// another program stored in the column shows as "неверное значение" and is edited as it is.
 class FloatField : public Field {
 public:
     FloatField(Table* table, const QString& fieldName);
     bool isValidChar(QChar ch) const override;
     QString displayTextOf(const QVariant& value) const override;
+    QString editTextOf(const QVariant& value) const override;
     engine::ColumnType columnType() const override { return engine::ColumnType::Float; }
     QVariant normalised(const QVariant& value) const override;
 

@@ -24,6 +24,8 @@ constexpr std::int64_t kExponentCap = 1'000'000'000'000;
 // Currency values are counts of ten-thousandths; the largest such count has 19 digits.
 constexpr std::int64_t kCurrencyScaleDigits = 4;
 constexpr std::int64_t kMaxCurrencyDigits = 19;
+// The most whole digits an amount of money is shown with in full: those a double keeps.
+constexpr std::int64_t kCurrencyFixedDigits = 15;
 constexpr std::uint64_t kMaxHexInteger = 0xFFFF'FFFF;
 // Integer digits are read up to this, beyond any 32-bit value.
 constexpr std::uint64_t kIntegerDigitsCap = 0x1'0000'0000;
@@ -406,8 +408,12 @@ QString formatCurrency(double value, const RegionalSettings& settings)
     }
     const int decimals = std::max(settings.currencyDecimals, 0);
     const DecimalNumber number = roundedToDecimals(value, decimals);
-    const QString amount = withFraction(grouped(integerDigits(number), settings.thousandSeparator),
-                                        fractionDigits(number, decimals), settings.decimalSeparator);
+    // Beyond the digits a double holds, the amount is written as the quantity writes such
+    // numbers, "1E308", rather than as a row of digits no column is wide enough for.
+    const bool scientific = number.pointPosition > kCurrencyFixedDigits;
+    const QString amount = scientific ? formatGeneral(std::fabs(value), settings)
+                                      : withFraction(grouped(integerDigits(number), settings.thousandSeparator),
+                                                     fractionDigits(number, decimals), settings.decimalSeparator);
     const char* pattern = number.negative
                               ? patternAt(kNegativePatterns, settings.negCurrencyFormat, kDefaults.negCurrencyFormat)
                               : patternAt(kPositivePatterns, settings.currencyFormat, kDefaults.currencyFormat);

@@ -23,7 +23,8 @@ QString formatGeneral(double value, const RegionalSettings& settings, int precis
 QString formatFixed(double value, int decimals, const RegionalSettings& settings);
 
 // The currency format: thousands grouped, settings.currencyDecimals decimals, the symbol and
-// sign placed by currencyFormat / negCurrencyFormat ("1 234,50 ₽").
+// sign placed by currencyFormat / negCurrencyFormat ("1 234,50 ₽"). An amount of more than 15
+// whole digits is written in formatGeneral's scientific form instead ("1E308 ₽").
 QString formatCurrency(double value, const RegionalSettings& settings);
 
 // Reads a floating-point number: optional spaces, optional "+" or "-", digits with at most one

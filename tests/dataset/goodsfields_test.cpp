@@ -178,4 +178,44 @@ TEST_F(GoodsFieldsTest, openRefusesAFileWhoseColumnsDoNotFitTheFields)
     }
 }
 
+// Values another program stored in the table file are shown as what they are: text in a number
+// column as an invalid value (edited as the text it is), a huge price in the quantity's
+// scientific form, a name's bidirectional controls reordering nothing (edited as stored).
+TEST(ForeignValuesOnFiles, areShownAsWhatTheyAre)
+{
+    dataset::RegionalSettings::setSystem(testsupport::russianSettings());
+    testsupport::GoodsFixture fixture;
+    fixture.createTable({{"Гвозди", 1, 2}, {"Болты", 0.5, 4}, {"Винты", 5, 6}});
+    fixture.changeElsewhere(1, "Kol", std::string("abc"));
+    fixture.changeElsewhere(2, "Cena", 1e308);
+    fixture.changeElsewhere(3, "Name", std::string("ab\u202Ecd\u2067e"));
+    fixture.changeElsewhere(3, "Cena", std::string("xyz"));
+    struct Shown {
+        std::string name, nameEdited, kol, kolEdited, cena, cenaEdited, vsego;
+    };
+    const Shown expected[] = {
+        {"Гвозди", "Гвозди", "неверное значение", "abc", "2,00 ₽", "2,00", "NAN"},
+        {"Болты", "Болты", "0,5", "0,5", "1E308 ₽", "1" + std::string(308, '0') + ",00", "5E307 ₽"},
+        {"\u2068ab\u202E\u202Ccd\u2067\u2069e\u2069", "ab\u202Ecd\u2067e", "5", "5", "неверное значение", "xyz", "NAN"},
+    };
+    GoodsTable goods;
+    goods.table().open();
+    for (const Shown& row : expected) {
+        SCOPED_TRACE(row.nameEdited);
+        const stock::GoodsFields& f = goods.fields();
+        const Shown shown{f.name->displayText().toStdString(), f.name->editText().toStdString(),
+                          f.kol->displayText().toStdString(),  f.kol->editText().toStdString(),
+                          f.cena->displayText().toStdString(), f.cena->editText().toStdString(),
+                          f.vsego->displayText().toStdString()};
+        EXPECT_EQ(shown.name, row.name);
+        EXPECT_EQ(shown.nameEdited, row.nameEdited);
+        EXPECT_EQ(shown.kol, row.kol);
+        EXPECT_EQ(shown.kolEdited, row.kolEdited);
+        EXPECT_EQ(shown.cena, row.cena);
+        EXPECT_EQ(shown.cenaEdited, row.cenaEdited);
+        EXPECT_EQ(shown.vsego, row.vsego);
+        goods.table().next();
+    }
+}
+
 }  // namespace

@@ -362,7 +362,12 @@ TEST(NumberFormatTest, FormatsCurrencyOfBothConventions)
                                          {999.995, "1\u202F000,00 ₽"},
                                          {0.0, "0,00 ₽"},
                                          {-0.001, "0,00 ₽"},
-                                         {-0.005, "-0,01 ₽"}});
+                                         {-0.005, "-0,01 ₽"},
+                                         // Beyond 15 whole digits, the quantity's scientific form.
+                                         {999999999999999.0, "999\u202F999\u202F999\u202F999\u202F999,00 ₽"},
+                                         {1e15, "1E15 ₽"},
+                                         {-1.5e20, "-1,5E20 ₽"},
+                                         {1e308, "1E308 ₽"}});
     expectCurrencies(englishSettings(), {{1234.5, "$1,234.50"},
                                          {-1234.5, "-$1,234.50"},
                                          {1234567.891, "$1,234,567.89"},

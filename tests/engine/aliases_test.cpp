@@ -115,7 +115,8 @@ TEST(Aliases, serverAddressWithAPasswordIsRefusedAndShownWithoutIt)
     const std::vector<std::pair<std::string, std::string>> refused = {
         {"postgresql://clerk:s3cret@db/stock", "postgresql://clerk:****@db/stock"},
         {"Postgres://clerk:s3cret@db/stock", "Postgres://clerk:****@db/stock"},
-        {"postgres://clerk:s3cret@db:5432/stock?sslmode=require", "postgres://clerk:****@db:5432/stock?sslmode=require"},
+        {"postgres://clerk:s3cret@db:5432/stock?sslmode=require",
+         "postgres://clerk:****@db:5432/stock?sslmode=require"},
         {"postgresql://db/stock?password=s3cret", "postgresql://db/stock?password=****"},
         {"postgresql://db/stock?sslmode=disable&PASSWORD=s3cret&user=u",
          "postgresql://db/stock?sslmode=disable&PASSWORD=****&user=u"},
@@ -143,10 +144,10 @@ TEST(Aliases, serverAddressWithAPasswordIsRefusedAndShownWithoutIt)
                       std::string(engine::kPasswordInAddressText) + "\nServer: " + *engine::serverAddress(shown));
         }
     }
-    for (const std::string address : {"postgresql://clerk@db/stock", "postgresql://clerk:@db/stock",
-                                      "postgresql://db/stock?passfile=/p", "postgresql://db/a:b@c",
-                                      "host=db passfile=/p dbname=stock", "host=db password= ", "password=''",
-                                      "/home/clerk/sklad"}) {
+    for (const std::string address :
+         {"postgresql://clerk@db/stock", "postgresql://clerk:@db/stock", "postgresql://db/stock?passfile=/p",
+          "postgresql://db/a:b@c", "host=db passfile=/p dbname=stock", "host=db password= ", "password=''",
+          "/home/clerk/sklad"}) {
         SCOPED_TRACE(address);
         EXPECT_FALSE(engine::holdsPassword(address));
         EXPECT_EQ(engine::withoutPassword(address), address);

@@ -28,7 +28,7 @@ inline std::string readAll(int descriptor)
 // Runs sklad-admin with `arguments` (and the environment variables `environment` set); what it
 // printed on each stream, and how it ended.
 inline Outcome admin(const std::vector<std::string>& arguments,
-              const std::vector<std::pair<std::string, std::string>>& environment = {})
+                     const std::vector<std::pair<std::string, std::string>>& environment = {})
 {
     int out[2];
     int err[2];
@@ -62,4 +62,3 @@ inline Outcome admin(const std::vector<std::string>& arguments,
     outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return outcome;
 }
-

@@ -5,8 +5,11 @@
 #include "adminrun.h"
 #include "testsupport.h"
 
+#include <engine/sqlite/sqlitecollation.h>
+
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -199,6 +202,74 @@ TEST(TerminalText, historyCsvGuardsFormulas)
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_NE(lines[2].find(",\"Гвозди\",\"'=1+1\"\r"), std::string::npos) << lines[2];
     EXPECT_NE(lines[3].find(",\"1\",\"-5\"\r"), std::string::npos) << lines[3];
+}
+
+// Writes to the table file as another program could, SQLite keeping any value in any column:
+// `values` go into the records as one more row, no CHECK constraint applied.
+void insertBehindTheBack(const std::string& path, const std::string& values)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    engine::registerCollation(db);
+    const std::string sql =
+        "PRAGMA ignore_check_constraints = ON; INSERT INTO records (Number, Name, Kol, Cena) VALUES " + values;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+// A value that breaks the table's rules is found by check with its record number, and neither
+// an export nor a copy drops or changes it: they refuse, naming the record (no file, no table
+// left), or keep it as it is.
+TEST(ForeignValues, areFoundAndNeitherDroppedNorChanged)
+{
+    struct Case {
+        std::string values;
+        std::string fault;    // as check finds it
+        std::string refusal;  // as export and copy refuse it; empty when they keep the value
+    };
+    const std::vector<Case> cases = {
+        {"(-5, 'Минус', 1, 2)", "Record -5: Number is below 1", ""},
+        {"(100, 'abc', 'abc', 3)", "Record 100: Kol is not a number", "Record 100: Kol is not a number"},
+        {"(101, 'xyz', 1, 'xyz')", "Record 101: Cena is not a number", "Record 101: Cena is not a number"},
+        {"(102, 'inf', 1e999, 1)", "Record 102: Kol is not a finite number", "Record 102: Kol is not a finite number"},
+        {"(103, 'minf', 1, -1e999)", "Record 103: Cena is not a finite number",
+         "Record 103: Cena is not a finite number"},
+        {"(104, x'4142', 1, 2)", "Record 104: Name is not text", "Record 104: Name is blank"},
+        {"(105, char(0) || 'abc', 1, 2)", "Record 105: Name holds a NUL character",
+         "Record 105: Name holds a NUL character"},
+        {"(106, printf('%.*c', 1000000, 'x'), 1, 2)", "Record 106: Name is longer than 10 characters",
+         "Record 106: Name is longer than 10 characters"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.values);
+        testsupport::GoodsFixture fixture;
+        fixture.createTable({{"Гвозди", 1, 2}});
+        insertBehindTheBack(fixture.tablePath(), c.values);
+        const Outcome checked = admin({"check", fixture.dataDir()});
+        EXPECT_EQ(checked.exitCode, 1);
+        EXPECT_NE(checked.err.find("\n  " + c.fault + "\n"), std::string::npos) << checked.err;
+
+        const std::string copyFolder = fixture.dataDir() + "/copy";
+        fs::create_directory(copyFolder);
+        const Outcome copied = admin({"copy", fixture.dataDir(), copyFolder});
+        for (const std::string file : {"goods.csv", "goods.xlsx"}) {
+            const std::string path = fixture.dataDir() + "/" + file;
+            const Outcome exported = admin({"export", fixture.dataDir(), path});
+            if (!c.refusal.empty()) {
+                EXPECT_EQ(exported.err, "sklad-admin: " + fixture.tablePath() + ": " + c.refusal + "\n");
+                EXPECT_FALSE(fs::exists(path)) << file;
+            }
+        }
+        if (!c.refusal.empty()) {
+            EXPECT_EQ(copied.err, "sklad-admin: " + copyFolder + "/Sklad.DB: " + c.refusal + "\n");
+            EXPECT_EQ(filesIn(copyFolder), std::vector<std::string>{});
+            continue;
+        }
+        EXPECT_EQ(copied.out, "Copied 2 products from " + fixture.tablePath() + " to " + copyFolder + "/Sklad.DB\n");
+        EXPECT_NE(contentsOf(fixture.dataDir() + "/goods.csv").find("\r\n-5,\"Минус\",1,2\r\n"), std::string::npos);
+        ASSERT_EQ(admin({"export", copyFolder, copyFolder + "/goods.csv"}).exitCode, 0);
+        EXPECT_EQ(contentsOf(copyFolder + "/goods.csv"), contentsOf(fixture.dataDir() + "/goods.csv"));
+    }
 }
 
 }  // namespace

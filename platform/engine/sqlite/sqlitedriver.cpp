@@ -6,6 +6,7 @@
 #include "sqlitelayout.h"
 #include "tablefile.h"
 #include "tablefilelock.h"
+#include "valuefaults.h"
 
 #include <engine/engineerror.h>
 #include <engine/sql/journalcheck.h>
@@ -22,6 +23,9 @@
 namespace engine {
 
 namespace {
+
+// The rows breaking the table's rules that a check names at most.
+constexpr int kFaultsTold = 100;
 
 // Who the journal lines this program writes name: "login@host".
 // Read once: the user database may be a file or a network service, and a table is opened often.
@@ -341,6 +345,9 @@ void SqliteDriver::check(const Location& location, const std::string& tableName)
     connection.execute("BEGIN");  // both checks read one state of the file
     const TableDefinition definition = readDefinition(connection.handle(), context);
     std::vector<std::string> faults = integrityFaults(connection.handle(), context);
+    for (std::string& fault : valueFaults(connection.handle(), kRowsTable, definition.columns, kFaultsTold, context)) {
+        faults.push_back(std::move(fault));
+    }
     if (faults.empty() && pragmaValue(connection.handle(), "PRAGMA user_version", context) >= kJournalLayout) {
         faults = sql::journalFaults(connection, SqliteDialect(), definition.columns);
     }
