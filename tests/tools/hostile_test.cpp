@@ -204,6 +204,21 @@ TEST(TerminalText, historyCsvGuardsFormulas)
     EXPECT_NE(lines[3].find(",\"1\",\"-5\"\r"), std::string::npos) << lines[3];
 }
 
+// Reading a backup, to check it or to restore from it, leaves nothing beside it: a backup is
+// often on a medium or in a folder of its own, where side files would only puzzle.
+TEST(SharedFolders, aRestoreLeavesNothingBesideTheBackup)
+{
+    testsupport::GoodsFixture fixture;
+    fixture.createTable({{"Гвозди", 1, 2}});
+    const std::string folder = fixture.dataDir() + "/backups";
+    fs::create_directory(folder);
+    ASSERT_EQ(admin({"backup", fixture.dataDir(), folder + "/sklad.DB"}).exitCode, 0);
+    EXPECT_EQ(admin({"check", folder + "/sklad.DB"}).exitCode, 0);
+    const Outcome restored = admin({"restore", folder + "/sklad.DB", fixture.dataDir()});
+    EXPECT_EQ(restored.exitCode, 0) << restored.err;
+    EXPECT_EQ(filesIn(folder), std::vector<std::string>{"sklad.DB"});
+}
+
 // Writes to the table file as another program could, SQLite keeping any value in any column:
 // `values` go into the records as one more row, no CHECK constraint applied.
 void insertBehindTheBack(const std::string& path, const std::string& values)

@@ -236,6 +236,63 @@ void removeMadeWhenAlone(const SideFiles& sideFiles, const std::string& path)
     }
 }
 
+// Runs `read`, which opens the table file at `path` and closes it again, then removes the log
+// and shared-memory files that reading made beside the file (a read-only connection cannot),
+// unless another program has the table open by then.
+template <class Read>
+void readingLeavesNothing(const std::string& path, Read read)
+{
+    const SideFiles sideFiles(path);
+    try {
+        read();
+    } catch (...) {
+        removeMadeWhenAlone(sideFiles, path);
+        throw;
+    }
+    removeMadeWhenAlone(sideFiles, path);
+}
+
+// What a check finds wrong in the table file: its storage and indexes (SQLite's own check), the
+// rows breaking the table's rules, then the goods against their journal lines, all read from one
+// state of the file.
+std::vector<std::string> faultsIn(const std::string& path, const std::vector<std::string>& context)
+{
+    auto lock = std::make_unique<TableFileLock>(path, TableFileLock::Mode::Shared, context);
+    SqliteConnection::Connector connector = [path, context] {
+        return connectRecognised(path, OpenMode::ReadOnly, context);
+    };
+    SqliteConnection connection(connector(), connector, std::move(lock), context);
+    connection.execute("BEGIN");
+    const TableDefinition definition = readDefinition(connection.handle(), context);
+    std::vector<std::string> faults = integrityFaults(connection.handle(), context);
+    for (std::string& fault : valueFaults(connection.handle(), kRowsTable, definition.columns, kFaultsTold, context)) {
+        faults.push_back(std::move(fault));
+    }
+    if (faults.empty() && pragmaValue(connection.handle(), "PRAGMA user_version", context) >= kJournalLayout) {
+        faults = sql::journalFaults(connection, SqliteDialect(), definition.columns);
+    }
+    connection.rollback();
+    return faults;
+}
+
+// Puts a copy of the backup at `source` in place of the table file at `path`, which no program
+// may have open.
+void restoreFrom(const std::string& source, const std::string& path, const std::vector<std::string>& context)
+{
+    const TableFileLock backupLock(source, TableFileLock::Mode::Shared, context);
+    const SqliteHandle backup = connectRecognised(source, OpenMode::ReadOnly, context);
+    readDefinition(backup.get(), context);
+    std::error_code error;
+    std::unique_ptr<TableFileLock> lock;
+    if (std::filesystem::exists(path, error)) {
+        lock = std::make_unique<TableFileLock>(path, TableFileLock::Mode::Exclusive, context);
+    }
+    if (lock) {
+        checkpointAway(path, context);
+    }
+    copyIntoNewFile(backup.get(), path, FreshFile::Existing::Replace, context);
+}
+
 std::vector<std::string> contextOf(const Location& location, const std::string& tableName)
 {
     return {"Directory: " + location.address, "Table: " + tableName};
@@ -337,21 +394,8 @@ void SqliteDriver::check(const Location& location, const std::string& tableName)
     const std::vector<std::string> context = {"Table: " + path};
     requireTableFile(path, context);
     refuseForeignLog(path, context);
-    auto lock = std::make_unique<TableFileLock>(path, TableFileLock::Mode::Shared, context);
-    SqliteConnection::Connector connector = [path, context] {
-        return connectRecognised(path, OpenMode::ReadOnly, context);
-    };
-    SqliteConnection connection(connector(), connector, std::move(lock), context);
-    connection.execute("BEGIN");  // both checks read one state of the file
-    const TableDefinition definition = readDefinition(connection.handle(), context);
-    std::vector<std::string> faults = integrityFaults(connection.handle(), context);
-    for (std::string& fault : valueFaults(connection.handle(), kRowsTable, definition.columns, kFaultsTold, context)) {
-        faults.push_back(std::move(fault));
-    }
-    if (faults.empty() && pragmaValue(connection.handle(), "PRAGMA user_version", context) >= kJournalLayout) {
-        faults = sql::journalFaults(connection, SqliteDialect(), definition.columns);
-    }
-    connection.rollback();
+    std::vector<std::string> faults;
+    readingLeavesNothing(path, [&] { faults = faultsIn(path, context); });
     if (!faults.empty()) {
         faults.insert(faults.end(), context.begin(), context.end());
         throw EngineError(kTableDamaged, "Table is damaged", faults);
@@ -391,18 +435,7 @@ void SqliteDriver::restore(const std::string& source, const Location& location, 
 {
     const std::string path = pathOf(location, tableName);
     const std::vector<std::string> context = {"Table: " + path, "Backup: " + source};
-    const TableFileLock backupLock(source, TableFileLock::Mode::Shared, context);
-    const SqliteHandle backup = connectRecognised(source, OpenMode::ReadOnly, context);
-    readDefinition(backup.get(), context);
-    std::error_code error;
-    std::unique_ptr<TableFileLock> lock;
-    if (std::filesystem::exists(path, error)) {
-        lock = std::make_unique<TableFileLock>(path, TableFileLock::Mode::Exclusive, context);
-    }
-    if (lock) {
-        checkpointAway(path, context);
-    }
-    copyIntoNewFile(backup.get(), path, FreshFile::Existing::Replace, context);
+    readingLeavesNothing(source, [&] { restoreFrom(source, path, context); });
 }
 
 }  // namespace engine
