@@ -2,12 +2,14 @@
 
 #include "messagedialog.h"
 
+#include <engine/engineerror.h>
+
 #include <QApplication>
 #include <QCursor>
 
 namespace controls {
 
-bool LockWaitDialog::keepWaiting(std::chrono::milliseconds waited)
+bool LockWaitDialog::keepWaiting(std::chrono::milliseconds waited, engine::LockHeld held)
 {
     if (!m_waiting) {
         m_waiting = true;
@@ -19,7 +21,8 @@ bool LockWaitDialog::keepWaiting(std::chrono::milliseconds waited)
         return true;
     }
     QApplication::restoreOverrideCursor();
-    if (!askRetryCancel(QStringLiteral("Table is locked by another program"))) {
+    const char* text = held == engine::LockHeld::Record ? engine::kRecordLockedText : engine::kTableLockedText;
+    if (!askRetryCancel(QString::fromUtf8(text))) {
         m_waiting = false;
         return false;
     }

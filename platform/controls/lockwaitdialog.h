@@ -14,7 +14,7 @@ public:
 
     explicit LockWaitDialog(std::chrono::milliseconds patience = kPatience) : m_patience(patience) {}
 
-    bool keepWaiting(std::chrono::milliseconds waited) override;
+    bool keepWaiting(std::chrono::milliseconds waited, engine::LockHeld held) override;
     void waitEnded() override;
 
 private:

@@ -36,6 +36,10 @@ inline constexpr const char* kChangedBeforeSaveText =
 inline constexpr const char* kChangedBeforeDeleteText =
     "Record was changed by another program since it was shown. Refresh to see the new values before deleting it";
 inline constexpr const char* kDeletedText = "Record was deleted by another program";
+// What waits for a lock is told when it gives up: a table file's write lock, or a record that
+// another session on a server holds.
+inline constexpr const char* kTableLockedText = "Table is locked by another program";
+inline constexpr const char* kRecordLockedText = "Record is locked by another program";
 // Why a server address is refused: it would keep the password in a file anyone may read.
 inline constexpr const char* kPasswordInAddressText =
     "A server address must not hold a password: keep it in ~/.pgpass or in PGPASSWORD";

@@ -38,14 +38,14 @@ bool hasLockWaiter()
 
 bool waitForLockStep(int attempt)
 {
-    if (!keepWaitingForLock(attempt)) {
+    if (!keepWaitingForLock(attempt, LockHeld::Table)) {
         return false;
     }
     std::this_thread::sleep_for(kLockWaitStep);
     return true;
 }
 
-bool keepWaitingForLock(int attempt)
+bool keepWaitingForLock(int attempt, LockHeld held)
 {
     WaitState& wait = state();
     if (attempt == 0 || !wait.waiting) {
@@ -53,7 +53,7 @@ bool keepWaitingForLock(int attempt)
         wait.waiting = true;
     }
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - wait.since);
-    const bool goOn = wait.waiter != nullptr ? wait.waiter->keepWaiting(waited) : waited < kDefaultLockWait;
+    const bool goOn = wait.waiter != nullptr ? wait.waiter->keepWaiting(waited, held) : waited < kDefaultLockWait;
     wait.declined = !goOn && wait.waiter != nullptr;
     return goOn;
 }

@@ -9,11 +9,15 @@ namespace engine {
 // on. The program's window installs one that keeps the window painted, shows a wait cursor and
 // after a while asks the clerk; without one a connection waits up to kDefaultLockWait and gives
 // up. Everything happens on the thread that uses the connection.
+// What the lock waited for guards: a whole table (a table file's write lock), or one record
+// (the row a server's other session holds).
+enum class LockHeld { Table, Record };
+
 class LockWaiter {
 public:
     virtual ~LockWaiter() = default;
-    // Whether to wait another step, `waited` having passed since the lock was first met.
-    virtual bool keepWaiting(std::chrono::milliseconds waited) = 0;
+    // Whether to wait another step, `waited` having passed since the lock on `held` was first met.
+    virtual bool keepWaiting(std::chrono::milliseconds waited, LockHeld held) = 0;
     // The wait is over: the lock was had, or waiting was given up.
     virtual void waitEnded() = 0;
 };
@@ -26,10 +30,10 @@ LockWaiter* setLockWaiter(LockWaiter* waiter);
 
 // Whether a waiter is installed.
 bool hasLockWaiter();
-// Whether to go on waiting for a lock, `attempt` counting the steps already taken for it (0 for
-// the first): asks the installed waiter, or gives up after kDefaultLockWait without one.
-bool keepWaitingForLock(int attempt);
-// One step of waiting for a lock, for a storage's busy callback: sleeps one step and returns
+// Whether to go on waiting for a lock on `held`, `attempt` counting the steps already taken for
+// it (0 for the first): asks the installed waiter, or gives up after kDefaultLockWait without one.
+bool keepWaitingForLock(int attempt, LockHeld held);
+// One step of waiting for a table's lock, for a storage's busy callback: sleeps one step and returns
 // true to try again when keepWaitingForLock says so, else returns false to give up.
 bool waitForLockStep(int attempt);
 

@@ -85,7 +85,7 @@ private slots:
         });
         watch.start(10);
         QCOMPARE(failureOf([&] { m_goods->table().post(); }), QString());
-        QCOMPARE(question.text, QStringLiteral("Table is locked by another program"));
+        QCOMPARE(question.text, QStringLiteral("Record is locked by another program"));
         QVERIFY(waitCursorShown);
         QCOMPARE(QApplication::overrideCursor(), nullptr);
         QCOMPARE(m_goods->table().state(), dataset::State::Browse);

@@ -33,7 +33,7 @@ class LookWhileWaiting : public engine::LockWaiter {
 public:
     LookWhileWaiting(sqlite3* holder, std::function<void()> look) : m_holder(holder), m_look(std::move(look)) {}
 
-    bool keepWaiting(std::chrono::milliseconds) override
+    bool keepWaiting(std::chrono::milliseconds, engine::LockHeld) override
     {
         waited = true;
         m_look();

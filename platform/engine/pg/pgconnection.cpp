@@ -97,7 +97,7 @@ EngineError PgConnection::errorOf(const pg_result* result)
     if (libpq().PQstatus(m_connection) != CONNECTION_OK) {
         failure = {kServerLost, "Connection to the server was lost"};
     } else if (std::exchange(m_cancelRequested, false)) {
-        failure = {kTableLocked, "Table is locked by another program"};
+        failure = {kTableLocked, kRecordLockedText};
     }
     return EngineError(failure.code, failure.text, withDetail(detail, context()));
 }
@@ -188,7 +188,7 @@ void PgConnection::waitWhileBusy()
             if (pq.PQconsumeInput(m_connection) == 0) {
                 break;
             }
-        } else if (!m_cancelRequested && hasLockWaiter() && !keepWaitingForLock(attempt++)) {
+        } else if (!m_cancelRequested && hasLockWaiter() && !keepWaitingForLock(attempt++, LockHeld::Record)) {
             m_cancelRequested = requestCancel();
         }
     }

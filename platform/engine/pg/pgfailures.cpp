@@ -48,8 +48,10 @@ PgFailure failureOf(const std::string& state)
     if (state == "53100") {
         return {kDiskFull, "The disk is full"};
     }
+    // What a session holds that a save waits for is the row it saves: the server's detail, when it
+    // gives one, says which session.
     if (state == "40P01" || state == "55P03") {
-        return {kTableLocked, "Table is locked by another program"};
+        return {kTableLocked, kRecordLockedText};
     }
     if (state == "25006") {
         return {kTableReadOnly, "Table is read only"};
