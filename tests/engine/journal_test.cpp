@@ -5,11 +5,15 @@
 
 #include <engine/engineerror.h>
 #include <engine/journal.h>
+#include <engine/pg/pgconnection.h>
+#include <engine/sql/sqljournal.h>
 #include <engine/storedtable.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -208,6 +212,26 @@ TEST(Journal, pruningTakesTheOlderLinesAwayAndSaysSo)
     EXPECT_EQ(table->pruneJournal("2000-01-01"), 0);
     EXPECT_EQ(table->pruneJournal("2999-01-01"), 3) << "the load, the update and the first pruning";
     EXPECT_EQ(linesAfter(*table, 0), std::vector<std::string>{"0 prune ->3"});
+}
+
+// A save that is writing its lines while a pruning runs has them taken with the older ones or
+// written after the pruning's line: none stays from before the time, none is counted untaken.
+TEST(JournalOnServer, aPruningTakesTheLinesOfASaveUnderWay)
+{
+    GoodsFixture fixture;
+    fixture.createTable({{"Гвозди", 2.5, 10}});
+    auto table = fixture.openStored();
+    engine::PgConnection other(fixture.location().address, {});
+    other.runScript("BEGIN; INSERT INTO \"Sklad.DB.journal\" (" + std::string(engine::sql::kJournalLineFields)
+                    + ") VALUES (1, 'update', 'Kol', '2.5', '3')");
+    std::thread committer([&other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        other.runScript("COMMIT");
+    });
+    const std::int64_t pruned = table->pruneJournal("2999-01-01");
+    committer.join();
+    EXPECT_EQ(pruned, 2) << "the load and the other session's update";
+    EXPECT_EQ(linesAfter(*table, 0), std::vector<std::string>{"0 prune ->2"});
 }
 
 // Numbers go into the journal in the shortest text that reads back exactly, whatever the locale.

@@ -96,6 +96,13 @@ std::string PgDialect::journalTime() const
     return "to_char(at AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"')";
 }
 
+// Conflicts with the row lock every save takes on the journal (and with another pruning's): it
+// waits for the saves under way to commit, and those that come later wait for the pruning.
+std::vector<std::string> PgDialect::beforePrune() const
+{
+    return {"LOCK TABLE " + m_journal + " IN SHARE ROW EXCLUSIVE MODE"};
+}
+
 std::string PgDialect::journalSince(int slot) const
 {
     return "at >= (" + parameter(slot) + "::timestamp AT TIME ZONE 'UTC')";

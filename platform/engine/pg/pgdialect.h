@@ -34,6 +34,7 @@ public:
     std::vector<sql::BoundStatement> movement(const sql::MovementTarget& target, const char* kind,
                                               const Movement& movement, const JournalEntry* note) const override;
     sql::BoundStatement journalInsert(const std::vector<JournalEntry>& lines) const override;
+    std::vector<std::string> beforePrune() const override;
     sql::Statement secondaryIndexes() const override;
     std::string dropIndex(const std::string& name) const override;
     std::vector<std::string> beforeIndexBuild() const override;

@@ -98,6 +98,11 @@ public:
                                                  const Movement& movement, const JournalEntry* note) const = 0;
     // Journal lines added within a transaction begun (a load's, a pruning's).
     virtual BoundStatement journalInsert(const std::vector<JournalEntry>& lines) const = 0;
+    // What a pruning runs first in its transaction, so that no save commits lines while it runs:
+    // the lines it counts are the lines it deletes, and a line a save was writing meanwhile is
+    // either taken or written after the pruning's own. None where a transaction keeps other
+    // writers out already.
+    virtual std::vector<std::string> beforePrune() const { return {}; }
 
 private:
     std::string m_table;

@@ -760,6 +760,9 @@ std::int64_t SqlTable::pruneJournal(const std::string& time)
     const std::string older = " FROM " + m_dialect->journalTable() + " WHERE NOT (" + m_dialect->journalSince(1) + ")";
     std::int64_t pruned = 0;
     inTransaction([&] {
+        for (const std::string& sql : m_dialect->beforePrune()) {
+            m_connection->execute(sql);
+        }
         pruned = asInteger(scalarOf(m_connection->query({"SELECT count(*)" + older, {SqlType::Text}}, {time})));
         m_connection->query({"DELETE" + older, {SqlType::Text}}, {time});
         addJournalEntry(wholeTableLine(kJournalPrune, pruned));
