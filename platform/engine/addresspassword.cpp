@@ -1,6 +1,7 @@
 #include "addresspassword.h"
 
 #include <cctype>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -10,11 +11,13 @@ namespace {
 const char* const kSchemes[] = {"postgresql://", "postgres://"};
 const char* const kPasswordKeywords[] = {"password", "sslpassword"};
 const std::string kHidden = "****";
+constexpr int kMostPasses = 16;
 
 // Where a password's value stands in the address, as written (quotes and escapes included).
 struct Span {
     std::size_t begin;
     std::size_t end;
+    bool quoted = false;  // a keyword's value in quotes
 };
 
 bool isSpace(char ch)
@@ -84,7 +87,7 @@ std::vector<Span> uriPasswords(const std::string& uri, std::size_t authority)
     if (at != std::string::npos && uri[at] == '@') {
         const std::size_t colon = uri.find(':', authority);
         if (colon < at) {
-            spans.push_back({colon + 1, at});
+            spans.push_back({colon + 1, at, false});
         }
     }
     const std::size_t query = uri.find('?', at == std::string::npos || uri[at] != '@' ? authority : at);
@@ -94,7 +97,7 @@ std::vector<Span> uriPasswords(const std::string& uri, std::size_t authority)
         const std::size_t end = next == std::string::npos ? uri.size() : next;
         const std::size_t equals = uri.find('=', begin);
         if (equals < end && isPasswordKeyword(uri.substr(begin, equals - begin))) {
-            spans.push_back({equals + 1, end});
+            spans.push_back({equals + 1, end, false});
         }
     }
     return spans;
@@ -142,7 +145,7 @@ std::vector<Span> keywordPasswords(const std::string& text)
         const std::size_t value = skipSpaces(text, at + 1);
         at = valueEnd(text, value);
         if (isPasswordKeyword(name)) {
-            spans.push_back({value, at});
+            spans.push_back({value, at, value < text.size() && text[value] == '\''});
         }
         at = skipSpaces(text, at);
     }
@@ -157,7 +160,22 @@ std::vector<Span> passwordsIn(const std::string& address)
 
 bool isEmptyValue(const std::string& address, const Span& span)
 {
-    return span.end == span.begin || address.compare(span.begin, span.end - span.begin, "''") == 0;
+    return span.end == span.begin || (span.quoted && address.compare(span.begin, span.end - span.begin, "''") == 0);
+}
+
+// Each password's value replaced once; a quoted value stays quoted, so that the text after it
+// reads as it did.
+std::string hiddenOnce(const std::string& address)
+{
+    std::string shown;
+    std::size_t from = 0;
+    for (const Span& span : passwordsIn(address)) {
+        if (!isEmptyValue(address, span)) {
+            shown += address.substr(from, span.begin - from) + (span.quoted ? "'" + kHidden + "'" : kHidden);
+            from = span.end;
+        }
+    }
+    return shown + address.substr(from);
 }
 
 }  // namespace
@@ -172,17 +190,20 @@ bool holdsPassword(const std::string& address)
     return false;
 }
 
+// Hiding a value can change how the rest of a URI reads (a '/' gone from a query value lets a
+// later '@' end user information): hidden again until nothing more is found, a few passes at
+// most.
 std::string withoutPassword(const std::string& address)
 {
-    std::string shown;
-    std::size_t from = 0;
-    for (const Span& span : passwordsIn(address)) {
-        if (!isEmptyValue(address, span)) {
-            shown += address.substr(from, span.begin - from) + kHidden;
-            from = span.end;
+    std::string shown = hiddenOnce(address);
+    for (int pass = 0; pass < kMostPasses; ++pass) {
+        std::string again = hiddenOnce(shown);
+        if (again == shown) {
+            break;
         }
+        shown = std::move(again);
     }
-    return shown + address.substr(from);
+    return shown;
 }
 
 }  // namespace engine

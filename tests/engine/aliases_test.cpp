@@ -125,9 +125,9 @@ TEST(Aliases, serverAddressWithAPasswordIsRefusedAndShownWithoutIt)
         {"host=db password=s3cret dbname=stock", "host=db password=**** dbname=stock"},
         {"host=db dbname=d PASSWORD=s3cret", "host=db dbname=d PASSWORD=****"},
         {"host=db Password = s3cret", "host=db Password = ****"},
-        {"host=db password='s3 cr\\'et' dbname=stock", "host=db password=**** dbname=stock"},
+        {"host=db password='s3 cr\\'et' dbname=stock", "host=db password='****' dbname=stock"},
         {"host=db password=s3\\ cret", "host=db password=****"},
-        {"host=db password='s3cret", "host=db password=****"},
+        {"host=db password='s3cret", "host=db password='****'"},
         {"host=db junk password=s3cret", "host=db junk password=****"},
         {"password=s3cret password=s3cret", "password=**** password=****"},
     };

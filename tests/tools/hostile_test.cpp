@@ -59,7 +59,7 @@ TEST(Secrets, noCommandPrintsOrStoresAPassword)
         {"postgresql://u:s3cret@127.0.0.1:1/x", "postgresql://u:****@127.0.0.1:1/x"},
         {"postgresql://127.0.0.1:1/x?PASSWORD=s3cret", "postgresql://127.0.0.1:1/x?PASSWORD=****"},
         {"host=127.0.0.1 dbname=d PASSWORD=s3cret", "host=127.0.0.1 dbname=d PASSWORD=****"},
-        {"host=127.0.0.1 Password = 's3 cret' port=1", "host=127.0.0.1 Password = **** port=1"},
+        {"host=127.0.0.1 Password = 's3 cret' port=1", "host=127.0.0.1 Password = '****' port=1"},
     };
     const std::string csv = fixture.dataDir() + "/goods.csv";
     for (const auto& [address, shown] : addresses) {

@@ -21,7 +21,7 @@ struct Rule {
 std::vector<Rule> rulesOf(const ColumnDef& column)
 {
     const std::string c = sqlIdentifier(column.name);
-    const auto rule = [&column, &c](const std::string& test, ValueFault fault, std::optional<Value> bound = {}) {
+    const auto rule = [&column](const std::string& test, ValueFault fault, std::optional<Value> bound = {}) {
         return Rule{test, faultText(column, fault), std::move(bound)};
     };
     std::vector<Rule> rules;
