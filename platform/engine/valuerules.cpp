@@ -30,6 +30,9 @@ ValueFault textFault(const ColumnDef& column, const Value& value)
     if (text == nullptr) {
         return ValueFault::WrongKind;
     }
+    if (!isValidUtf8(*text)) {
+        return ValueFault::NotUtf8;
+    }
     if (characterCount(*text) > static_cast<std::size_t>(column.size)) {
         return ValueFault::TooLong;
     }
@@ -58,6 +61,8 @@ std::string faultText(const ColumnDef& column, ValueFault fault)
                + (column.type == ColumnType::String    ? " is not text"
                   : column.type == ColumnType::AutoInc ? " is not a whole number"
                                                        : " is not a number");
+    case ValueFault::NotUtf8:
+        return column.name + " is not UTF-8 text";
     case ValueFault::TooLong:
         return column.name + " is longer than " + std::to_string(column.size) + " characters";
     case ValueFault::HoldsNul:

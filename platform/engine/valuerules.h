@@ -12,6 +12,7 @@ enum class ValueFault {
     None,
     Blank,      // nothing in a required column
     WrongKind,  // text in a number column, a number in a text column
+    NotUtf8,    // bytes in a text column that are not well-formed UTF-8
     TooLong,    // text longer than its column holds
     HoldsNul,   // text holding a NUL character, which no edit box or file keeps
     NotFinite,  // an infinite number, or not a number at all

@@ -250,6 +250,8 @@ TEST(ForeignValues, areFoundAndNeitherDroppedNorChanged)
         {"(103, 'minf', 1, -1e999)", "Record 103: Cena is not a finite number",
          "Record 103: Cena is not a finite number"},
         {"(104, x'4142', 1, 2)", "Record 104: Name is not text", "Record 104: Name is blank"},
+        {"(107, CAST(x'41ff42' AS TEXT), 1, 2)", "Record 107: Name is not UTF-8 text",
+         "Record 107: Name is not UTF-8 text"},
         {"(105, char(0) || 'abc', 1, 2)", "Record 105: Name holds a NUL character",
          "Record 105: Name holds a NUL character"},
         {"(106, printf('%.*c', 1000000, 'x'), 1, 2)", "Record 106: Name is longer than 10 characters",

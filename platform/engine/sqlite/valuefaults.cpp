@@ -3,13 +3,36 @@
 #include "sqlitestatement.h"
 
 #include <engine/sql/sqltext.h>
+#include <engine/utf8.h>
 #include <engine/valuerules.h>
 
+#include <sqlite3.h>
+
 #include <optional>
+#include <string_view>
 
 namespace engine {
 
 namespace {
+
+// SQLite keeps text as it was given, well-formed or not: told by a function of the scan's own.
+const char* const kIsUtf8 = "sklad_is_utf8";
+
+void isUtf8(sqlite3_context* context, int, sqlite3_value** arguments)
+{
+    const auto* bytes = static_cast<const char*>(sqlite3_value_blob(arguments[0]));
+    const auto size = static_cast<std::size_t>(sqlite3_value_bytes(arguments[0]));
+    sqlite3_result_int(context, bytes == nullptr || isValidUtf8(std::string_view(bytes, size)) ? 1 : 0);
+}
+
+void addIsUtf8(sqlite3* db, const std::vector<std::string>& context)
+{
+    const int rc = sqlite3_create_function_v2(db, kIsUtf8, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, isUtf8,
+                                              nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        throwSqliteError(db, rc, context);
+    }
+}
 
 // A test on one column's value, in SQL, and the fault it finds.
 struct Rule {
@@ -35,6 +58,8 @@ std::vector<Rule> rulesOf(const ColumnDef& column)
         break;
     case ColumnType::String:
         rules.push_back(rule("typeof(" + c + ") NOT IN ('text', 'null')", ValueFault::WrongKind));
+        rules.push_back(
+            rule("typeof(" + c + ") = 'text' AND NOT " + std::string(kIsUtf8) + "(" + c + ")", ValueFault::NotUtf8));
         rules.push_back(rule("length(" + c + ") > ?", ValueFault::TooLong, Value(std::int64_t{column.size})));
         rules.push_back(rule("instr(CAST(" + c + " AS BLOB), x'00') > 0", ValueFault::HoldsNul));
         break;
@@ -51,6 +76,7 @@ std::vector<Rule> rulesOf(const ColumnDef& column)
 std::vector<std::string> valueFaults(sqlite3* db, const std::string& tableName, const std::vector<ColumnDef>& columns,
                                      int limit, const std::vector<std::string>& context)
 {
+    addIsUtf8(db, context);
     std::vector<Rule> rules;
     for (const ColumnDef& column : columns) {
         for (Rule& rule : rulesOf(column)) {
