@@ -79,17 +79,27 @@ void onTableAndFile(const TableAt& table, const std::string& file, Work work)
 
 // Writes the file at `path` by `write` through a fresh file that takes the name once whole. A file
 // of that name stays unless --force was given; a link there is replaced, never written through.
+engine::FreshFile::Existing existingFile(const Arguments& arguments)
+{
+    return arguments.has("--force") ? engine::FreshFile::Existing::Replace : engine::FreshFile::Existing::Refuse;
+}
+
+// Told before any work: the rename into place refuses such a file all the same.
+void refuseExisting(const Arguments& arguments, const std::string& path)
+{
+    std::error_code error;
+    if (existingFile(arguments) == engine::FreshFile::Existing::Refuse && fs::exists(fs::symlink_status(path, error))) {
+        throw engine::FileWriteError(std::string(engine::kExistsText) + " (--force replaces it)");
+    }
+}
+
 template <class Write>
 std::uint64_t writtenFile(const Arguments& arguments, const std::string& path, Write write)
 {
-    const bool force = arguments.has("--force");
-    std::error_code error;
-    if (!force && fs::exists(fs::symlink_status(path, error))) {
-        throw engine::FileWriteError(std::string(engine::kExistsText) + " (--force replaces it)");
-    }
+    refuseExisting(arguments, path);
     engine::FreshFile file(path);
     const std::uint64_t count = write(file);
-    file.place(force ? engine::FreshFile::Existing::Replace : engine::FreshFile::Existing::Refuse);
+    file.place(existingFile(arguments));
     return count;
 }
 
@@ -186,11 +196,10 @@ void runBackup(const Arguments& arguments)
     const TableAt table = tableAt(engine::standardSession(), arguments.operands[0]);
     const std::string file = fs::absolute(arguments.operands[1]).string();
     requireTable(table);
-    std::error_code error;
-    if (fs::exists(file, error)) {
-        throw Failure{file, "A file of that name already exists"};
-    }
-    about(file, [&] { engine::standardSession().backup(table.location, table.tableName, file); });
+    about(file, [&] {
+        refuseExisting(arguments, file);
+        engine::standardSession().backup(table.location, table.tableName, file, existingFile(arguments));
+    });
     std::cout << "Backed up " << table.shown << " to " << file << '\n';
 }
 
@@ -292,7 +301,7 @@ void run(const Arguments& arguments)
         {"check", {{"check TABLE", {1}, {}}, runCheck}},
         {"export", {{kExportForm, {2}, {"--semicolon", "--bom", "--force"}}, runExport}},
         {"import", {{"import FILE TABLE [--semicolon]", {2}, {"--semicolon"}}, runImport}},
-        {"backup", {{"backup TABLE FILE", {2}, {}}, runBackup}},
+        {"backup", {{"backup TABLE FILE [--force]", {2}, {"--force"}}, runBackup}},
         {"restore", {{"restore FILE TABLE", {2}, {}}, runRestore}},
         {"copy", {{"copy TABLE TABLE", {2}, {}}, runCopy}},
         {"history", {{kHistoryForm, {1}, {"--record", "--since", "--csv", "--force"}}, runHistory}},

@@ -39,9 +39,10 @@ void Session::drop(const Location& location, const std::string& tableName)
     driverFor(location).drop(location, tableName);
 }
 
-void Session::backup(const Location& location, const std::string& tableName, const std::string& target)
+void Session::backup(const Location& location, const std::string& tableName, const std::string& target,
+                     FreshFile::Existing existing)
 {
-    driverFor(location).backup(location, tableName, target);
+    driverFor(location).backup(location, tableName, target, existing);
 }
 
 void Session::restore(const std::string& source, const Location& location, const std::string& tableName)

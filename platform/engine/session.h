@@ -30,7 +30,8 @@ public:
                 const std::vector<IndexDef>& indexes);
     void check(const Location& location, const std::string& tableName);
     void drop(const Location& location, const std::string& tableName);
-    void backup(const Location& location, const std::string& tableName, const std::string& target);
+    void backup(const Location& location, const std::string& tableName, const std::string& target,
+                FreshFile::Existing existing = FreshFile::Existing::Refuse);
     void restore(const std::string& source, const Location& location, const std::string& tableName);
 
     // The location a text names (an alias's address): the first driver that reads it as one of

@@ -14,7 +14,8 @@ std::unique_ptr<StoredTable> TableDriver::openChecked(const Location& location, 
     return table;
 }
 
-void TableDriver::backup(const Location& location, const std::string& tableName, const std::string&)
+void TableDriver::backup(const Location& location, const std::string& tableName, const std::string&,
+                         FreshFile::Existing)
 {
     throw EngineError(kNotSupported, "Backups are made of table files only",
                       {"Location: " + location.address, "Table: " + tableName});

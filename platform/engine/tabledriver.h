@@ -1,5 +1,6 @@
 #pragma once
 
+#include "freshfile.h"
 #include "location.h"
 #include "storedtable.h"
 #include "tabledef.h"
@@ -50,8 +51,10 @@ public:
     // storage can tell.
     virtual void drop(const Location& location, const std::string& tableName) = 0;
 
-    // Copies the table into the new file `target`, consistent even while programs save to it.
-    virtual void backup(const Location& location, const std::string& tableName, const std::string& target);
+    // Copies the table into the file `target`, consistent even while programs save to it: a new
+    // file, or one that takes the place of the file there when `existing` says to replace it.
+    virtual void backup(const Location& location, const std::string& tableName, const std::string& target,
+                        FreshFile::Existing existing);
     // Puts the copy in `source` in place of the table. Refused while a program has the table open.
     virtual void restore(const std::string& source, const Location& location, const std::string& tableName);
 

@@ -94,10 +94,11 @@ TEST(SharedFolders, aFileWrittenNeverFollowsALinkNorReplacesAFile)
         {"export", fixture.dataDir(), folder + "/out.csv"},
         {"export", fixture.dataDir(), folder + "/out.xlsx"},
         {"history", fixture.dataDir(), "--csv", folder + "/out.csv"},
+        {"backup", fixture.dataDir(), folder + "/out.DB"},
     };
     for (std::vector<std::string> write : writes) {
         SCOPED_TRACE(joined(write));
-        const std::string target = write[0] == "export" ? write[2] : write[3];
+        const std::string target = write[0] == "history" ? write[3] : write[2];
         fs::remove_all(folder);
         fs::create_directory(folder);
         for (const bool link : {false, true}) {

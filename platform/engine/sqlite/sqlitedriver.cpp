@@ -417,18 +417,19 @@ void SqliteDriver::drop(const Location& location, const std::string& tableName)
     }
 }
 
-void SqliteDriver::backup(const Location& location, const std::string& tableName, const std::string& target)
+void SqliteDriver::backup(const Location& location, const std::string& tableName, const std::string& target,
+                          FreshFile::Existing existing)
 {
     const std::vector<std::string> context = {"Table: " + pathOf(location, tableName), "Backup: " + target};
     std::error_code error;
-    if (std::filesystem::exists(target, error)) {
-        throw EngineError(kWriteFailed, "A file of that name already exists", context);
+    if (existing == FreshFile::Existing::Refuse && std::filesystem::exists(target, error)) {
+        throw EngineError(kWriteFailed, kExistsText, context);
     }
     const std::string path = pathOf(location, tableName);
     refuseForeignLog(path, context);
     const TableFileLock lock(path, TableFileLock::Mode::Shared, context);
     const SqliteHandle source = connectRecognised(path, OpenMode::ReadOnly, context);
-    copyIntoNewFile(source.get(), target, FreshFile::Existing::Refuse, context);
+    copyIntoNewFile(source.get(), target, existing, context);
 }
 
 void SqliteDriver::restore(const std::string& source, const Location& location, const std::string& tableName)

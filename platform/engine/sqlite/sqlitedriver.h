@@ -35,7 +35,8 @@ public:
     // Removes the file and its write-ahead log; refused while any program holds the file lock.
     void drop(const Location& location, const std::string& tableName) override;
     // Through SQLite's online backup, in one read of the table: consistent while others save.
-    void backup(const Location& location, const std::string& tableName, const std::string& target) override;
+    void backup(const Location& location, const std::string& tableName, const std::string& target,
+                FreshFile::Existing existing) override;
     // Refused while any program holds the table open (its file lock); the restored table is
     // written through SQLite and left without a write-ahead log.
     void restore(const std::string& source, const Location& location, const std::string& tableName) override;
