@@ -18,4 +18,5 @@ inline constexpr std::uint64_t kMostProductsInASheet = 1048575;
 // written as the shortest text that reads back as the stored double, as spreadsheets store
 // numbers. Returns how many products it holds. Throws GoodsFileError when the file cannot be
 // written or the goods do not fit in a sheet, EngineError when the table cannot be read.
-std::uint64_t exportWorkbook(engine::StoredTable& table, engine::FreshFile& to, const dataset::RegionalSettings& locale);
+std::uint64_t exportWorkbook(engine::StoredTable& table, engine::FreshFile& to,
+                             const dataset::RegionalSettings& locale);
