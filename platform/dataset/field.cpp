@@ -38,6 +38,19 @@ bool isDirectionControl(QChar ch)
     return opensDirection(ch) || c == 0x202C || c == 0x2069 || c == 0x200E || c == 0x200F || c == 0x061C;
 }
 
+// A control character (which no edit box takes, but another program may store: a NUL, a line
+// feed) shown as the replacement character "�" rather than as nothing or as a break in the row.
+// (The symbols of the control characters themselves, "␀", are in none of the usual fonts.)
+QString withControlsShown(QString text)
+{
+    for (QChar& ch : text) {
+        if (ch.unicode() < 0x20 || ch.unicode() == 0x7F) {
+            ch = QChar::ReplacementCharacter;
+        }
+    }
+    return text;
+}
+
 // Text holding bidirectional controls, shown so that they reorder nothing: each embedding or
 // override is closed at once (an isolate likewise), and the whole is isolated from what stands
 // beside it. The characters stay, so that the text is still all there.
@@ -216,7 +229,7 @@ StringField::StringField(Table* table, const QString& fieldName, int size)
 
 QString StringField::displayTextOf(const QVariant& value) const
 {
-    return withDirectionsIsolated(value.toString());
+    return withDirectionsIsolated(withControlsShown(value.toString()));
 }
 
 QString StringField::editTextOf(const QVariant& value) const

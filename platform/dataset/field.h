@@ -127,8 +127,8 @@ protected:
     QVariant parseText(const QString& text) const override;
 };
 
-// Text of at most `size` characters. Shown with its bidirectional controls made harmless
-// (they reorder nothing on the screen), edited as stored.
+// Text of at most `size` characters. Shown with its control characters as "�" and its
+// bidirectional controls made harmless (they reorder nothing on the screen); edited as stored.
 class StringField : public Field {
 public:
     StringField(Table* table, const QString& fieldName, int size);

@@ -180,16 +180,18 @@ TEST_F(GoodsFieldsTest, openRefusesAFileWhoseColumnsDoNotFitTheFields)
 
 // Values another program stored in the table file are shown as what they are: text in a number
 // column as an invalid value (edited as the text it is), a huge price in the quantity's
-// scientific form, a name's bidirectional controls reordering nothing (edited as stored).
+// scientific form, a name's control characters as "�" and its bidirectional controls
+// reordering nothing (edited as stored).
 TEST(ForeignValuesOnFiles, areShownAsWhatTheyAre)
 {
     dataset::RegionalSettings::setSystem(testsupport::russianSettings());
     testsupport::GoodsFixture fixture;
-    fixture.createTable({{"Гвозди", 1, 2}, {"Болты", 0.5, 4}, {"Винты", 5, 6}});
+    fixture.createTable({{"Гвозди", 1, 2}, {"Болты", 0.5, 4}, {"Винты", 5, 6}, {"Шурупы", 7, 8}});
     fixture.changeElsewhere(1, "Kol", std::string("abc"));
     fixture.changeElsewhere(2, "Cena", 1e308);
     fixture.changeElsewhere(3, "Name", std::string("ab\u202Ecd\u2067e"));
     fixture.changeElsewhere(3, "Cena", std::string("xyz"));
+    fixture.changeElsewhere(4, "Name", std::string("\0a\nb\x7f", 5));
     struct Shown {
         std::string name, nameEdited, kol, kolEdited, cena, cenaEdited, vsego;
     };
@@ -197,6 +199,7 @@ TEST(ForeignValuesOnFiles, areShownAsWhatTheyAre)
         {"Гвозди", "Гвозди", "неверное значение", "abc", "2,00 ₽", "2,00", "NAN"},
         {"Болты", "Болты", "0,5", "0,5", "1E308 ₽", "1" + std::string(308, '0') + ",00", "5E307 ₽"},
         {"\u2068ab\u202E\u202Ccd\u2067\u2069e\u2069", "ab\u202Ecd\u2067e", "5", "5", "неверное значение", "xyz", "NAN"},
+        {"�a�b�", std::string("\0a\nb\x7f", 5), "7", "7", "8,00 ₽", "8,00", "56,00 ₽"},
     };
     GoodsTable goods;
     goods.table().open();
