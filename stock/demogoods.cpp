@@ -4,12 +4,13 @@
 
 #include <engine/aliases.h>
 #include <engine/engineerror.h>
+#include <engine/freshfile.h>
 #include <engine/session.h>
 #include <engine/userdirectories.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 namespace stock {
 
@@ -44,11 +45,12 @@ std::error_code rememberFirstStart(const std::filesystem::path& marker, const st
     if (error) {
         return error;
     }
-    std::ofstream file(marker, std::ios::trunc);
-    file << directory.string() << '\n';
-    file.close();
-    if (!file) {
-        return {errno != 0 ? errno : EIO, std::generic_category()};
+    try {
+        engine::FreshFile file(marker.string());
+        std::fputs((directory.string() + '\n').c_str(), file.stream());
+        file.place(engine::FreshFile::Existing::Replace);
+    } catch (const engine::FileWriteError&) {
+        return {EIO, std::generic_category()};
     }
     return {};
 }
