@@ -40,6 +40,7 @@ constexpr int kUsageError = 2;
 const std::string kExportForm = "export TABLE FILE [--semicolon] [--bom] [--force]";
 const std::string kHistoryForm = "history TABLE [--record N] [--since DATE] [--csv FILE [--force]]";
 const std::string kPruneForm = "prune TABLE --before DATE";
+const std::string kGrantForm = "grant TABLE ROLE RIGHT";
 
 std::string products(std::uint64_t count)
 {
@@ -287,6 +288,43 @@ void runPrune(const Arguments& arguments)
     std::cout << "Pruned " << pruned << " journal lines from before " << before << " in " << table.shown << '\n';
 }
 
+// A right as the command line names it; a usage error for any other word.
+engine::Right rightOf(const std::string& word)
+{
+    const std::optional<engine::Right> right = engine::rightNamed(word);
+    if (!right) {
+        throw UsageError{"RIGHT is one of просмотр, количество, товары, администратор", "sklad-admin " + kGrantForm};
+    }
+    return *right;
+}
+
+void runGrant(const Arguments& arguments)
+{
+    const engine::Right right = rightOf(arguments.operands[2]);
+    const TableAt table = tableAt(engine::standardSession(), arguments.operands[0]);
+    const std::string& login = arguments.operands[1];
+    about(table.shown, [&] { engine::standardSession().grant(table.location, table.tableName, login, right); });
+    std::cout << "Granted " << login << " the right " << engine::rightName(right) << " on " << table.shown << '\n';
+}
+
+void runRevoke(const Arguments& arguments)
+{
+    const TableAt table = tableAt(engine::standardSession(), arguments.operands[0]);
+    const std::string& login = arguments.operands[1];
+    about(table.shown, [&] { engine::standardSession().revoke(table.location, table.tableName, login); });
+    std::cout << "Revoked every right of " << login << " on " << table.shown << '\n';
+}
+
+void runRights(const Arguments& arguments)
+{
+    const TableAt table = tableAt(engine::standardSession(), arguments.operands[0]);
+    about(table.shown, [&] {
+        for (const auto& [role, right] : engine::standardSession().rights(table.location, table.tableName)) {
+            std::cout << role << ' ' << engine::rightName(right) << '\n';
+        }
+    });
+}
+
 struct Command {
     CommandForm form;
     std::function<void(const Arguments&)> run;
@@ -306,6 +344,9 @@ void run(const Arguments& arguments)
         {"copy", {{"copy TABLE TABLE", {2}, {}}, runCopy}},
         {"history", {{kHistoryForm, {1}, {"--record", "--since", "--csv", "--force"}}, runHistory}},
         {"prune", {{kPruneForm, {1}, {"--before"}}, runPrune}},
+        {"grant", {{kGrantForm, {3}, {}}, runGrant}},
+        {"revoke", {{"revoke TABLE ROLE", {2}, {}}, runRevoke}},
+        {"rights", {{"rights TABLE", {1}, {}}, runRights}},
     };
     if (arguments.command.empty()) {
         throw UsageError{"no command given", {}};

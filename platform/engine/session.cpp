@@ -50,6 +50,21 @@ void Session::restore(const std::string& source, const Location& location, const
     driverFor(location).restore(source, location, tableName);
 }
 
+void Session::grant(const Location& location, const std::string& tableName, const std::string& login, Right right)
+{
+    driverFor(location).grant(location, tableName, login, right);
+}
+
+void Session::revoke(const Location& location, const std::string& tableName, const std::string& login)
+{
+    driverFor(location).revoke(location, tableName, login);
+}
+
+std::vector<std::pair<std::string, Right>> Session::rights(const Location& location, const std::string& tableName)
+{
+    return driverFor(location).rights(location, tableName);
+}
+
 Location Session::locationOf(const std::string& text) const
 {
     for (const auto& driver : m_drivers) {

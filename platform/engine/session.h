@@ -33,6 +33,9 @@ public:
     void backup(const Location& location, const std::string& tableName, const std::string& target,
                 FreshFile::Existing existing = FreshFile::Existing::Refuse);
     void restore(const std::string& source, const Location& location, const std::string& tableName);
+    void grant(const Location& location, const std::string& tableName, const std::string& login, Right right);
+    void revoke(const Location& location, const std::string& tableName, const std::string& login);
+    std::vector<std::pair<std::string, Right>> rights(const Location& location, const std::string& tableName);
 
     // The location a text names (an alias's address): the first driver that reads it as one of
     // its own. Throws EngineError when none does, or when the driver refuses the address.

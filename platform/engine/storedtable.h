@@ -4,6 +4,7 @@
 #include "journal.h"
 #include "keyorder.h"
 #include "tabledef.h"
+#include "tablerights.h"
 #include "value.h"
 
 #include <cstdint>
@@ -124,6 +125,10 @@ public:
     // The indexes as stored with the table, primary first.
     virtual const std::vector<IndexDef>& indexes() const = 0;
     virtual bool isReadOnly() const = 0;
+    // What the login that opened the table may change, learnt at the open: everything, or
+    // nothing when the table is read only, unless a server grants rights of its own. A write
+    // beyond them is sent all the same, for the storage to refuse.
+    virtual TableRights rights() const { return isReadOnly() ? TableRights::nothing() : TableRights::everything(); }
 
     // Reads from the start (Forward) or the end (Backward) of the index, or from `from` on,
     // within `range` when one is given.

@@ -27,4 +27,30 @@ void TableDriver::restore(const std::string&, const Location& location, const st
                       {"Location: " + location.address, "Table: " + tableName});
 }
 
+namespace {
+
+EngineError noRights(const Location& location, const std::string& tableName)
+{
+    return EngineError(kNotSupported,
+                       "Rights are granted on a server's tables; a table file follows its file's permissions",
+                       {"Location: " + location.address, "Table: " + tableName});
+}
+
+}  // namespace
+
+void TableDriver::grant(const Location& location, const std::string& tableName, const std::string&, Right)
+{
+    throw noRights(location, tableName);
+}
+
+void TableDriver::revoke(const Location& location, const std::string& tableName, const std::string&)
+{
+    throw noRights(location, tableName);
+}
+
+std::vector<std::pair<std::string, Right>> TableDriver::rights(const Location& location, const std::string& tableName)
+{
+    throw noRights(location, tableName);
+}
+
 }  // namespace engine

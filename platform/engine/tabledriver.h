@@ -4,11 +4,13 @@
 #include "location.h"
 #include "storedtable.h"
 #include "tabledef.h"
+#include "tablerights.h"
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -57,6 +59,14 @@ public:
                         FreshFile::Existing existing);
     // Puts the copy in `source` in place of the table. Refused while a program has the table open.
     virtual void restore(const std::string& source, const Location& location, const std::string& tableName);
+
+    // Rights on a table, where its storage grants them (tablerights.h); a table file follows its
+    // file's permissions instead, and these throw kNotSupported. `grant` gives `login` the right
+    // alone (the one it held goes), `revoke` takes every right of the table from it, `rights`
+    // lists the logins and roles holding one, by name.
+    virtual void grant(const Location& location, const std::string& tableName, const std::string& login, Right right);
+    virtual void revoke(const Location& location, const std::string& tableName, const std::string& login);
+    virtual std::vector<std::pair<std::string, Right>> rights(const Location& location, const std::string& tableName);
 
 private:
     const char* m_name;

@@ -143,8 +143,9 @@ TEST(StoredGoods, createRefusesToOverwriteAnExistingFile)
     EXPECT_EQ(namesIn(*fixture.openStored()), std::vector<std::string>{"Гвозди"});
 }
 
-// On a server the rights decide: a login that may only read the table opens it read-only.
-TEST(StoredGoodsOnServer, theLoginMayOnlyReadOpensReadOnly)
+// On a server the rights decide: a login that may only read the table is told so at the open, and
+// the server refuses its writes.
+TEST(StoredGoodsOnServer, aLoginThatMayOnlyReadMayChangeNothing)
 {
     GoodsFixture fixture;
     fixture.createTable({{"Гвозди", 1, 2}});
@@ -158,9 +159,9 @@ TEST(StoredGoodsOnServer, theLoginMayOnlyReadOpensReadOnly)
     asReader.address.replace(asReader.address.find("sklad@"), 5, reader);
 
     auto table = testsupport::testSession().open(asReader, stock::kTableName);
-    EXPECT_TRUE(table->isReadOnly());
+    EXPECT_FALSE(table->rights().mayChangeAnything());
     EXPECT_EQ(namesIn(*table), std::vector<std::string>{"Гвозди"});
-    EXPECT_EQ(errorCodeOf([&] { table->insert(product("Болты", 1, 1)); }), engine::kTableReadOnly);
+    EXPECT_EQ(errorCodeOf([&] { table->insert(product("Болты", 1, 1)); }), engine::kAccessDenied);
     table.reset();
     connection.execute("DROP OWNED BY " + reader + "; DROP ROLE " + reader);
 }

@@ -111,9 +111,9 @@ void openThroughFailingConnection(dataset::Table& table, const engine::Location&
         engine::sql::SqlDriver::Connected opened = driver.connect(location, tableName);
         auto failing = std::make_unique<FailingConnection>(std::move(opened.connection));
         connection = failing.get();
-        auto stored =
-            std::make_unique<engine::sql::SqlTable>(std::move(failing), std::move(opened.dialect),
-                                                    std::move(opened.definition), opened.readOnly, opened.hasJournal);
+        auto stored = std::make_unique<engine::sql::SqlTable>(std::move(failing), std::move(opened.dialect),
+                                                              std::move(opened.definition), opened.readOnly,
+                                                              opened.hasJournal, std::move(opened.rights));
         check(*stored);
         return stored;
     });

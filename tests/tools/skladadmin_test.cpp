@@ -6,6 +6,7 @@
 #include "testsupport.h"
 
 #include <engine/engineerror.h>
+#include <engine/pg/pgconnection.h>
 #include <engine/pg/pgdriver.h>
 #include <engine/session.h>
 #include <engine/sqlite/sqlitedriver.h>
@@ -552,6 +553,37 @@ TEST(SkladAdmin, historyShowsTheJournalAndPruneTakesOldLinesAway)
                               0),
               0u)
         << wrong.err;
+}
+
+// Rights through sklad-admin: granted to a login alone (a second grant replaces the first), listed
+// beside the administrator who made the table, revoked; a right of no such name is a usage error,
+// and a table file, which follows its file's permissions, has none to grant.
+TEST(SkladAdmin, rightsAreGrantedListedAndRevokedOnAServer)
+{
+    testsupport::TableLocation server(engine::PgDriver::kName);
+    const std::string table = server.location().address;
+    ASSERT_EQ(admin({"demo", table}).exitCode, 0);
+    const std::string clerk = "admin_clerk_" + std::to_string(::getpid());
+    engine::PgConnection(testsupport::testServerUri(), {}).runScript("CREATE ROLE " + clerk + " LOGIN");
+
+    EXPECT_EQ(admin({"grant", table, clerk, "количество"}).out,
+              "Granted " + clerk + " the right количество on " + table + "\n");
+    EXPECT_EQ(admin({"rights", table}).out, clerk + " количество\nsklad администратор\n");
+    admin({"grant", table, clerk, "товары"});
+    EXPECT_EQ(admin({"rights", table}).out, clerk + " товары\nsklad администратор\n");
+    EXPECT_EQ(admin({"revoke", table, clerk}).out, "Revoked every right of " + clerk + " on " + table + "\n");
+    EXPECT_EQ(admin({"rights", table}).out, "sklad администратор\n");
+
+    const Outcome unknown = admin({"grant", table, clerk, "всё"});
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_EQ(unknown.err.rfind("sklad-admin: RIGHT is one of просмотр, количество, товары, администратор\n", 0), 0u)
+        << unknown.err;
+    testsupport::TableLocation file(engine::SqliteDriver::kName);
+    testsupport::createGoodsTable(file.location(), {});
+    const Outcome onFile = admin({"grant", file.directory(), clerk, "просмотр"});
+    EXPECT_EQ(onFile.exitCode, 1);
+    EXPECT_NE(onFile.err.find("a table file follows its file's permissions"), std::string::npos) << onFile.err;
+    engine::PgConnection(testsupport::testServerUri(), {}).runScript("DROP ROLE " + clerk);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "pgaddress.h"
 #include "pgconnection.h"
 #include "pgdialect.h"
+#include "pgrights.h"
 #include "pgschema.h"
 
 #include <engine/addresspassword.h>
@@ -114,6 +115,7 @@ sql::SqlDriver::Connected PgDriver::connect(const Location& location, const std:
     Connected table;
     table.definition = std::move(catalogue->definition);
     table.readOnly = catalogue->mayOnlyRead;
+    table.rights = catalogue->rights;
     table.hasJournal = catalogue->hasJournal || (!table.readOnly && ensureJournal(*connection, tableName));
     connection->listenFor(pgschema::kChangesChannel, std::to_string(oid));
     table.dialect = std::make_unique<PgDialect>(tableName, numberColumnOf(table.definition.columns).name);
@@ -131,6 +133,7 @@ void PgDriver::create(const Location& location, const std::string& tableName, co
     connection->begin();
     connection->runScript(pgschema::createSql(tableName, columns, indexes));
     pgschema::describe(*connection, tableName, columns, indexes);
+    pgrights::setUp(*connection, tableName, columns, pgrights::SetUp::Always);
     connection->commit();
 }
 
@@ -159,6 +162,33 @@ void PgDriver::drop(const Location& location, const std::string& tableName)
     connection->begin();
     pgschema::drop(*connection, tableName);
     connection->commit();
+}
+
+}  // namespace engine
+
+namespace engine {
+
+void PgDriver::grant(const Location& location, const std::string& tableName, const std::string& login, Right right)
+{
+    const auto connection = connectTo(location, tableName);
+    const std::vector<ColumnDef> columns = definitionOf(*connection, tableName).columns;
+    connection->begin();
+    pgrights::grant(*connection, tableName, columns, login, right);
+    connection->commit();
+}
+
+void PgDriver::revoke(const Location& location, const std::string& tableName, const std::string& login)
+{
+    const auto connection = connectTo(location, tableName);
+    connection->begin();
+    pgrights::revoke(*connection, tableName, login);
+    connection->commit();
+}
+
+std::vector<std::pair<std::string, Right>> PgDriver::rights(const Location& location, const std::string& tableName)
+{
+    const auto connection = connectTo(location, tableName);
+    return pgrights::members(*connection, tableName);
 }
 
 }  // namespace engine

@@ -23,6 +23,10 @@ public:
     // The columns, indexes, functions and trigger the description calls for.
     void check(const Location& location, const std::string& tableName) override;
     void drop(const Location& location, const std::string& tableName) override;
+    // Rights as the server's roles (pgrights.h).
+    void grant(const Location& location, const std::string& tableName, const std::string& login, Right right) override;
+    void revoke(const Location& location, const std::string& tableName, const std::string& login) override;
+    std::vector<std::pair<std::string, Right>> rights(const Location& location, const std::string& tableName) override;
     // A server address (pgaddress.h); refuses one holding a password.
     std::optional<Location> locate(const std::string& text) const override;
     Connected connect(const Location& location, const std::string& tableName) override;

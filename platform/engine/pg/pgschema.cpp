@@ -1,6 +1,7 @@
 #include "pgschema.h"
 
 #include "pgdialect.h"
+#include "pgrights.h"
 
 #include <engine/collation.h>
 #include <engine/engineerror.h>
@@ -132,11 +133,10 @@ std::vector<std::string> splitFields(const std::string& list)
     return fields;
 }
 
-// What opening a table reads: the table and its rights, and the rows that describe it.
-const char* const kTableSql =
-    "SELECT to_regclass($1)::oid::int8, NOT (has_table_privilege(to_regclass($1), 'INSERT')"
-    " AND has_table_privilege(to_regclass($1), 'UPDATE') AND has_table_privilege(to_regclass($1), 'DELETE'))"
-    " OR pg_is_in_recovery(), to_regclass($2) IS NOT NULL";
+// What opening a table reads: the table and its login's rights, and the rows that describe it.
+const std::string kTableSql = std::string("SELECT to_regclass($1)::oid::int8, pg_is_in_recovery(),"
+                                          " to_regclass($2) IS NOT NULL, ")
+                              + pgrights::kRightsSql;
 const char* const kColumnsSql =
     "SELECT name, kind, size, required FROM sklad_columns WHERE table_name = $1 ORDER BY position";
 const char* const kIndexesSql = "SELECT name, fields, is_unique, case_insensitive, descending FROM sklad_indexes"
@@ -382,6 +382,7 @@ std::optional<Catalogue> readCatalogue(PgConnection& connection, const std::stri
     catalogue.hasJournal = asInteger(found.at(0).value(0, 2)) != 0;
     catalogue.definition.columns = columnsOf(found.at(1), connection);
     catalogue.definition.indexes = indexesOf(found.at(2), catalogue.definition.columns);
+    catalogue.rights = pgrights::rightsOf(asText(found.at(0).value(0, 3)), catalogue.definition.columns);
     return catalogue;
 }
 

@@ -3,6 +3,7 @@
 #include "pgconnection.h"
 
 #include <engine/tabledef.h>
+#include <engine/tablerights.h>
 #include <engine/value.h>
 
 #include <cstdint>
@@ -48,8 +49,9 @@ std::vector<IndexDef> readIndexes(PgConnection& connection, const std::string& t
 struct Catalogue {
     std::int64_t oid = 0;
     TableDefinition definition;
-    bool mayOnlyRead = false;  // the login may not change its rows, or the server is a standby
+    bool mayOnlyRead = false;  // the server is a standby
     bool hasJournal = false;
+    TableRights rights;  // what the login may change
 };
 // The catalogue of a table of the engine; none when anything is amiss (no such table, no
 // description), which readColumns and the like then tell one by one. Throws EngineError when

@@ -23,6 +23,7 @@ public:
         TableDefinition definition;
         bool readOnly = false;
         bool hasJournal = false;
+        TableRights rights;
         // False for a table that its driver brings up to date once the program has checked it
         // (a table file of an older layout, or without an identity yet).
         bool upToDate = true;

@@ -49,12 +49,13 @@ auto withLockWait(Call call)
 }  // namespace
 
 SqlTable::SqlTable(std::unique_ptr<SqlConnection> connection, std::unique_ptr<SqlDialect> dialect,
-                   TableDefinition definition, bool readOnly, bool hasJournal)
+                   TableDefinition definition, bool readOnly, bool hasJournal, TableRights rights)
     : m_connection(std::move(connection)),
       m_dialect(std::move(dialect)),
       m_definition(std::move(definition)),
       m_readOnly(readOnly),
       m_hasJournal(hasJournal),
+      m_rights(std::move(rights)),
       m_statements(*m_dialect, m_definition.columns)
 {}
 
@@ -208,6 +209,8 @@ std::optional<std::int64_t> SqlTable::numberForNextInsert()
             m_numberAhead = withLockWait([&] { return newNumber(); });
         } catch (const ConnectionLost& failure) {
             throw m_connection->failedSave(failure, SaveDoubt::None);
+        } catch (const EngineError& failure) {
+            rethrowNamingRight(failure, Right::Goods);
         }
     }
     return m_numberAhead;
@@ -312,9 +315,25 @@ void SqlTable::store(Save& save, ReadsAlong* along)
             settleAfterLoss(save, failure);
         } catch (const ConnectionLost& failure) {
             throw m_connection->failedSave(failure, m_storedUntold ? SaveDoubt::EarlierSave : SaveDoubt::None);
+        } catch (const EngineError& failure) {
+            rethrowNamingRight(failure, save.kind == Save::Kind::Update
+                                            ? rightToChange(m_definition.columns, save.changes)
+                                            : Right::Goods);
         }
         m_storedUntold.reset();
     });
+}
+
+// Called in a handler of `failure`, which it throws again. A server that grants rights of its own
+// refuses a write beyond the login's (one revoked since the open, or one the program was not asked
+// to hold back): that is told naming the right the write takes.
+void SqlTable::rethrowNamingRight(const EngineError& failure, Right needed) const
+{
+    if (failure.code() == kAccessDenied && m_rights.granted) {
+        throw retold(failure, kAccessDenied,
+                     std::string("Permission denied: this takes the right \"") + rightName(needed) + "\"");
+    }
+    throw;
 }
 
 // Whether `save` is still to be written once the writer's earlier saves that failed are settled:

@@ -31,13 +31,16 @@ namespace engine::sql {
 class SqlTable : public StoredTable {
 public:
     // `hasJournal`: the table has a journal (journal.h), which every write then adds its lines to.
+    // `rights`: what the login may change, where its server grants rights of its own; a write
+    // beyond them goes to the server, whose refusal is told naming the right it takes.
     SqlTable(std::unique_ptr<SqlConnection> connection, std::unique_ptr<SqlDialect> dialect, TableDefinition definition,
-             bool readOnly, bool hasJournal);
+             bool readOnly, bool hasJournal, TableRights rights = TableRights::everything());
     ~SqlTable() override;
 
     const std::vector<ColumnDef>& columns() const override { return m_definition.columns; }
     const std::vector<IndexDef>& indexes() const override { return m_definition.indexes; }
     bool isReadOnly() const override { return m_readOnly; }
+    TableRights rights() const override { return m_readOnly ? TableRights::nothing() : m_rights; }
     std::vector<Row> read(const IndexDef& index, const std::optional<KeyRange>& range, Direction direction,
                           const std::optional<ReadFrom>& from, int limit) override;
     std::vector<std::vector<Row>> readEach(const IndexDef& index, const std::optional<KeyRange>& range,
@@ -121,12 +124,14 @@ private:
     std::int64_t highestNumber();
     std::vector<std::string> dropSecondaryIndexes();
     void checkWritable() const;
+    [[noreturn]] void rethrowNamingRight(const EngineError& failure, Right needed) const;
 
     std::unique_ptr<SqlConnection> m_connection;
     std::unique_ptr<SqlDialect> m_dialect;
     TableDefinition m_definition;
     bool m_readOnly;
     bool m_hasJournal;
+    TableRights m_rights;
     SqlStatements m_statements;
     std::map<ReadShape, Statement> m_reads;
     std::optional<UnsettledSave> m_unsettled;
