@@ -65,9 +65,7 @@ TForm1::TForm1(QWidget* parent)
         throw;
     }
     FormCreate();
-    if (!Table1.canModify()) {
-        setWindowTitle(windowTitle() + QStringLiteral(" (только чтение)"));
-    }
+    showRightInForce();
     m_liveRefresh = std::make_unique<controls::LiveRefresh>(&DataSource1, this);
     m_editCommands =
         std::make_unique<EditCommands>(DataSource1, ui->N6, ui->N7, std::vector<QAction*>{ui->N11, ui->N12});
@@ -89,6 +87,18 @@ TForm1::~TForm1()
 void TForm1::releaseControls()
 {
     delete centralWidget();
+}
+
+// The caption tells the clerk what the window may do: the right granted on a server's table, or
+// that a table file may only be read.
+void TForm1::showRightInForce()
+{
+    if (const std::optional<engine::Right> right = Table1.grantedRight()) {
+        setWindowTitle(windowTitle()
+                       + QStringLiteral(" (право: %1)").arg(QString::fromUtf8(engine::rightName(*right))));
+    } else if (!Table1.canModify()) {
+        setWindowTitle(windowTitle() + QStringLiteral(" (только чтение)"));
+    }
 }
 
 void TForm1::FormCreate()

@@ -59,6 +59,7 @@ private:
     void showRange();
     bool settlePendingEdit();
     void releaseControls();
+    void showRightInForce();
     enum class SortChoice { None, ByName, ByPrice };
     void sortBy(SortChoice choice, const QString& fieldList);
     void showSortChoice();

@@ -311,7 +311,7 @@ void DBGrid::nextRow(dataset::Table& open)
         return;
     }
     if (open.isLast()) {
-        if (open.canModify()) {
+        if (open.canInsert()) {
             open.append();
         }
         return;
@@ -343,7 +343,7 @@ void DBGrid::escape(dataset::Table& open)
 
 void DBGrid::deleteCurrent(dataset::Table& open)
 {
-    if (!open.canModify() || (open.isEmpty() && open.state() != dataset::State::Insert)) {
+    if (!open.canDelete() || (open.isEmpty() && open.state() != dataset::State::Insert)) {
         return;
     }
     if (confirmDelete(window())) {

@@ -118,6 +118,8 @@ void DBNavigator::updateButtons()
     const dataset::Table* table = m_binding.activeTable();
     const bool open = table != nullptr;
     const bool modifiable = open && table->canModify();
+    const bool insertable = open && table->canInsert();
+    const bool deletable = open && table->canDelete();
     const bool editing = open && table->isEditing();
     const bool empty = open && table->isEmpty();
     const bool canGoBack = open && !empty && !table->isFirst();
@@ -127,8 +129,8 @@ void DBNavigator::updateButtons()
         canGoBack,
         canGoOn,
         canGoOn,
-        modifiable,
-        modifiable && !empty,
+        insertable,
+        deletable && !empty,
         modifiable && !editing,
         modifiable && editing,
         modifiable && editing,

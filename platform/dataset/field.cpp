@@ -115,7 +115,8 @@ int Field::index() const
 
 bool Field::canModify() const
 {
-    return !m_readOnly && !m_calculated && m_table->isActive() && m_table->canModify();
+    return !m_readOnly && !m_calculated && m_table->isActive() && m_table->canModify()
+           && m_table->canChangeField(*this);
 }
 
 bool Field::isValidChar(QChar) const

@@ -70,6 +70,7 @@ void Table::open()
     const std::string tableName = m_tableName.toStdString();
     m_store =
         m_opener ? m_opener(alias, tableName, check) : engine::standardSession().openTable(alias, tableName, check);
+    m_rights = m_store->rights();
     try {
         m_buffer.clear(fieldCount());
         useIndexFor(m_ordering.fieldList());
@@ -169,7 +170,32 @@ void Table::close()
 
 bool Table::canModify() const
 {
-    return isActive() && !m_store->isReadOnly();
+    return isActive() && m_rights.mayChangeAnything();
+}
+
+bool Table::canInsert() const
+{
+    return isActive() && m_rights.mayInsert;
+}
+
+bool Table::canDelete() const
+{
+    return isActive() && m_rights.mayDelete;
+}
+
+bool Table::canChangeField(const Field& field) const
+{
+    if (m_state == State::Insert) {
+        return canInsert();
+    }
+    const auto stored = std::find_if(m_storedFields.begin(), m_storedFields.end(),
+                                     [&](const StoredField& candidate) { return candidate.field == &field; });
+    return isActive() && stored != m_storedFields.end() && m_rights.mayUpdateColumn(stored->column);
+}
+
+std::optional<engine::Right> Table::grantedRight() const
+{
+    return isActive() ? m_rights.granted : std::nullopt;
 }
 
 bool Table::isEmpty() const

@@ -133,8 +133,17 @@ public:
     // Whether an operation is under way: called again from within it (while it waits for the
     // storage, whose lock waiter keeps the window's events going).
     bool isBusy() const { return m_busy > 0; }
-    // Whether records can be changed (the stored table is writable).
+    // Whether records can be changed (the stored table is writable, the login may change
+    // something of it).
     bool canModify() const;
+    // What the login may do, as the stored table told it at the open (engine::TableRights): add
+    // records, delete them, change a field of the record (any field of a new one where it may
+    // add records); and the right in force where the storage grants rights (none for a table
+    // file). The controls grey what these rule out; the storage refuses it anyway.
+    bool canInsert() const;
+    bool canDelete() const;
+    bool canChangeField(const Field& field) const;
+    std::optional<engine::Right> grantedRight() const;
     bool isEmpty() const;
     // Whether the current record is the first / the last of the table (or of its range).
     bool isFirst() const { return m_window.isFirst(); }
@@ -413,6 +422,7 @@ private:
     std::vector<DataSource*> m_sources;
 
     std::unique_ptr<engine::StoredTable> m_store;
+    engine::TableRights m_rights;  // of m_store, read at the open
     State m_state = State::Inactive;
     Ordering m_ordering;
     bool m_keySpanWanted = false;  // a control measures along the key span (keySpan)

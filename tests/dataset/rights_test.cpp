@@ -186,4 +186,43 @@ TEST_F(RightsOnServer, aClerksOwnSessionCannotChangeOrDeleteAJournalLine)
     EXPECT_EQ(everything(), before);
 }
 
+// The window learns its rights at the open and greys the rest; a right taken away meanwhile is
+// refused by the server, told by its name, and the record stays as the clerk typed it.
+TEST_F(RightsOnServer, theWindowFollowsItsRightsAndTellsARightTakenAway)
+{
+    const Login clerk("window");
+    grant(clerk, Right::Quantities);
+    {
+        testsupport::GoodsTable quantities(1, clerk.at(location()));
+        dataset::Table& table = quantities.table();
+        table.open();
+        EXPECT_EQ(table.grantedRight(), Right::Quantities);
+        EXPECT_TRUE(table.canModify());
+        EXPECT_FALSE(table.canInsert());
+        EXPECT_FALSE(table.canDelete());
+        EXPECT_TRUE(quantities.fields().kol->canModify());
+        EXPECT_FALSE(quantities.fields().cena->canModify());
+        EXPECT_FALSE(quantities.fields().name->canModify());
+    }
+    grant(clerk, Right::Goods);
+    testsupport::GoodsTable goods(1, clerk.at(location()));
+    dataset::Table& table = goods.table();
+    table.open();
+    EXPECT_EQ(table.grantedRight(), Right::Goods);
+    EXPECT_TRUE(goods.fields().cena->canModify());
+    const std::string before = everything();
+    grant(clerk, Right::Quantities);
+    table.edit();
+    goods.fields().cena->setValue(7.5);
+    try {
+        table.post();
+        ADD_FAILURE() << "not refused";
+    } catch (const engine::EngineError& refusal) {
+        EXPECT_EQ(firstLine(refusal), "Permission denied: this takes the right \"товары\"");
+    }
+    EXPECT_EQ(table.state(), dataset::State::Edit);
+    EXPECT_EQ(goods.fields().cena->value().toDouble(), 7.5);
+    EXPECT_EQ(everything(), before);
+}
+
 }  // namespace
