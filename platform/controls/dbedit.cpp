@@ -76,11 +76,25 @@ bool DBEdit::canType() const
     return m_field != nullptr && m_field->canModify();
 }
 
-// Shows the field as stored, dropping any typed text.
+// A field that the right in force on a server withholds (a price from a quantities clerk); a field
+// that no one types into (a total), or a table file that may only be read, keep their look.
+bool DBEdit::isWithheld() const
+{
+    if (m_field == nullptr || m_field->isCalculated() || m_field->isReadOnly()) {
+        return false;
+    }
+    const dataset::Table* table = m_field->table();
+    return table->grantedRight() && !table->canChangeField(*m_field);
+}
+
+// Shows the field as stored, dropping any typed text. A withheld field is greyed, its tool tip
+// naming the right in force.
 void DBEdit::showField()
 {
     m_modified = false;
     setReadOnly(!canType());
+    const bool withheld = isWithheld();
+    setEnabled(!withheld);
     if (m_field == nullptr) {
         markDeletedElsewhere(false);
         clear();
@@ -88,6 +102,10 @@ void DBEdit::showField()
     }
     const dataset::Table* table = m_field->table();
     markDeletedElsewhere(table->windowCount() > 0 && table->isDeletedElsewhere(table->activeRow()));
+    if (withheld && !m_markedDeleted) {
+        setToolTip(QStringLiteral("Право \"%1\" не позволяет менять это поле")
+                       .arg(QString::fromUtf8(engine::rightName(*table->grantedRight()))));
+    }
     const bool editing = hasFocus() && canType();
     setText(editing ? m_field->editText() : m_field->displayText());
     const bool number = m_field->type() != dataset::FieldType::String;

@@ -52,6 +52,7 @@ private:
     void keyPressed(QKeyEvent* event);
     void bindField();
     void showField();
+    bool isWithheld() const;
     void markDeletedElsewhere(bool deleted);
     bool canType() const;
     void beginEdit();

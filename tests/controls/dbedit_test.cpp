@@ -1,5 +1,8 @@
 #include "goodsform.h"
 
+#include <engine/session.h>
+#include <failingtable.h>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QTest>
@@ -22,6 +25,19 @@ void enter(QWidget* box)
 {
     box->setFocus(Qt::TabFocusReason);
 }
+
+// A stored table whose server grants the quantities right: Kol alone may change.
+class QuantitiesOnly : public testsupport::FailingTable {
+public:
+    using FailingTable::FailingTable;
+    engine::TableRights rights() const override
+    {
+        engine::TableRights quantities{false, false, std::vector<bool>(columns().size(), false),
+                                       engine::Right::Quantities};
+        quantities.mayUpdate[stock::kKolField] = true;
+        return quantities;
+    }
+};
 
 }  // namespace
 
@@ -193,6 +209,31 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), form.nameBox);
         QCOMPARE(form.table.state(), State::Insert);
         QCOMPARE(form.kolBox->text(), QStringLiteral("5"));
+    }
+
+    // What the right in force withholds is greyed, its tool tip naming the right; the total,
+    // which no one types into, keeps its look.
+    void aFieldTheRightWithholdsIsGreyed()
+    {
+        GoodsForm form;
+        form.table.close();
+        form.table.setOpener([](const std::string& alias, const std::string& tableName,
+                                const engine::OpenCheck& check) -> std::unique_ptr<engine::StoredTable> {
+            return std::make_unique<QuantitiesOnly>(testsupport::testSession().openTable(alias, tableName, check));
+        });
+        form.table.open();
+        QVERIFY(form.showActive());
+        const bool enabled[] = {false, true, false, true};
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(boxOf(form, i)->isEnabled(), enabled[i]);
+        }
+        QCOMPARE(form.cenaBox->toolTip(), QStringLiteral("Право \"количество\" не позволяет менять это поле"));
+        QVERIFY(!form.navigator->button(DBNavigator::nbInsert)->isEnabled());
+        QVERIFY(!form.navigator->button(DBNavigator::nbDelete)->isEnabled());
+        QVERIFY(form.navigator->button(DBNavigator::nbEdit)->isEnabled());
+        enter(form.kolBox);
+        typeText(QStringLiteral("7"));
+        QCOMPARE(form.table.state(), State::Edit);
     }
 
     void totalFollowsQuantity()
