@@ -114,6 +114,10 @@ const Action kActions[] = {
      [](engine::StoredTable& table) {
          table.update(1, kFirstAsStored, {{kKol, 12.0}});
      }},
+    {"book a receipt", Right::Quantities,
+     [](engine::StoredTable& table) {
+         table.move({engine::kJournalReceipt, kKol, {{1, 5.0, "накладная 7"}}, engine::newMovementToken()});
+     }},
     {"change a price", Right::Goods,
      [](engine::StoredTable& table) {
          table.update(1, kFirstAsStored, {{kCena, 3.0}});

@@ -46,6 +46,20 @@ auto withLockWait(Call call)
     }
 }
 
+// The least right that allows the save: a change or a movement of quantities alone is the
+// quantities right's, anything else the goods right's.
+Right rightToWrite(const Save& save, const std::vector<ColumnDef>& columns)
+{
+    switch (save.kind) {
+    case Save::Kind::Update:
+        return rightToChange(columns, save.changes);
+    case Save::Kind::Move:
+        return rightToChange(columns, {{save.movements.column, {}}});
+    default:
+        return Right::Goods;
+    }
+}
+
 }  // namespace
 
 SqlTable::SqlTable(std::unique_ptr<SqlConnection> connection, std::unique_ptr<SqlDialect> dialect,
@@ -316,9 +330,7 @@ void SqlTable::store(Save& save, ReadsAlong* along)
         } catch (const ConnectionLost& failure) {
             throw m_connection->failedSave(failure, m_storedUntold ? SaveDoubt::EarlierSave : SaveDoubt::None);
         } catch (const EngineError& failure) {
-            rethrowNamingRight(failure, save.kind == Save::Kind::Update
-                                            ? rightToChange(m_definition.columns, save.changes)
-                                            : Right::Goods);
+            rethrowNamingRight(failure, rightToWrite(save, m_definition.columns));
         }
         m_storedUntold.reset();
     });
