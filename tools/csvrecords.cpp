@@ -120,8 +120,11 @@ void CsvRecords::endRecord(int, void* self)
 
 // A line that is not blank begins a record unless one is under way (libcsv passes over blank
 // lines between records).
-void CsvRecords::feed(const std::string& line)
+void CsvRecords::feed(std::string& line)
 {
+    if (m_lines.lineNumber() == 1 && line.rfind(kByteOrderMark, 0) == 0) {
+        line.erase(0, kByteOrderMark.size());
+    }
     if (m_recordLine == 0 && line != "" && line != "\r") {
         m_recordLine = m_lines.lineNumber();
     }
@@ -130,34 +133,39 @@ void CsvRecords::feed(const std::string& line)
         throw GoodsFileError(lineNamed(m_recordLine) + ": a record longer than " + std::to_string(kLongestRecord)
                              + " bytes (is a quote left open?)");
     }
-    const std::string text = line + '\n';
-    if (csv_parse(&m_parser, text.data(), text.size(), endField, endRecord, this) != text.size()) {
+    line += '\n';
+    if (csv_parse(&m_parser, line.data(), line.size(), endField, endRecord, this) != line.size()) {
         throw GoodsFileError(lineNamed(m_lines.lineNumber()) + ": " + csv_strerror(csv_error(&m_parser)));
     }
 }
 
-void CsvRecords::handOver(const Take& take)
+void CsvRecords::finish()
 {
-    for (auto& [fields, line] : m_done) {
-        take(fields, line);
-    }
-    m_done.clear();
-}
-
-void CsvRecords::read(const Take& take, Progress& progress)
-{
-    for (std::string line; m_lines.next(line);) {
-        if (m_lines.lineNumber() == 1 && line.rfind(kByteOrderMark, 0) == 0) {
-            line.erase(0, kByteOrderMark.size());
-        }
-        feed(line);
-        handOver(take);
-        progress.advanceTo(m_lines.bytesRead());
-    }
+    m_finished = true;
     if (csv_fini(&m_parser, endField, endRecord, this) != 0) {
         throw GoodsFileError(lineNamed(m_recordLine) + ": " + csv_strerror(csv_error(&m_parser)));
     }
-    handOver(take);
+}
+
+bool CsvRecords::next(std::vector<std::string>& fields, int& line)
+{
+    std::string text;
+    while (m_handedOut == m_done.size()) {
+        m_done.clear();
+        m_handedOut = 0;
+        if (m_finished) {
+            return false;
+        }
+        if (m_lines.next(text)) {
+            feed(text);
+        } else {
+            finish();
+        }
+    }
+    fields = std::move(m_done[m_handedOut].first);
+    line = m_done[m_handedOut].second;
+    ++m_handedOut;
+    return true;
 }
 
 std::vector<std::string> fieldsOf(const std::string& line, char separator)

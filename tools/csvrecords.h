@@ -1,12 +1,9 @@
 #pragma once
 
-#include "progress.h"
-
 #include <csv.h>
 
 #include <cstdint>
 #include <fstream>
-#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -50,26 +47,30 @@ private:
 class CsvRecords {
 public:
     static constexpr std::size_t kLongestRecord = 1024 * 1024;
-    using Take = std::function<void(std::vector<std::string>& fields, int line)>;
 
     CsvRecords(const std::string& path, char separator);
     ~CsvRecords();
     CsvRecords(const CsvRecords&) = delete;
     CsvRecords& operator=(const CsvRecords&) = delete;
 
-    // Calls `take` for every record, in order; throws GoodsFileError where the file breaks the format.
-    void read(const Take& take, Progress& progress);
+    // The next record and the line it begins on; false after the last. Throws GoodsFileError
+    // where the file breaks the format.
+    bool next(std::vector<std::string>& fields, int& line);
+    std::uint64_t bytesRead() const { return m_lines.bytesRead(); }
 
 private:
     static void endField(void* text, std::size_t length, void* self);
     static void endRecord(int, void* self);
-    void feed(const std::string& line);
-    void handOver(const Take& take);
+    void feed(std::string& line);
+    void finish();
 
     LineReader m_lines;
     csv_parser m_parser{};
     std::vector<std::string> m_fields;
+    // The records the last line ended, oldest first, and how many of them were handed out.
     std::vector<std::pair<std::vector<std::string>, int>> m_done;
+    std::size_t m_handedOut = 0;
+    bool m_finished = false;
     int m_recordLine = 0;  // where the record under way began; 0 between records
     std::size_t m_recordBytes = 0;
 };

@@ -2,12 +2,10 @@
 
 #include "csvrecords.h"
 
-#include <dataset/regionalsettings.h>
 #include <engine/freshfile.h>
 #include <engine/storedtable.h>
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 // The goods as CSV text (RFC 4180): a header "Number,Name,Kol,Cena", then one row per product
@@ -28,12 +26,3 @@ struct CsvDialect {
 // how many. Throws FileWriteError when the file cannot be written, EngineError when the table
 // cannot be read.
 std::uint64_t exportGoods(engine::StoredTable& table, engine::FreshFile& to, const CsvDialect& dialect);
-
-// Reads and checks every row of the file at `path` first, line by line: the header names the
-// columns (GoodsHeader; its separator told from it unless `separator` forces one), every row has
-// as many fields as the header, a name of at most 10 characters and two numbers as
-// exportGoods writes them or as a spreadsheet in `locale` shows them (readNumber). The first row
-// that fails throws GoodsFileError naming its line, and nothing is written. Then all rows are stored
-// as new products (the table numbers them) in one transaction. Returns how many.
-std::uint64_t importGoods(const std::string& path, engine::StoredTable& table, std::optional<char> separator,
-                          const dataset::RegionalSettings& locale);

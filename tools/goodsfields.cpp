@@ -117,11 +117,6 @@ bool sameName(const std::string& field, const char* name)
     return QString::fromUtf8(field).trimmed().compare(QString::fromUtf8(name), Qt::CaseInsensitive) == 0;
 }
 
-const stock::GoodsColumn& typedColumn(std::size_t i)
-{
-    return stock::kFileColumns.at(stock::kFirstTypedColumn + i);
-}
-
 std::optional<std::size_t> columnOf(const std::vector<std::string>& header, const stock::GoodsColumn& column)
 {
     for (std::size_t i = 0; i < header.size(); ++i) {
@@ -137,35 +132,53 @@ const std::vector<char> kSeparators = {';', ',', '\t'};
 std::size_t columnsFound(const std::vector<std::string>& fields)
 {
     std::size_t found = 0;
-    for (std::size_t i = 0; i < stock::kTypedColumns; ++i) {
-        found += columnOf(fields, typedColumn(i)).has_value() ? 1 : 0;
+    for (const stock::GoodsColumn& column : stock::kFileColumns) {
+        found += columnOf(fields, column).has_value() ? 1 : 0;
     }
     return found;
 }
 
-std::optional<GoodsHeader> headerWith(const std::string& line, char separator)
+// The first column `use` needs that `header` lacks; none when it has them all. A delivery names
+// its products by article or by name.
+const stock::GoodsColumn* missingColumn(const GoodsHeader& header, GoodsUse use)
 {
-    const std::vector<std::string> fields = fieldsOf(line, separator);
-    GoodsHeader header{separator, fields.size(), {}, false, !engine::isValidUtf8(line)};
-    for (std::size_t i = 0; i < stock::kTypedColumns; ++i) {
-        const auto field = columnOf(fields, typedColumn(i));
-        if (!field) {
-            return std::nullopt;
-        }
-        header.typed[i] = *field;
-        header.russian = header.russian || sameName(fields[*field], typedColumn(i).title);
+    const auto& columns = header.columns;
+    std::size_t i = stock::kFirstTypedColumn;
+    if (use == GoodsUse::Receipt) {
+        return !columns[0] && !columns[i]   ? &stock::kFileColumns[i]
+               : !columns[stock::kKolField] ? &stock::kFileColumns[stock::kKolField]
+                                            : nullptr;
+    }
+    while (i < columns.size() && columns[i]) {
+        ++i;
+    }
+    return i < columns.size() ? &stock::kFileColumns[i] : nullptr;
+}
+
+GoodsHeader headerOf(const std::vector<std::string>& fields, char separator)
+{
+    GoodsHeader header{separator, fields.size(), {}, false, false};
+    for (std::size_t i = 0; i < stock::kFileColumns.size(); ++i) {
+        const stock::GoodsColumn& column = stock::kFileColumns[i];
+        header.columns[i] = columnOf(fields, column);
+        header.russian = header.russian || (header.columns[i] && sameName(fields[*header.columns[i]], column.title));
     }
     return header;
 }
 
-// The first typed column that `fields` does not name.
-const stock::GoodsColumn& firstMissing(const std::vector<std::string>& fields)
+std::optional<GoodsHeader> headerWith(const std::string& line, char separator, GoodsUse use)
 {
-    std::size_t i = 0;
-    while (i + 1 < stock::kTypedColumns && columnOf(fields, typedColumn(i))) {
-        ++i;
+    GoodsHeader header = headerOf(fieldsOf(line, separator), separator);
+    if (missingColumn(header, use) != nullptr) {
+        return std::nullopt;
     }
-    return typedColumn(i);
+    header.windows1251 = !engine::isValidUtf8(line);
+    return header;
+}
+
+std::string noColumnText(const stock::GoodsColumn& missing)
+{
+    return std::string("the header has no column ") + missing.name + " (nor " + missing.title + ")";
 }
 
 std::string separatorName(char separator)
@@ -240,11 +253,11 @@ std::string quotedField(const std::string& field)
            + "'";
 }
 
-GoodsHeader GoodsHeader::of(const std::string& line, std::optional<char> separator)
+GoodsHeader GoodsHeader::of(const std::string& line, std::optional<char> separator, GoodsUse use)
 {
     const std::vector<char> tried = separator ? std::vector<char>{*separator} : kSeparators;
     for (char candidate : tried) {
-        if (const auto header = headerWith(line, candidate)) {
+        if (const auto header = headerWith(line, candidate, use)) {
             return *header;
         }
     }
@@ -252,13 +265,20 @@ GoodsHeader GoodsHeader::of(const std::string& line, std::optional<char> separat
     const auto found = [&](char candidate) { return columnsFound(fieldsOf(line, candidate)); };
     const char best =
         *std::max_element(tried.begin(), tried.end(), [&](char a, char b) { return found(a) < found(b); });
-    const std::vector<std::string> fields = fieldsOf(line, best);
-    const stock::GoodsColumn& missing = firstMissing(fields);
-    std::string why = std::string("line 1: the header has no column ") + missing.name + " (nor " + missing.title + ")";
+    std::string why = "line 1: " + noColumnText(*missingColumn(headerOf(fieldsOf(line, best), best), use));
     for (char other : kSeparators) {
-        if (separator && other != *separator && headerWith(line, other)) {
+        if (separator && other != *separator && headerWith(line, other, use)) {
             why += "; its fields are separated by " + separatorName(other);
         }
     }
     throw GoodsFileError(why);
+}
+
+GoodsHeader GoodsHeader::ofTitles(const std::vector<std::string>& titles, GoodsUse use, const std::string& place)
+{
+    const GoodsHeader header = headerOf(titles, ',');
+    if (const stock::GoodsColumn* missing = missingColumn(header, use)) {
+        throw GoodsFileError(place + ": " + noColumnText(*missing));
+    }
+    return header;
 }

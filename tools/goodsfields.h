@@ -12,24 +12,32 @@
 #include <string>
 #include <vector>
 
-// Where the goods' typed columns are in the records of a file, and how many fields each record
-// has. A column is named as the table names it (Name, Kol, Cena) or as the window's grid titles
-// it ("Наименование", "Количество, кг", "Цена, руб"), letter case aside (stock::kFileColumns);
-// other columns are ignored.
+// What a file of goods is read for: products to add (a name, a quantity and a price each), or a
+// delivery (an article or a name, a quantity, a price where a product is new).
+enum class GoodsUse { Import, Receipt };
+
+// Where the goods' columns are in the records of a file, and how many fields each record has.
+// A column is named as the table names it (Number, Name, Kol, Cena) or as the window's grid
+// titles it ("Артикул", "Наименование", "Количество, кг", "Цена, руб"), letter case aside
+// (stock::kFileColumns); other columns are ignored. A column the use does not need may be
+// missing.
 struct GoodsHeader {
     char separator = ',';
     std::size_t fields = 0;
-    // The field of each typed column, in the order of stock::kFileColumns.
-    std::array<std::size_t, stock::kTypedColumns> typed{};
+    // The field of each column of stock::kFileColumns, in that order; none where it is missing.
+    std::array<std::optional<std::size_t>, stock::kFileColumns.size()> columns{};
     // A column named by its Russian title: the file is a spreadsheet's in Russian.
     bool russian = false;
     // The line is not UTF-8: the file is in Windows-1251, as spreadsheets in Russian save it.
     bool windows1251 = false;
 
     // Reads the header line, whose fields are separated by `separator`, or when none is given
-    // by the first of ';', ',' and a tab that makes it name all three columns. Throws GoodsFileError
-    // naming what is missing.
-    static GoodsHeader of(const std::string& line, std::optional<char> separator);
+    // by the first of ';', ',' and a tab that makes it name every column `use` needs. Throws
+    // GoodsFileError naming what is missing.
+    static GoodsHeader of(const std::string& line, std::optional<char> separator, GoodsUse use = GoodsUse::Import);
+    // The header of a sheet whose first row holds `titles`, found at `place` ("row 1"). Throws
+    // GoodsFileError naming what is missing.
+    static GoodsHeader ofTitles(const std::vector<std::string>& titles, GoodsUse use, const std::string& place);
 };
 
 // How the numbers of a file of goods may be written: as this program exports them (a point

@@ -5,6 +5,7 @@
 #include "adminargs.h"
 #include "admintables.h"
 #include "goodscsv.h"
+#include "goodsimport.h"
 #include "goodsxlsx.h"
 #include "journalcommands.h"
 #include "tablecopy.h"
@@ -186,9 +187,10 @@ void runImport(const Arguments& arguments)
     const std::string& file = arguments.operands[0];
     const TableAt table = tableAt(engine::standardSession(), arguments.operands[1]);
     const auto stored = opened(table);
-    const std::optional<char> separator = arguments.has("--semicolon") ? std::optional<char>(';') : std::nullopt;
+    GoodsFileOptions options;
+    options.separator = arguments.has("--semicolon") ? std::optional<char>(';') : std::nullopt;
     std::uint64_t count = 0;
-    onTableAndFile(table, file, [&] { count = importGoods(file, *stored, separator, userConventions()); });
+    onTableAndFile(table, file, [&] { count = importGoods(file, *stored, options, userConventions()); });
     std::cout << "Imported " << products(count) << " into " << table.shown << '\n';
 }
 

@@ -195,7 +195,7 @@ TEST(GoodsFields, theHeaderTellsItsSeparatorAndWhereTheColumnsAre)
     for (const auto& c : accepted) {
         const GoodsHeader header = GoodsHeader::of(c.line, std::nullopt);
         EXPECT_EQ(header.separator, c.separator) << c.line;
-        EXPECT_EQ(std::vector<std::size_t>({header.fields, header.typed[0], header.typed[1], header.typed[2]}),
+        EXPECT_EQ(std::vector<std::size_t>({header.fields, *header.columns[1], *header.columns[2], *header.columns[3]}),
                   std::vector<std::size_t>({c.fields, c.name, c.kol, c.cena}))
             << c.line;
     }
