@@ -14,7 +14,7 @@ packages=(
   locales fonts-dejavu-core fonts-liberation2
   xvfb xauth xdotool x11-utils imagemagick
   at-spi2-core dbus-daemon dbus-bin python3-pyatspi
-  libxlsxwriter-dev python3-openpyxl
+  libxlsxwriter-dev libzip-dev python3-openpyxl
   lintian desktop-file-utils appstream file
 )
 locales=(ru_RU.UTF-8 en_US.UTF-8)

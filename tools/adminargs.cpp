@@ -6,7 +6,7 @@ namespace {
 
 const char* const kKnownOptions[] = {"--semicolon", "--bom", "--force", "--help", "-h", "--version"};
 // Options followed by a value of their own.
-const char* const kValuedOptions[] = {"--record", "--since", "--before", "--csv"};
+const char* const kValuedOptions[] = {"--record", "--since", "--before", "--csv", "--sheet"};
 
 bool isOneOf(const std::string& word, const char* const* begin, const char* const* end)
 {
@@ -39,7 +39,8 @@ const char* const kHelp = "Usage: sklad-admin COMMAND [ARGUMENT...] [OPTION...]\
                           "  check TABLE            check a table through and through\n"
                           "  export TABLE FILE      write every product to FILE: a workbook when its name\n"
                           "                         ends in .xlsx, else CSV\n"
-                          "  import FILE TABLE      add the products of a CSV file: all of them, or none\n"
+                          "  import FILE TABLE      add the products of a CSV file or a workbook (xlsx,\n"
+                          "                         ods): all of them, or none\n"
                           "  backup TABLE FILE      copy the table into a new file, also while programs\n"
                           "                         use it\n"
                           "  restore FILE TABLE     check a backup, then put it in place of the table,\n"
@@ -65,6 +66,7 @@ const char* const kHelp = "Usage: sklad-admin COMMAND [ARGUMENT...] [OPTION...]\
                           "  --semicolon   with export to CSV: ';' between fields and ',' before fractions;\n"
                           "                with import: ';' between fields, whatever the header shows\n"
                           "  --bom         with export to CSV: begin with a UTF-8 byte-order mark\n"
+                          "  --sheet NAME  with import from a workbook: the sheet NAME, not the first\n"
                           "  --record N    with history: the lines of record N only\n"
                           "  --since DATE  with history: the lines from DATE (UTC, YYYY-MM-DD) on\n"
                           "  --csv FILE    with history: write the lines to a CSV file\n"

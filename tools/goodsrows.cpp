@@ -1,6 +1,8 @@
 #include "goodsrows.h"
 
 #include "csvrows.h"
+#include "odsrows.h"
+#include "xlsxrows.h"
 
 #include <engine/utf8.h>
 #include <stock/goodscolumns.h>
@@ -8,6 +10,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <fstream>
 
 namespace {
 
@@ -39,6 +42,14 @@ const char* refusal(GoodsCell::Kind kind)
 
 // Article numbers above this are not read exactly from a double, as a sheet stores them.
 constexpr double kLargestArticle = 9007199254740992.0;
+// A zip archive begins with a local file header (or, empty, with the end of its directory).
+bool isZipArchive(const std::string& path)
+{
+    char start[4] = {};
+    std::ifstream(path, std::ios::binary).read(start, sizeof start);
+    return std::string(start, sizeof start) == std::string("PK\x03\x04", 4)
+           || std::string(start, sizeof start) == std::string("PK\x05\x06", 4);
+}
 
 std::string shortestText(double number)
 {
@@ -50,7 +61,14 @@ std::string shortestText(double number)
 
 std::unique_ptr<GoodsRows> openGoodsRows(const std::string& path, GoodsUse use, const GoodsFileOptions& options)
 {
-    return std::make_unique<CsvRows>(path, use, options.separator);
+    if (!isZipArchive(path)) {
+        return std::make_unique<CsvRows>(path, use, options.separator);
+    }
+    const bool ods = ZipArchive(path).has("content.xml");
+    if (ods) {
+        return std::make_unique<OdsRows>(path, use, options.sheet);
+    }
+    return std::make_unique<XlsxRows>(path, use, options.sheet);
 }
 
 void GoodsValues::fail(const GoodsRow& row, std::size_t column, const std::string& why) const

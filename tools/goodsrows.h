@@ -1,5 +1,6 @@
 #pragma once
 
+#include "csvrecords.h"
 #include "goodsfields.h"
 
 #include <engine/value.h>

@@ -189,6 +189,7 @@ void runImport(const Arguments& arguments)
     const auto stored = opened(table);
     GoodsFileOptions options;
     options.separator = arguments.has("--semicolon") ? std::optional<char>(';') : std::nullopt;
+    options.sheet = arguments.value("--sheet");
     std::uint64_t count = 0;
     onTableAndFile(table, file, [&] { count = importGoods(file, *stored, options, userConventions()); });
     std::cout << "Imported " << products(count) << " into " << table.shown << '\n';
@@ -340,7 +341,7 @@ void run(const Arguments& arguments)
         {"demo", {{"demo TABLE", {1}, {}}, [](const Arguments& a) { runCreate(a, true); }}},
         {"check", {{"check TABLE", {1}, {}}, runCheck}},
         {"export", {{kExportForm, {2}, {"--semicolon", "--bom", "--force"}}, runExport}},
-        {"import", {{"import FILE TABLE [--semicolon]", {2}, {"--semicolon"}}, runImport}},
+        {"import", {{"import FILE TABLE [--semicolon] [--sheet NAME]", {2}, {"--semicolon", "--sheet"}}, runImport}},
         {"backup", {{"backup TABLE FILE [--force]", {2}, {"--force"}}, runBackup}},
         {"restore", {{"restore FILE TABLE", {2}, {}}, runRestore}},
         {"copy", {{"copy TABLE TABLE", {2}, {}}, runCopy}},

@@ -190,6 +190,28 @@ TEST(SkladAdmin, goodsGoOutToCsvAndBackBitForBit)
     }
 }
 
+// What export writes to a workbook, import reads back exactly; a workbook named .csv is still
+// read as one, and a sheet is chosen by its name.
+TEST(SkladAdmin, goodsGoOutToAWorkbookAndBackBitForBit)
+{
+    testsupport::GoodsFixture source;
+    source.createTable(kAwkward);
+    testsupport::GoodsFixture target;
+    target.createTable();
+    const std::string workbook = target.dataDir() + "/goods.xlsx";
+    const std::string misnamed = target.dataDir() + "/goods.csv";
+    ASSERT_EQ(admin({"export", source.dataDir(), workbook}).exitCode, 0);
+    fs::copy_file(workbook, misnamed);
+    const Outcome imported = admin({"import", misnamed, target.dataDir(), "--sheet", "Товары"});
+    EXPECT_EQ(imported.exitCode, 0) << imported.err;
+    EXPECT_EQ(imported.out,
+              "Imported " + std::to_string(kAwkward.size()) + " products into " + target.dataDir() + "/Sklad.DB\n");
+    EXPECT_EQ(storedRows(target), storedRows(source));
+    const Outcome unknown = admin({"import", workbook, target.dataDir(), "--sheet", "Лист2"});
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_EQ(unknown.err, "sklad-admin: " + workbook + ": the workbook has no sheet named 'Лист2'\n");
+}
+
 // A workbook holds every name as text and every number as stored, read back by a spreadsheet
 // library against the CSV export of the same goods: also the doubles that 16 significant digits
 // would round to another (0.30000000000000004 is not 0.3).
