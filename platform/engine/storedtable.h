@@ -98,6 +98,14 @@ struct Movement {
     std::string comment;  // the document the goods came or went with; may be empty
 };
 
+// A new row that movements bring along (a product a delivery names for the first time): stored
+// as insert stores it, then moved by `change` as the other rows are.
+struct AddedRow {
+    ColumnValues values;
+    double change = 0;
+    std::string comment;
+};
+
 // Movements applied as one (StoredTable::move): the kind their journal lines tell (journal.h),
 // the field they change, and their identity, which tells a second try of them from another
 // movement (newMovementToken).
@@ -106,6 +114,7 @@ struct Movements {
     int column = 0;
     std::vector<Movement> rows;
     std::string token;
+    std::vector<AddedRow> added = {};
 };
 
 // The row as read with the changes written over it.
@@ -185,8 +194,9 @@ public:
     // none.
     virtual void insertAll(const RowSource& rows, Numbering numbering) = 0;
     // Moves every row of `movements` by its change, each in one statement (field = field + change;
-    // a blank field counts as 0), all in one transaction: all of them or, when a row is gone
-    // (kRecordNotFound) or anything else fails, none. A movement after one that may have taken
+    // a blank field counts as 0), all in one transaction, the rows it adds stored first (numbered
+    // and journalled as insert does): all of them or, when a row is gone (kRecordNotFound) or
+    // anything else fails, none. A movement after one that may have taken
     // effect is a second try of it when it has the same token, and is then not made again.
     virtual void move(const Movements& movements) = 0;
     // move with the reads that follow it, in one go where reads go along with a save.

@@ -124,6 +124,21 @@ const std::vector<JournalCase> kCases = {
          t.move({engine::kJournalReceipt, 2, {{1, 1, "a"}, {7, 2, "b"}}, "t4"});
      },
      {}},
+    {"a delivery: a row added, then moved with the others",
+     [](StoredTable& t) {
+         engine::Movements delivery{engine::kJournalReceipt, 2, {{1, 1, "a"}}, "t5"};
+         delivery.added.push_back({{{1, std::string("Скобы")}, {2, 0.0}, {3, 2.0}}, 3, "a"});
+         t.move(delivery);
+     },
+     {"3 insert Name ->Скобы", "3 insert Kol ->0", "3 insert Cena ->2", "1 receipt Kol 2.5->3.5", "1 receipt #t5 1->a",
+      "3 receipt Kol 0->3", "3 receipt #t5 3->a"}},
+    {"a delivery refused: one row is gone, the row added is not stored",
+     [](StoredTable& t) {
+         engine::Movements delivery{engine::kJournalReceipt, 2, {{7, 1, "a"}}, "t6"};
+         delivery.added.push_back({{{1, std::string("Скобы")}, {2, 0.0}, {3, 2.0}}, 3, "a"});
+         t.move(delivery);
+     },
+     {}},
     {"update refused: the row changed",
      [](StoredTable& t) {
          t.update(1, {{2, 3.0}}, {{2, 9.0}});

@@ -300,10 +300,17 @@ void MemoryStore::update(std::int64_t number, const ColumnValues& expected, cons
     journal(journalLines(kind, number, expected, withChanges(expected, changes), m_columns));
 }
 
-void MemoryStore::move(const Movements& movements)
+void MemoryStore::move(const Movements& given)
 {
-    for (const Movement& movement : movements.rows) {
+    for (const Movement& movement : given.rows) {
         rowFor(movement.number, {}, kDeletedText);
+    }
+    for (const AddedRow& added : given.added) {
+        checkedRow(added.values);
+    }
+    Movements movements = given;
+    for (const AddedRow& added : given.added) {
+        movements.rows.push_back({insert(added.values), added.change, added.comment});
     }
     std::vector<JournalEntry> lines;
     for (const Movement& movement : movements.rows) {

@@ -292,10 +292,10 @@ void SqlTable::storeRemoval(std::int64_t number, const ColumnValues& expected, R
 
 void SqlTable::storeMovements(const Movements& movements, ReadsAlong* along)
 {
-    if (movements.rows.empty()) {
+    if (movements.rows.empty() && movements.added.empty()) {
         return;
     }
-    Save save{Save::Kind::Move, movements.rows.front().number, {}, {}, false, movements};
+    Save save{Save::Kind::Move, movements.rows.empty() ? 0 : movements.rows.front().number, {}, {}, false, movements};
     store(save, along);
 }
 
@@ -425,15 +425,16 @@ std::int64_t SqlTable::newNumber()
 
 // One movement is one write, with the reads after it where they go along (a server's one round
 // trip). Several are one transaction, taken back whole when a row is gone; a commit left in
-// doubt is settled as one movement's is, by their token.
-void SqlTable::writeMovements(const Movements& movements, ReadsAlong* along)
+// doubt is settled as one movement's is, by their token. The rows added are stored first and
+// join the movements' rows (so that the token is looked up on one of them when need be).
+void SqlTable::writeMovements(Movements& movements, ReadsAlong* along)
 {
     const auto moved = [this](const std::vector<SqlRow>& rows) {
         if (rows.empty()) {
             throw EngineError(kRecordNotFound, kDeletedText, m_connection->context());
         }
     };
-    if (movements.rows.size() == 1) {
+    if (movements.rows.size() == 1 && movements.added.empty()) {
         std::vector<BoundStatement> statements = movementStatements(movements, movements.rows.front());
         moved(along != nullptr && statements.size() == 1 ? writeThenRead(std::move(statements.front()), *along).rows
                                                          : m_connection->write(statements).back().rows);
@@ -441,6 +442,9 @@ void SqlTable::writeMovements(const Movements& movements, ReadsAlong* along)
     }
     m_connection->begin();
     try {
+        for (const AddedRow& added : std::exchange(movements.added, {})) {
+            movements.rows.push_back({insertWithin(added.values), added.change, added.comment});
+        }
         for (const Movement& movement : movements.rows) {
             std::vector<SqlRow> rows;
             for (const BoundStatement& statement : movementStatements(movements, movement)) {
@@ -455,6 +459,20 @@ void SqlTable::writeMovements(const Movements& movements, ReadsAlong* along)
         m_connection->rollback();
         throw;
     }
+}
+
+// Stores a new row within the transaction under way, as insert does. Returns its number.
+std::int64_t SqlTable::insertWithin(const ColumnValues& values)
+{
+    Save save{Save::Kind::Insert, newNumber(), {}, withoutColumn(values, m_statements.numberColumn())};
+    BoundStatement write{m_statements.numberedInsert(save.changes), argumentsOf(save.changes, {save.number})};
+    const std::vector<BoundStatement> statements =
+        m_hasJournal ? m_dialect->journalled(std::move(write), journalLinesOf(save, columns()))
+                     : std::vector<BoundStatement>{std::move(write)};
+    for (const BoundStatement& statement : statements) {
+        m_connection->query(statement.statement, statement.arguments);
+    }
+    return save.number;
 }
 
 std::vector<BoundStatement> SqlTable::movementStatements(const Movements& movements, const Movement& movement) const

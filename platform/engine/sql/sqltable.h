@@ -102,7 +102,8 @@ private:
     void insertRow(Save& save, ReadsAlong* along);
     void restoreRow(const Save& save);
     std::int64_t newNumber();
-    void writeMovements(const Movements& movements, ReadsAlong* along);
+    void writeMovements(Movements& movements, ReadsAlong* along);
+    std::int64_t insertWithin(const ColumnValues& values);
     std::vector<BoundStatement> movementStatements(const Movements& movements, const Movement& movement) const;
     bool movementJournalled(const Movements& movements);
     std::int64_t writeJournalled(const Save& save, const Statement& statement, std::vector<Value> arguments,
