@@ -6,6 +6,7 @@
 #include "admintables.h"
 #include "goodscsv.h"
 #include "goodsimport.h"
+#include "goodsreceive.h"
 #include "goodsxlsx.h"
 #include "journalcommands.h"
 #include "tablecopy.h"
@@ -105,6 +106,15 @@ std::uint64_t writtenFile(const Arguments& arguments, const std::string& path, W
     return count;
 }
 
+// How import and receive read their file: --semicolon, --sheet.
+GoodsFileOptions fileOptions(const Arguments& arguments)
+{
+    GoodsFileOptions options;
+    options.separator = arguments.has("--semicolon") ? std::optional<char>(';') : std::nullopt;
+    options.sheet = arguments.value("--sheet");
+    return options;
+}
+
 void runAlias(const Arguments& arguments)
 {
     engine::AliasRegistry registry;
@@ -187,12 +197,22 @@ void runImport(const Arguments& arguments)
     const std::string& file = arguments.operands[0];
     const TableAt table = tableAt(engine::standardSession(), arguments.operands[1]);
     const auto stored = opened(table);
-    GoodsFileOptions options;
-    options.separator = arguments.has("--semicolon") ? std::optional<char>(';') : std::nullopt;
-    options.sheet = arguments.value("--sheet");
     std::uint64_t count = 0;
-    onTableAndFile(table, file, [&] { count = importGoods(file, *stored, options, userConventions()); });
+    onTableAndFile(table, file, [&] { count = importGoods(file, *stored, fileOptions(arguments), userConventions()); });
     std::cout << "Imported " << products(count) << " into " << table.shown << '\n';
+}
+
+// A delivery's rows are all checked before any is booked.
+void runReceive(const Arguments& arguments)
+{
+    const std::string& file = arguments.operands[0];
+    const TableAt table = tableAt(engine::standardSession(), arguments.operands[1]);
+    const auto stored = opened(table);
+    Delivery delivery;
+    onTableAndFile(table, file,
+                   [&] { delivery = receiveGoods(file, *stored, fileOptions(arguments), userConventions()); });
+    std::cout << "Received " << products(delivery.products) << " (" << delivery.added << " new) into " << table.shown
+              << '\n';
 }
 
 void runBackup(const Arguments& arguments)
@@ -342,6 +362,7 @@ void run(const Arguments& arguments)
         {"check", {{"check TABLE", {1}, {}}, runCheck}},
         {"export", {{kExportForm, {2}, {"--semicolon", "--bom", "--force"}}, runExport}},
         {"import", {{"import FILE TABLE [--semicolon] [--sheet NAME]", {2}, {"--semicolon", "--sheet"}}, runImport}},
+        {"receive", {{"receive FILE TABLE [--semicolon] [--sheet NAME]", {2}, {"--semicolon", "--sheet"}}, runReceive}},
         {"backup", {{"backup TABLE FILE [--force]", {2}, {"--force"}}, runBackup}},
         {"restore", {{"restore FILE TABLE", {2}, {}}, runRestore}},
         {"copy", {{"copy TABLE TABLE", {2}, {}}, runCopy}},

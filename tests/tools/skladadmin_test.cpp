@@ -212,6 +212,31 @@ TEST(SkladAdmin, goodsGoOutToAWorkbookAndBackBitForBit)
     EXPECT_EQ(unknown.err, "sklad-admin: " + workbook + ": the workbook has no sheet named 'Лист2'\n");
 }
 
+// A delivery is booked, told, and shown in the history as receipts; a bad one books nothing.
+TEST(SkladAdmin, aDeliveryIsReceivedAndItsHistoryShown)
+{
+    testsupport::GoodsFixture fixture;
+    fixture.createTable({{"Гвозди", 1, 2}});
+    const std::string csv = fixture.dataDir() + "/delivery.csv";
+    std::ofstream(csv) << "Name,Kol,Cena\nГвозди,2,\nСкобы,3,4\n";
+    const Outcome received = admin({"receive", csv, fixture.dataDir()});
+    EXPECT_EQ(received.exitCode, 0) << received.err;
+    EXPECT_EQ(received.out, "Received 2 products (1 new) into " + fixture.dataDir() + "/Sklad.DB\n");
+    EXPECT_EQ(fixture.storedGoods(testsupport::GoodsFixture::Detail::WithQuantity),
+              (std::vector<std::string>{"1:Гвозди:3", "2:Скобы:3"}));
+    const Outcome history = admin({"history", fixture.dataDir(), "--record", "1"});
+    EXPECT_NE(history.out.find("receipt\tKol\t1\t3"), std::string::npos) << history.out;
+    EXPECT_NE(history.out.find("\t2\tdelivery.csv"), std::string::npos) << history.out;
+    std::ofstream(csv, std::ios::trunc) << "Name,Kol\nГвозди,2\nБолты,1\n";
+    const Outcome refused = admin({"receive", csv, fixture.dataDir()});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err, "sklad-admin: " + csv
+                               + ": line 3, column Name: no product is named 'Болты', and the row has no price to "
+                                 "make it a new one\n");
+    EXPECT_EQ(fixture.storedGoods(testsupport::GoodsFixture::Detail::WithQuantity),
+              (std::vector<std::string>{"1:Гвозди:3", "2:Скобы:3"}));
+}
+
 // A workbook holds every name as text and every number as stored, read back by a spreadsheet
 // library against the CSV export of the same goods: also the doubles that 16 significant digits
 // would round to another (0.30000000000000004 is not 0.3).
