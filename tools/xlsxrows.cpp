@@ -88,6 +88,23 @@ int integerOf(QStringView text, int otherwise)
 
 }  // namespace
 
+// A cell's t attribute: a number where it has none.
+XlsxRows::CellType XlsxRows::cellTypeOf(QStringView type)
+{
+    if (type == QLatin1String("s")) {
+        return CellType::Shared;
+    }
+    if (type == QLatin1String("inlineStr") || type == QLatin1String("str")) {
+        return CellType::Text;
+    }
+    if (type == QLatin1String("b") || type == QLatin1String("e") || type == QLatin1String("d")) {
+        return type == QLatin1String("b")   ? CellType::Truth
+               : type == QLatin1String("e") ? CellType::Failure
+                                            : CellType::Date;
+    }
+    return CellType::Number;
+}
+
 XlsxRows::XlsxRows(const std::string& path, GoodsUse use, const std::string& sheet) : m_archive(path)
 {
     const std::string sheetPart = sheetPath(m_archive, sheet);
@@ -178,10 +195,15 @@ bool XlsxRows::readRow(GoodsRow& row)
 // into `row`; `column` is where a cell without an address goes, and the next one after it.
 void XlsxRows::readCell(GoodsRow& row, std::size_t& column, std::size_t& rowBytes)
 {
-    const QString address = m_sheet->attribute(QLatin1String("r"));
-    column = columnOfAddress(address).value_or(column);
-    const QString type = m_sheet->attribute(QLatin1String("t"));
-    const QString style = m_sheet->attribute(QLatin1String("s"));
+    CellType type = CellType::Number;
+    int style = 0;
+    {
+        // Let go before the reader goes on, which would copy the list otherwise.
+        const QXmlStreamAttributes attributes = m_sheet->reader().attributes();
+        column = columnOfAddress(attributes.value(QLatin1String("r"))).value_or(column);
+        type = cellTypeOf(attributes.value(QLatin1String("t")));
+        style = integerOf(attributes.value(QLatin1String("s")), 0);
+    }
     std::string value;
     bool formula = false;
     bool inValue = false;
@@ -211,7 +233,7 @@ void XlsxRows::readCell(GoodsRow& row, std::size_t& column, std::size_t& rowByte
     ++column;
 }
 
-GoodsCell XlsxRows::cellOf(QStringView type, QStringView style, const std::string& value, bool formula, int line,
+GoodsCell XlsxRows::cellOf(CellType type, int style, const std::string& value, bool formula, int line,
                            std::size_t column) const
 {
     using Kind = GoodsCell::Kind;
@@ -222,7 +244,7 @@ GoodsCell XlsxRows::cellOf(QStringView type, QStringView style, const std::strin
     if (formula) {
         return {Kind::Formula, {}, 0};
     }
-    if (type == QLatin1String("s")) {
+    if (type == CellType::Shared) {
         const int index = integerOf(QString::fromStdString(value), -1);
         if (index < 0 || static_cast<std::size_t>(index) >= m_sharedEnds.size()) {
             throw damaged();
@@ -230,15 +252,11 @@ GoodsCell XlsxRows::cellOf(QStringView type, QStringView style, const std::strin
         const std::size_t begin = index == 0 ? 0 : m_sharedEnds[static_cast<std::size_t>(index) - 1];
         return {Kind::Text, m_sharedText.substr(begin, m_sharedEnds[static_cast<std::size_t>(index)] - begin), 0};
     }
-    if (type == QLatin1String("inlineStr") || type == QLatin1String("str")) {
+    if (type == CellType::Text) {
         return {Kind::Text, value, 0};
     }
-    if (type == QLatin1String("b") || type == QLatin1String("e") || type == QLatin1String("d")) {
-        return {type == QLatin1String("b")   ? Kind::Truth
-                : type == QLatin1String("e") ? Kind::Failure
-                                             : Kind::Date,
-                {},
-                0};
+    if (type != CellType::Number) {
+        return {type == CellType::Truth ? Kind::Truth : type == CellType::Failure ? Kind::Failure : Kind::Date, {}, 0};
     }
     if (value.empty()) {
         return {};
@@ -248,8 +266,7 @@ GoodsCell XlsxRows::cellOf(QStringView type, QStringView style, const std::strin
     if (error != std::errc() || end != value.data() + value.size() || !std::isfinite(number)) {
         throw damaged();
     }
-    const int styleIndex = integerOf(style, 0);
-    const bool date = styleIndex >= 0 && static_cast<std::size_t>(styleIndex) < m_dateStyles.size()
-                      && m_dateStyles[static_cast<std::size_t>(styleIndex)];
+    const bool date = style >= 0 && static_cast<std::size_t>(style) < m_dateStyles.size()
+                      && m_dateStyles[static_cast<std::size_t>(style)];
     return {date ? Kind::Date : Kind::Number, {}, number};
 }

@@ -21,9 +21,12 @@ public:
     std::uint64_t size() const override { return m_sheet->size(); }
 
 private:
+    enum class CellType { Number, Shared, Text, Truth, Failure, Date };
+
+    static CellType cellTypeOf(QStringView type);
     bool readRow(GoodsRow& row) override;
     void readCell(GoodsRow& row, std::size_t& column, std::size_t& rowBytes);
-    GoodsCell cellOf(QStringView type, QStringView style, const std::string& value, bool formula, int line,
+    GoodsCell cellOf(CellType type, int style, const std::string& value, bool formula, int line,
                      std::size_t column) const;
     void readSharedStrings();
     void readDateStyles();
