@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks into build-bench/ and prints the performance table (every action through
 # the dataset against its SQLite floor), then the start-up and memory figures. The goods tables
-# are generated on the first run and kept in bench/data/.
+# are generated on the first run and kept in bench/data/. Then goods imported from a workbook
+# against CSV, and a delivery received against an import of as many rows.
 # With --server the same on a private PostgreSQL server started for the run (against raw libpq),
 # then the server's plans and the copy of a million goods to it against psql's COPY of a CSV.
 # With --server --rtt MS every action on the server is measured twice, directly and through
@@ -52,3 +53,5 @@ fi
 "$build/bench/sklad-bench" "$@"
 echo
 "$root/bench/startup.sh" "$build" "${ten_million[@]}"
+echo
+"$root/bench/imports.sh" "$build"
