@@ -3,6 +3,7 @@
 #include <goodsrows.h>
 #include <sheetrows.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <unistd.h>
@@ -48,5 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // refused as a whole
         }
     }
+    std::remove(path.c_str());
     return 0;
 }

@@ -1,7 +1,7 @@
 // sklad-admin: the storage engine's administrator. Defines aliases; creates, checks, exports,
-// imports, backs up and restores goods tables. Exit status 0 on success, 1 when the command
-// failed (one line on standard error naming the alias, table or file at fault), 2 on a usage
-// error (with the command's usage line when a command was named).
+// imports, receives deliveries into, backs up and restores goods tables. Exit status 0 on
+// success, 1 when the command failed (one line on standard error naming the alias, table or file
+// at fault), 2 on a usage error (with the command's usage line when a command was named).
 #include "adminargs.h"
 #include "admintables.h"
 #include "goodscsv.h"
