@@ -8,7 +8,8 @@ seconds="${1:-60}"
 "$root/scripts/install-deps.sh"
 "$root/scripts/build-sanitized.sh"
 status=0
-for target in numbers_fuzz findkeys_fuzz aliases_fuzz collation_fuzz logpages_fuzz; do
+for target in numbers_fuzz findkeys_fuzz aliases_fuzz collation_fuzz logpages_fuzz address_fuzz terminaltext_fuzz \
+  workbook_fuzz; do
   scratch="$root/build-sanitize/fuzz/corpus-$target"
   mkdir -p "$scratch"
   echo "== $target, $seconds s"
