@@ -123,6 +123,9 @@ case "$command" in
     start_on_free_port "$cluster"
     port="$(cat "$cluster/port")"
     as_owner "$bin/createdb" -h "$cluster" -p "$port" -U sklad sklad
+    # Made once: tests that create tables side by side would race to make it.
+    as_owner "$bin/psql" -q -h "$cluster" -p "$port" -U sklad -d sklad -c "CREATE EXTENSION pg_trgm SCHEMA public" \
+      >>"$state/initdb.log"
     echo "postgresql://sklad@127.0.0.1:$port/sklad" >"$state/uri"
     if [ "${3:-}" = "--standby" ]; then
       add_standby "$cluster" "${4:-sync}"

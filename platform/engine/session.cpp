@@ -34,6 +34,11 @@ void Session::check(const Location& location, const std::string& tableName)
     driverFor(location).check(location, tableName);
 }
 
+void Session::repairNameIndex(const Location& location, const std::string& tableName)
+{
+    driverFor(location).repairNameIndex(location, tableName);
+}
+
 void Session::drop(const Location& location, const std::string& tableName)
 {
     driverFor(location).drop(location, tableName);

@@ -29,6 +29,7 @@ public:
     void create(const Location& location, const std::string& tableName, const std::vector<ColumnDef>& columns,
                 const std::vector<IndexDef>& indexes);
     void check(const Location& location, const std::string& tableName);
+    void repairNameIndex(const Location& location, const std::string& tableName);
     void drop(const Location& location, const std::string& tableName);
     void backup(const Location& location, const std::string& tableName, const std::string& target,
                 FreshFile::Existing existing = FreshFile::Existing::Refuse);

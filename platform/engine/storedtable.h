@@ -56,6 +56,9 @@ struct KeyRange {
     Value high;
 };
 
+struct NameSearch;
+struct NameMatches;
+
 // Reads of one index to make right after a save (StoredTable::insertThenRead and the like): they
 // see the table as the save left it. What came is filled in once the save succeeded: the rows of
 // each read, or why they could not be read (the save stands all the same).
@@ -215,6 +218,12 @@ public:
     // settles it as far as it can, so that what a read shows next is what the table keeps; a
     // later save is no longer taken for a second try of it. Never throws.
     virtual void abandonFailedSave() {}
+
+    // A find by part of a name (namesearch.h): the first `limit` rows that match, in the index's
+    // order (the whole table's, whatever range a reader shows), and how many match, counted up to
+    // `countUpTo`. Answered from the table's name index, never by reading every row.
+    virtual NameMatches findNames(const IndexDef& index, const NameSearch& search, int limit,
+                                  std::int64_t countUpTo) = 0;
 
     // The table's journal (journal.h): whether it has one, and its lines as asked, each read an
     // index seek. Every write above adds its lines in its own transaction: a row's lines tell

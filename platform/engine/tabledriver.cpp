@@ -53,4 +53,8 @@ std::vector<std::pair<std::string, Right>> TableDriver::rights(const Location& l
     throw noRights(location, tableName);
 }
 
+// A table in memory finds names in its rows themselves: there is nothing apart to repair.
+void TableDriver::repairNameIndex(const Location&, const std::string&)
+{}
+
 }  // namespace engine

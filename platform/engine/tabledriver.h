@@ -49,6 +49,9 @@ public:
                         const std::vector<IndexDef>& indexes) = 0;
     // Checks the whole table: its storage, its indexes, its columns. Throws EngineError on a fault.
     virtual void check(const Location& location, const std::string& tableName) = 0;
+    // Makes the table's name index (namesearch.h) again from its rows, where the storage keeps
+    // one apart from them; check() tells when it is missing or damaged. Throws EngineError.
+    virtual void repairNameIndex(const Location& location, const std::string& tableName);
     // Deletes the table with every row. Refused while a program has the table open, where the
     // storage can tell.
     virtual void drop(const Location& location, const std::string& tableName) = 0;

@@ -7,6 +7,7 @@
 
 #include <engine/engineerror.h>
 #include <engine/sqlite/sqlitedriver.h>
+#include <engine/sqlite/sqlitelayout.h>
 #include <engine/sqlite/tablefilelock.h>
 #include <stock/goodsschema.h>
 
@@ -84,7 +85,7 @@ const std::vector<std::string> kByPrice = {"гвозди", "ель", "Болты
 
 TEST(TableLayout, firstWritableOpenUpgradesAfterKeepingACopy)
 {
-    for (const int layout : {1, 2}) {
+    for (const int layout : {1, 2, 3}) {
         SCOPED_TRACE("layout " + std::to_string(layout));
         GoodsFixture fixture;
         makeOlderTable(fixture, layout);
@@ -97,10 +98,13 @@ TEST(TableLayout, firstWritableOpenUpgradesAfterKeepingACopy)
             EXPECT_TRUE(table->hasJournal());
         }
         FileRows upgraded(fixture.tablePath());
-        EXPECT_EQ(upgraded.layout(), "3");
+        EXPECT_EQ(upgraded.layout(), "4");
         EXPECT_EQ(upgraded.nameIndexColumns(), kCoveringIndex);
+        EXPECT_EQ(upgraded.rows("SELECT rowid FROM \"records.words\" WHERE \"records.words\" MATCH 'ел*'"),
+                  std::vector<std::string>{"5"});
         EXPECT_EQ(upgraded.goodsByName(), before);
-        EXPECT_EQ(upgraded.rows("SELECT count(*) FROM journal"), std::vector<std::string>{"0"});
+        const std::string journalled = layout < engine::kJournalLayout ? "0" : "1";  // the load's line
+        EXPECT_EQ(upgraded.rows("SELECT count(*) FROM journal"), std::vector<std::string>{journalled});
         EXPECT_EQ(upgraded.journalIndexes(), kJournalIndexes);
         EXPECT_EQ(upgraded.rows("PRAGMA integrity_check"), std::vector<std::string>{"ok"});
 
@@ -165,7 +169,7 @@ TEST(TableLayout, fileAnotherProgramHasOpenIsUpgradedWhenItIsClosed)
         EXPECT_FALSE(fs::exists(fixture.tablePath() + ".layout-1.bak"));
     }
     openTable(fixture);
-    EXPECT_EQ(FileRows(fixture.tablePath()).layout(), "3");
+    EXPECT_EQ(FileRows(fixture.tablePath()).layout(), "4");
 }
 
 TEST(TableLayout, openWhileAnUpgradeRunsSaysWhatToDo)

@@ -75,6 +75,13 @@ void FailingTable::undo(Undone save, std::int64_t number, const engine::ColumnVa
     m_table->undo(save, number, expected, values);
 }
 
+engine::NameMatches FailingTable::findNames(const engine::IndexDef& index, const engine::NameSearch& search, int limit,
+                                            std::int64_t countUpTo)
+{
+    count();
+    return m_table->findNames(index, search, limit, countUpTo);
+}
+
 std::vector<engine::JournalEntry> FailingTable::readJournal(const engine::JournalQuery& query)
 {
     count();

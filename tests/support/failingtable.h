@@ -1,5 +1,6 @@
 #pragma once
 
+#include <engine/namesearch.h>
 #include <engine/storedtable.h>
 
 #include <memory>
@@ -31,6 +32,8 @@ public:
     std::vector<engine::Row> read(const engine::IndexDef& index, const std::optional<engine::KeyRange>& range,
                                   engine::Direction direction, const std::optional<engine::ReadFrom>& from,
                                   int limit) override;
+    engine::NameMatches findNames(const engine::IndexDef& index, const engine::NameSearch& search, int limit,
+                                  std::int64_t countUpTo) override;
     std::int64_t insert(const engine::ColumnValues& values) override;
     void update(std::int64_t number, const engine::ColumnValues& expected,
                 const engine::ColumnValues& changes) override;

@@ -7,6 +7,8 @@
 #include <engine/session.h>
 #include <engine/sqlite/sqlitecollation.h>
 #include <engine/sqlite/sqlitedriver.h>
+#include <engine/sqlite/sqlitelayout.h>
+#include <engine/sqlite/sqlitenameindex.h>
 #include <stock/goodsschema.h>
 
 #include <QElapsedTimer>
@@ -192,7 +194,11 @@ std::map<std::string, int> storedNameCounts(const engine::Location& location)
 
 void makeOlderLayout(const std::string& path, int layout)
 {
-    std::string sql = "BEGIN; DROP TABLE journal; PRAGMA user_version = " + std::to_string(layout) + ";";
+    std::string sql = "BEGIN; PRAGMA user_version = " + std::to_string(layout) + ";"
+                      + engine::dropNameIndexSql(stock::goodsColumns());
+    if (layout < engine::kJournalLayout) {
+        sql += "DROP TABLE journal;";
+    }
     if (layout == 1) {
         sql += "DROP INDEX C; DROP INDEX N; CREATE INDEX \"C\" ON records (\"Cena\" COLLATE RUNOCASE);"
                "CREATE INDEX \"N\" ON records (\"Name\" COLLATE RUNOCASE);";

@@ -28,6 +28,12 @@ public:
         m_rowsRead += rows.size();
         return rows;
     }
+    NameMatches findNames(const IndexDef& index, const NameSearch& search, int limit, std::int64_t countUpTo) override
+    {
+        NameMatches matches = m_store->findNames(index, search, limit, countUpTo);
+        m_rowsRead += matches.rows.size();
+        return matches;
+    }
     std::int64_t insert(const ColumnValues& values) override
     {
         const std::int64_t number = m_store->insert(values);

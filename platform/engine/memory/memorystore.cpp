@@ -198,6 +198,36 @@ void MemoryStore::list(std::int64_t number)
     }
 }
 
+NameMatches MemoryStore::findNames(const IndexDef& index, const NameSearch& search, int limit,
+                                   std::int64_t countUpTo) const
+{
+    NameMatches matches;
+    const ColumnDef* column = searchColumnOf(m_columns);
+    if (column == nullptr) {
+        return matches;
+    }
+    const auto at = static_cast<std::size_t>(columnOf(column->name));
+    const auto matching = [&](std::int64_t number) {
+        const auto* name = std::get_if<std::string>(&m_rows.at(number)[at]);
+        return name != nullptr && nameMatches(search, *name);
+    };
+    for (const std::int64_t number : sortedBy(index)) {
+        if (!matching(number)) {
+            continue;
+        }
+        const bool rowsComplete = static_cast<int>(matches.rows.size()) == limit;
+        if (!rowsComplete) {
+            matches.rows.push_back({number, m_rows.at(number)});
+        }
+        if (matches.count <= countUpTo) {
+            ++matches.count;
+        } else if (rowsComplete) {
+            break;
+        }
+    }
+    return matches;
+}
+
 std::int64_t MemoryStore::insert(const ColumnValues& values)
 {
     std::vector<Value> row = checkedRow(values);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <engine/namesearch.h>
 #include <engine/storedtable.h>
 
 #include <map>
@@ -24,6 +25,9 @@ public:
 
     std::vector<Row> read(const IndexDef& index, const std::optional<KeyRange>& range, Direction direction,
                           const std::optional<ReadFrom>& from, int limit) const;
+    // Tests each name in turn, in the index's order: a table in memory is small, and a list of
+    // its names is walked faster than an index of them would be kept up to date.
+    NameMatches findNames(const IndexDef& index, const NameSearch& search, int limit, std::int64_t countUpTo) const;
     std::int64_t insert(const ColumnValues& values);
     // Every row or, when one of them fails its checks, none.
     void insertAll(const std::vector<ColumnValues>& rows, Numbering numbering);

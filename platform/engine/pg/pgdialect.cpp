@@ -1,5 +1,6 @@
 #include "pgdialect.h"
 
+#include "pgnameindex.h"
 #include "pgschema.h"
 
 #include <engine/sql/sqltext.h>
@@ -35,6 +36,23 @@ std::string PgDialect::keyArgument(const IndexDef&, const ColumnDef&, int slot) 
 Value PgDialect::keyValue(const IndexDef& index, const ColumnDef& key, const Value& value) const
 {
     return pgschema::keyValue(index, key, value);
+}
+
+std::string PgDialect::matchingNumbers(const NameSearch& search, const std::string& name, const std::string& number,
+                                       const std::string& parameter) const
+{
+    return "SELECT " + number + " FROM " + table() + " WHERE " + pgschema::searchCondition(search, name, parameter);
+}
+
+std::string PgDialect::nameCondition(const NameSearch& search, const std::string& name,
+                                     const std::string& parameter) const
+{
+    return pgschema::searchCondition(search, name, parameter);
+}
+
+Value PgDialect::searchArgument(const NameSearch& search, bool) const
+{
+    return pgschema::searchPattern(search);
 }
 
 sql::Statement PgDialect::newNumber() const

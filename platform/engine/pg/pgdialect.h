@@ -25,6 +25,13 @@ public:
     std::string parameter(int slot) const override;
     std::string sameValue(const std::string& column, const std::string& parameter) const override;
     std::string columnSql(const ColumnDef& column) const override;
+    // From the name index's GIN indexes (pgnameindex.h); a row tested by the same condition, so
+    // that the server may plan either way.
+    std::string matchingNumbers(const NameSearch& search, const std::string& name, const std::string& number,
+                                const std::string& parameter) const override;
+    std::string nameCondition(const NameSearch& search, const std::string& name,
+                              const std::string& parameter) const override;
+    Value searchArgument(const NameSearch& search, bool forCondition) const override;
     std::string journalTable() const override;
     std::string journalTime() const override;
     std::string journalSince(int slot) const override;

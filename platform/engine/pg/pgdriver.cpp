@@ -3,6 +3,7 @@
 #include "pgaddress.h"
 #include "pgconnection.h"
 #include "pgdialect.h"
+#include "pgnameindex.h"
 #include "pgrights.h"
 #include "pgschema.h"
 
@@ -132,6 +133,7 @@ void PgDriver::create(const Location& location, const std::string& tableName, co
     }
     connection->begin();
     connection->runScript(pgschema::createSql(tableName, columns, indexes));
+    pgschema::createNameIndex(*connection, tableName, columns);
     pgschema::describe(*connection, tableName, columns, indexes);
     pgrights::setUp(*connection, tableName, columns, pgrights::SetUp::Always);
     connection->commit();
@@ -154,6 +156,16 @@ void PgDriver::check(const Location& location, const std::string& tableName)
         faults.insert(faults.end(), connection->context().begin(), connection->context().end());
         throw EngineError(kTableDamaged, "Table is damaged", faults);
     }
+}
+
+void PgDriver::repairNameIndex(const Location& location, const std::string& tableName)
+{
+    const auto connection = connectTo(location, tableName);
+    requireTable(*connection, tableName);
+    const TableDefinition definition = definitionOf(*connection, tableName);
+    connection->begin();
+    pgschema::rebuildNameIndex(*connection, tableName, definition.columns);
+    connection->commit();
 }
 
 void PgDriver::drop(const Location& location, const std::string& tableName)

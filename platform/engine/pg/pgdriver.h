@@ -22,6 +22,7 @@ public:
                 const std::vector<IndexDef>& indexes) override;
     // The columns, indexes, functions and trigger the description calls for.
     void check(const Location& location, const std::string& tableName) override;
+    void repairNameIndex(const Location& location, const std::string& tableName) override;
     void drop(const Location& location, const std::string& tableName) override;
     // Rights as the server's roles (pgrights.h).
     void grant(const Location& location, const std::string& tableName, const std::string& login, Right right) override;

@@ -1,6 +1,7 @@
 #include "pgschema.h"
 
 #include "pgdialect.h"
+#include "pgnameindex.h"
 #include "pgrights.h"
 
 #include <engine/collation.h>
@@ -394,6 +395,7 @@ std::vector<std::string> faults(PgConnection& connection, const std::string& tab
     columnFaults(connection, oid, columns, found);
     indexFaults(connection, oid, tableName, columns, indexes, found);
     functionFaults(connection, oid, found);
+    nameIndexFaults(connection, tableName, columns, found);
     if (!hasJournal(connection, tableName)) {
         found.push_back("The journal " + journalName(tableName) + " is missing");
     }

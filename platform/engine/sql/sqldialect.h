@@ -3,6 +3,7 @@
 #include "sqlconnection.h"
 #include "sqljournal.h"
 
+#include <engine/namesearch.h>
 #include <engine/storedtable.h>
 #include <engine/tabledef.h>
 #include <engine/value.h>
@@ -75,6 +76,17 @@ public:
 
     // A column's declaration in CREATE TABLE.
     virtual std::string columnSql(const ColumnDef& column) const = 0;
+
+    // The find by part of a name (namesearch.h), answered from the server's name index: a query
+    // of the numbers of the rows whose column `name` matches, from the index alone; and the same
+    // test as a condition on one row, for a read that walks an ordering's index. Both take the
+    // argument of searchArgument in `parameter`.
+    virtual std::string matchingNumbers(const NameSearch& search, const std::string& name, const std::string& number,
+                                        const std::string& parameter) const = 0;
+    virtual std::string nameCondition(const NameSearch& search, const std::string& name,
+                                      const std::string& parameter) const = 0;
+    // `forCondition`: for nameCondition rather than matchingNumbers.
+    virtual Value searchArgument(const NameSearch& search, bool forCondition) const = 0;
 
     // The journal (journal.h): its table in SQL, and the SQL of a line's time as JournalEntry::at
     // gives it. Who wrote a line is filled in by the connection or by the server.

@@ -132,6 +132,18 @@ Statement SqlStatements::read(const IndexDef& index, const ReadShape& shape) con
     return statement;
 }
 
+Statement SqlStatements::rowsWhere(const IndexDef& index, const std::string& condition) const
+{
+    const std::string number = columnName(m_numberColumn);
+    std::string order = number;
+    if (!index.primary) {
+        order = m_dialect.orderTerm(index, keyColumnOf(index)) + ", " + number;
+    }
+    return {"SELECT " + allColumns() + " FROM " + m_dialect.table() + " WHERE " + condition + " ORDER BY " + order
+                + " LIMIT " + m_dialect.parameter(2),
+            {SqlType::Text, SqlType::Integer}};
+}
+
 std::vector<Value> SqlStatements::readArguments(const IndexDef& index, const std::optional<KeyRange>& range,
                                                 const ReadFrom* from, int limit) const
 {

@@ -55,6 +55,9 @@ public:
     Statement remove(const ColumnValues& expected) const;
     // The row of a number, every column.
     Statement lookup() const;
+    // The rows that pass `condition` (its one text parameter the first), in the index's order, at
+    // most as many as the second parameter.
+    Statement rowsWhere(const IndexDef& index, const std::string& condition) const;
 
     const ColumnDef& keyColumnOf(const IndexDef& index) const;
     int numberColumn() const { return m_numberColumn; }

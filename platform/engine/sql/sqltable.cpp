@@ -1,5 +1,7 @@
 #include "sqltable.h"
 
+#include "sqltext.h"
+
 #include <engine/lockwait.h>
 
 #include <algorithm>
@@ -10,6 +12,9 @@ namespace {
 
 // Rows of one load beyond which the indexes are built afresh rather than row by row.
 constexpr std::int64_t kManyRows = 10000;
+// Matches of a find by part of a name up to which the rows of the name index are sorted: beyond
+// it, walking the ordering's index and testing each name meets the first rows sooner.
+constexpr std::int64_t kSortedMatches = 2000;
 // Numbers tried for one new row before giving up: each is taken only by another program
 // storing a row in the same moment.
 constexpr int kNumberAttempts = 8;
@@ -126,6 +131,51 @@ std::vector<Row> SqlTable::read(const IndexDef& index, const std::optional<KeyRa
         rows.insert(rows.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
     }
     return rows;
+}
+
+const SqlTable::NameFind& SqlTable::nameFind(const IndexDef& index, const NameSearch& search, const ColumnDef& column)
+{
+    const auto key = std::make_pair(index.name, search.wordStart);
+    auto found = m_nameFinds.find(key);
+    if (found == m_nameFinds.end()) {
+        const std::string name = sqlIdentifier(column.name);
+        const std::string number = m_statements.columnName(m_statements.numberColumn());
+        const std::string matching = m_dialect->matchingNumbers(search, name, number, m_dialect->parameter(1));
+        NameFind find;
+        find.count = {"SELECT count(*) FROM (" + matching + " LIMIT " + m_dialect->parameter(2) + ") AS matching",
+                      {SqlType::Text, SqlType::Integer}};
+        find.sorted = m_statements.rowsWhere(index, number + " IN (" + matching + ")");
+        find.tested = m_statements.rowsWhere(index, m_dialect->nameCondition(search, name, m_dialect->parameter(1)));
+        found = m_nameFinds.emplace(key, std::move(find)).first;
+    }
+    return found->second;
+}
+
+// A server plans the rows itself, sent with the count in one round trip. Otherwise the count
+// chooses: a few matches are taken from the name index and sorted, many are met soonest in the
+// ordering's own index.
+NameMatches SqlTable::findNames(const IndexDef& index, const NameSearch& search, int limit, std::int64_t countUpTo)
+{
+    const ColumnDef* column = searchColumnOf(m_definition.columns);
+    if (column == nullptr) {
+        return {};
+    }
+    const NameFind& find = nameFind(index, search, *column);
+    const BoundStatement count{find.count, {m_dialect->searchArgument(search, false), countUpTo + 1}};
+    const BoundStatement tested{find.tested, {m_dialect->searchArgument(search, true), std::int64_t{limit}}};
+    NameMatches matches;
+    if (m_connection->queriesTogether()) {
+        std::vector<std::vector<SqlRow>> found = withLockWait([&] { return m_connection->queryEach({count, tested}); });
+        matches.count = asInteger(scalarOf(found[0]));
+        matches.rows = rowsOf(std::move(found[1]));
+        return matches;
+    }
+    matches.count =
+        asInteger(scalarOf(withLockWait([&] { return m_connection->query(count.statement, count.arguments); })));
+    const BoundStatement sorted{find.sorted, {m_dialect->searchArgument(search, false), std::int64_t{limit}}};
+    const BoundStatement& rows = matches.count <= kSortedMatches ? sorted : tested;
+    matches.rows = rowsOf(withLockWait([&] { return m_connection->query(rows.statement, rows.arguments); }));
+    return matches;
 }
 
 std::pair<Statement, std::vector<Value>> SqlTable::firstStatementOf(const IndexDef& index,

@@ -46,6 +46,7 @@ public:
     std::vector<std::vector<Row>> readEach(const IndexDef& index, const std::optional<KeyRange>& range,
                                            const std::vector<ReadRequest>& reads) override;
     bool readsTogether() const override;
+    NameMatches findNames(const IndexDef& index, const NameSearch& search, int limit, std::int64_t countUpTo) override;
     std::int64_t insert(const ColumnValues& values) override;
     std::optional<std::int64_t> numberForNextInsert() override;
     void update(std::int64_t number, const ColumnValues& expected, const ColumnValues& changes) override;
@@ -79,6 +80,14 @@ public:
                                                               const std::optional<ReadFrom>& from, int limit);
 
 private:
+    // The statements of a find by part of a name in one index's order (sqlnamesearch.cpp).
+    struct NameFind {
+        Statement count;   // how many match, up to the limit in its second parameter
+        Statement sorted;  // the first rows of those the name index gives, sorted
+        Statement tested;  // the first rows of the ordering's index whose names pass the test
+    };
+    const NameFind& nameFind(const IndexDef& index, const NameSearch& search, const ColumnDef& column);
+
     ReadShape shapeOf(const IndexDef& index, bool ranged, Direction direction, const ReadFrom* from) const;
     const Statement& readStatement(const IndexDef& index, const ReadShape& shape);
     std::vector<Row> readRows(const IndexDef& index, const ReadShape& shape, const std::optional<KeyRange>& range,
@@ -135,6 +144,7 @@ private:
     TableRights m_rights;
     SqlStatements m_statements;
     std::map<ReadShape, Statement> m_reads;
+    std::map<std::pair<std::string, bool>, NameFind> m_nameFinds;  // by index and NameSearch::wordStart
     std::optional<UnsettledSave> m_unsettled;
     // A save of the writer's that took effect though its writer was told that it may not have:
     // another try of it is made on top of it.

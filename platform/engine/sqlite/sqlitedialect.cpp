@@ -3,6 +3,7 @@
 #include "sqlitecollation.h"
 #include "sqlitejournaltext.h"
 #include "sqlitelayout.h"
+#include "sqlitenameindex.h"
 
 #include <engine/sql/sqltext.h>
 
@@ -70,6 +71,24 @@ sql::Statement SqliteDialect::newNumber() const
 std::string SqliteDialect::numberedInsert(const std::string& into, const std::vector<std::string>& values) const
 {
     return into + " SELECT " + sqlList(values) + " WHERE " + values.front() + " > " + lastNumberGiven();
+}
+
+std::string SqliteDialect::matchingNumbers(const NameSearch& search, const std::string&, const std::string&,
+                                           const std::string& parameter) const
+{
+    const std::string fts = sqlIdentifier(search.wordStart ? kNameWords : kNameTrigrams);
+    return "SELECT rowid FROM " + fts + " WHERE " + fts + " MATCH " + parameter;
+}
+
+std::string SqliteDialect::nameCondition(const NameSearch& search, const std::string& name,
+                                         const std::string& parameter) const
+{
+    return std::string(nameMatchFunctionOf(search.wordStart)) + "(" + name + ", " + parameter + ")";
+}
+
+Value SqliteDialect::searchArgument(const NameSearch& search, bool forCondition) const
+{
+    return forCondition ? search.folded : ftsQueryOf(search);
 }
 
 sql::Statement SqliteDialect::secondaryIndexes() const

@@ -28,6 +28,12 @@ public:
     std::string dropIndex(const std::string& name) const override;
     std::vector<std::string> afterNumbersKept(const ColumnDef& number) const override;
     std::string columnSql(const ColumnDef& column) const override;
+    // From the FTS5 tables of the name index; a row tested by the engine's own function.
+    std::string matchingNumbers(const NameSearch& search, const std::string& name, const std::string& number,
+                                const std::string& parameter) const override;
+    std::string nameCondition(const NameSearch& search, const std::string& name,
+                              const std::string& parameter) const override;
+    Value searchArgument(const NameSearch& search, bool forCondition) const override;
     // The journal's lines name who wrote them as the connection was told; their time is the file's
     // own default, "now" in UTC.
     std::string journalTable() const override;

@@ -4,6 +4,7 @@
 #include "sqliteconnection.h"
 #include "sqlitedialect.h"
 #include "sqlitelayout.h"
+#include "sqlitenameindex.h"
 #include "tablefile.h"
 #include "tablefilelock.h"
 #include "valuefaults.h"
@@ -186,6 +187,18 @@ std::vector<std::string> integrityFaults(sqlite3* db, const std::vector<std::str
     return faults;
 }
 
+// What is amiss with the name index of a file whose rows are sound. FTS5's check is a statement
+// of the write kind, run in a transaction rolled back; a file that cannot be written is told as
+// not checked.
+std::vector<std::string> nameIndexFaultsOf(const std::string& path, const std::vector<std::string>& context)
+{
+    const SqliteHandle db = connectRecognised(path, OpenMode::ReadWrite, context);
+    if (sqlite3_db_readonly(db.get(), "main") != 0) {
+        return {"Name index not checked: the file cannot be written"};
+    }
+    return nameIndexFaults(db.get(), readDefinition(db.get(), context).columns, context);
+}
+
 // Refuses a table whose file is missing.
 void requireTableFile(const std::string& path, const std::vector<std::string>& context)
 {
@@ -254,7 +267,7 @@ void readingLeavesNothing(const std::string& path, Read read)
 
 // What a check finds wrong in the table file: its storage and indexes (SQLite's own check), the
 // rows breaking the table's rules, then the goods against their journal lines, all read from one
-// state of the file.
+// state of the file; then the name index against the goods.
 std::vector<std::string> faultsIn(const std::string& path, const std::vector<std::string>& context)
 {
     auto lock = std::make_unique<TableFileLock>(path, TableFileLock::Mode::Shared, context);
@@ -268,10 +281,14 @@ std::vector<std::string> faultsIn(const std::string& path, const std::vector<std
     for (std::string& fault : valueFaults(connection.handle(), kRowsTable, definition.columns, kFaultsTold, context)) {
         faults.push_back(std::move(fault));
     }
-    if (faults.empty() && pragmaValue(connection.handle(), "PRAGMA user_version", context) >= kJournalLayout) {
+    const int layout = pragmaValue(connection.handle(), "PRAGMA user_version", context);
+    if (faults.empty() && layout >= kJournalLayout) {
         faults = sql::journalFaults(connection, SqliteDialect(), definition.columns);
     }
     connection.rollback();
+    if (faults.empty() && layout >= kNameIndexLayout) {
+        faults = nameIndexFaultsOf(path, context);
+    }
     return faults;
 }
 
@@ -377,6 +394,7 @@ void SqliteDriver::create(const Location& location, const std::string& tableName
             sql += createIndexSql(index, columns) + ";";
         }
     }
+    sql += createNameIndexSql(columns);
     makeWholeFile(
         path, FreshFile::Existing::Refuse,
         [&sql, &context](sqlite3* db) {
@@ -400,6 +418,17 @@ void SqliteDriver::check(const Location& location, const std::string& tableName)
         faults.insert(faults.end(), context.begin(), context.end());
         throw EngineError(kTableDamaged, "Table is damaged", faults);
     }
+}
+
+void SqliteDriver::repairNameIndex(const Location& location, const std::string& tableName)
+{
+    const std::string path = pathOf(location, tableName);
+    const std::vector<std::string> context = {"Table: " + path};
+    requireTableFile(path, context);
+    refuseForeignLog(path, context);
+    const TableFileLock lock(path, TableFileLock::Mode::Shared, context);
+    const SqliteHandle db = connectRecognised(path, OpenMode::ReadWrite, context);
+    rebuildNameIndex(db.get(), readDefinition(db.get(), context).columns, context);
 }
 
 void SqliteDriver::drop(const Location& location, const std::string& tableName)

@@ -32,6 +32,7 @@ public:
                 const std::vector<IndexDef>& indexes) override;
     // SQLite's full integrity check and the engine's own checks.
     void check(const Location& location, const std::string& tableName) override;
+    void repairNameIndex(const Location& location, const std::string& tableName) override;
     // Removes the file and its write-ahead log; refused while any program holds the file lock.
     void drop(const Location& location, const std::string& tableName) override;
     // Through SQLite's online backup, in one read of the table: consistent while others save.

@@ -2,6 +2,7 @@
 
 #include "fileidentity.h"
 #include "sqlitecollation.h"
+#include "sqlitenameindex.h"
 #include "sqlitestatement.h"
 
 #include <engine/engineerror.h>
@@ -202,6 +203,9 @@ void upgradeLayout(sqlite3* db, const TableDefinition& definition, int from, con
     }
     if (from < kJournalLayout) {
         sql += createJournalSql() + ";";
+    }
+    if (from < kNameIndexLayout) {
+        sql += createNameIndexSql(definition.columns);
     }
     sql += "PRAGMA user_version = " + std::to_string(kFormatVersion) + ";";
     changeFile(

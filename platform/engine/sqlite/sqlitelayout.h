@@ -20,9 +20,10 @@ inline constexpr const char* kRowsTable = "records";
 // index entry). Layout 2 makes it a covering index: its fields, then the row number that breaks
 // ties, then every other column, so that a read in the index's order takes its rows from the
 // index alone, a page or two for a window of rows, instead of one table page per row wherever the
-// rows lie. A unique or expression index keeps its fields alone. Layout 3, today's, adds the
-// journal (journal.h): a table of its own with an index by record.
-inline constexpr int kFormatVersion = 3;
+// rows lie. A unique or expression index keeps its fields alone. Layout 3 adds the journal
+// (journal.h): a table of its own with an index by record. Layout 4, today's, adds the name
+// index (sqlitenameindex.h).
+inline constexpr int kFormatVersion = 4;
 // The layout from which a table file has a journal.
 inline constexpr int kJournalLayout = 3;
 // The journal's table inside a table file.
@@ -49,8 +50,9 @@ std::string createIndexSql(const IndexDef& index, const std::vector<ColumnDef>& 
 std::vector<std::string> declaredFields(const std::vector<std::string>& keyColumns, const std::string& numberColumn);
 
 // Brings a file of layout `from` to today's in one transaction: makes each secondary index again in
-// today's form where it is older than layout 2, adds the journal where it has none, and records
-// the new layout version. Nothing changes when it fails.
+// today's form where it is older than layout 2, adds the journal where it has none, adds
+// the name index where it has none, and records the new layout version. Nothing changes when it
+// fails.
 void upgradeLayout(sqlite3* db, const TableDefinition& definition, int from, const std::vector<std::string>& context);
 
 }  // namespace engine
