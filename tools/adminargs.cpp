@@ -4,7 +4,7 @@
 
 namespace {
 
-const char* const kKnownOptions[] = {"--semicolon", "--bom", "--force", "--help", "-h", "--version"};
+const char* const kKnownOptions[] = {"--semicolon", "--bom", "--force", "--repair", "--help", "-h", "--version"};
 // Options followed by a value of their own.
 const char* const kValuedOptions[] = {"--record", "--since", "--before", "--csv", "--sheet"};
 
@@ -36,7 +36,11 @@ const char* const kHelp = "Usage: sklad-admin COMMAND [ARGUMENT...] [OPTION...]\
                           "                         (postgresql://host:port/dbname)\n"
                           "  create TABLE           create an empty goods table (its folder must exist)\n"
                           "  demo TABLE             create a goods table holding about twenty demo goods\n"
-                          "  check TABLE            check a table through and through\n"
+                          "  check TABLE            check a table through and through; with --repair,\n"
+                          "                         build a missing or damaged name index again\n"
+                          "  find TABLE TEXT        print the number and name of every product whose\n"
+                          "                         name holds TEXT (a word starting with it, for one\n"
+                          "                         or two letters), whatever the case, ё as е\n"
                           "  export TABLE FILE      write every product to FILE: a workbook when its name\n"
                           "                         ends in .xlsx, else CSV\n"
                           "  import FILE TABLE      add the products of a CSV file or a workbook (xlsx,\n"

@@ -17,6 +17,7 @@
 #include <engine/aliases.h>
 #include <engine/engineerror.h>
 #include <engine/freshfile.h>
+#include <engine/namesearch.h>
 #include <engine/session.h>
 #include <stock/demogoods.h>
 #include <stock/goodsschema.h>
@@ -27,6 +28,7 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -149,12 +151,23 @@ void runCreate(const Arguments& arguments, bool withDemoGoods)
     std::cout << "Created " << table.shown << '\n';
 }
 
+// With --repair, a name index found missing or damaged is made again from the rows, and the
+// table checked once more.
 void runCheck(const Arguments& arguments)
 {
     const TableAt table = tableAt(engine::standardSession(), arguments.operands[0]);
     requireTable(table);
+    engine::Session& session = engine::standardSession();
+    if (arguments.has("--repair")) {
+        try {
+            session.check(table.location, table.tableName);
+        } catch (const engine::EngineError& failure) {
+            std::cout << table.shown << ": " << oneLine(failure) << "; building the name index again\n";
+            about(table.shown, [&] { session.repairNameIndex(table.location, table.tableName); });
+        }
+    }
     try {
-        engine::standardSession().check(table.location, table.tableName);
+        session.check(table.location, table.tableName);
     } catch (const engine::EngineError& error) {
         throw Failure{table.shown, oneLine(error),
                       error.code() == engine::kTableDamaged ? faultLines(error) : std::vector<std::string>()};
@@ -168,6 +181,26 @@ std::unique_ptr<engine::StoredTable> opened(const TableAt& table)
     std::unique_ptr<engine::StoredTable> stored;
     about(table.shown, [&] { stored = engine::standardSession().open(table.location, table.tableName); });
     return stored;
+}
+
+// Every product whose name holds the text (as the program's "Найти…" finds them), in article
+// order: its number and name a line.
+void runFind(const Arguments& arguments)
+{
+    const TableAt table = tableAt(engine::standardSession(), arguments.operands[0]);
+    const std::optional<engine::NameSearch> search = engine::nameSearchOf(arguments.operands[1]);
+    const auto stored = opened(table);
+    engine::NameMatches matches;
+    if (search) {
+        constexpr std::int64_t kAll = std::numeric_limits<int>::max();
+        about(table.shown, [&] { matches = stored->findNames(stored->indexes().front(), *search, kAll, kAll); });
+    }
+    const engine::ColumnDef* name = engine::searchColumnOf(stored->columns());
+    const auto at = static_cast<std::size_t>(name - stored->columns().data());
+    for (const engine::Row& row : matches.rows) {
+        const auto* text = std::get_if<std::string>(&row.values.at(at));
+        std::cout << row.number << '\t' << (text != nullptr ? *text : std::string()) << '\n';
+    }
 }
 
 void runExport(const Arguments& arguments)
@@ -359,7 +392,8 @@ void run(const Arguments& arguments)
         {"alias", {{"alias [NAME LOCATION]", {0, 2}, {}}, runAlias}},
         {"create", {{"create TABLE", {1}, {}}, [](const Arguments& a) { runCreate(a, false); }}},
         {"demo", {{"demo TABLE", {1}, {}}, [](const Arguments& a) { runCreate(a, true); }}},
-        {"check", {{"check TABLE", {1}, {}}, runCheck}},
+        {"check", {{"check TABLE [--repair]", {1}, {"--repair"}}, runCheck}},
+        {"find", {{"find TABLE TEXT", {2}, {}}, runFind}},
         {"export", {{kExportForm, {2}, {"--semicolon", "--bom", "--force"}}, runExport}},
         {"import", {{"import FILE TABLE [--semicolon] [--sheet NAME]", {2}, {"--semicolon", "--sheet"}}, runImport}},
         {"receive", {{"receive FILE TABLE [--semicolon] [--sheet NAME]", {2}, {"--semicolon", "--sheet"}}, runReceive}},

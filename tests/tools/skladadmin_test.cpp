@@ -67,7 +67,7 @@ TEST(SkladAdmin, answersAsACommandLineToolDoes)
         {{"check", "x", "--bom"},
          2,
          "",
-         "sklad-admin: 'check' takes no option --bom\nUsage: sklad-admin check TABLE\n" + tryHelp},
+         "sklad-admin: 'check' takes no option --bom\nUsage: sklad-admin check TABLE [--repair]\n" + tryHelp},
         {{"export", "x", "goods.xlsx", "--semicolon"},
          2,
          "",
