@@ -2,6 +2,7 @@
 
 #include "aboutdialog.h"
 #include "editcommands.h"
+#include "finddialog.h"
 #include "handbookwindow.h"
 #include "historydialog.h"
 #include "movementdialog.h"
@@ -79,6 +80,7 @@ TForm1::~TForm1()
     m_editCommands.reset();
     delete m_history;
     delete m_handbook;
+    delete m_find;
     releaseControls();
 }
 
@@ -235,6 +237,21 @@ void TForm1::bookMovement(bool issue)
         }
         Table1.moveQuantity(Table1Fields.kol, issue ? -dialog.amount() : dialog.amount(), dialog.comment());
     });
+}
+
+// "Найти…" beside the window, its text kept from the last time and its list read afresh.
+void TForm1::N13Click()
+{
+    if (m_find == nullptr) {
+        m_find = new FindDialog(Table1, Table1Fields.name, Table1Fields.number, this);
+        m_find->move(geometry().topRight() + QPoint(8, 0));
+    }
+    controls::reportingErrors([&] { m_find->reload(); });
+    m_find->show();
+    m_find->raise();
+    m_find->activateWindow();
+    m_find->text()->setFocus();
+    m_find->text()->selectAll();
 }
 
 void TForm1::sortBy(SortChoice choice, const QString& fieldList)

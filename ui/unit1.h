@@ -11,6 +11,7 @@
 
 class EditCommands;
 class HandbookWindow;
+class FindDialog;
 class HistoryDialog;
 
 namespace Ui {
@@ -50,6 +51,7 @@ public slots:
     void N10Click();
     void N11Click();
     void N12Click();
+    void N13Click();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -72,6 +74,7 @@ private:
     std::unique_ptr<EditCommands> m_editCommands;
     HistoryDialog* m_history = nullptr;    // a child of the window, made at its first use
     HandbookWindow* m_handbook = nullptr;  // the same
+    FindDialog* m_find = nullptr;          // the same
 };
 
 // The window's one instance, set while it exists.

@@ -263,6 +263,21 @@ public:
     void cancelRange();
     bool hasRange() const { return m_ordering.range().has_value(); }
 
+    // A find by part of a name (engine/namesearch.h) in the current ordering, over the whole
+    // table whatever range is shown: the first `limit` records whose name matches `text`, and how
+    // many match, counted up to `countUpTo` (that plus one when more do). Nothing for a text that
+    // can find nothing. Read from the table's name index; the table does not move. Open only.
+    struct Found {
+        std::vector<Record> records;
+        std::int64_t count = 0;
+    };
+    Found findByName(const QString& text, int limit, std::int64_t countUpTo);
+    // The pending-edit rule; then the record `found` (as findByName gave it) becomes current in
+    // the middle row, the ordering kept, and the range in force too when the record lies within
+    // it: otherwise the range is dropped (true is returned). A record deleted meanwhile lands on
+    // the next; dataSetChanged.
+    bool goToFound(const Record& found);
+
     // The window of records in memory, for controls that show several rows.
     int windowCount() const { return m_window.count(); }
     int activeRow() const { return m_window.activeRow(); }

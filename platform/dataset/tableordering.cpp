@@ -109,6 +109,21 @@ void Table::cancelRange()
     }
 }
 
+bool Table::goToFound(const Record& found)
+{
+    checkBrowseMode();
+    const InvariantGuard guard(*this);
+    const bool outside = !withinRange(spanKeyOf(found));
+    reorder([&] {
+        if (outside) {
+            m_ordering.clearRange();
+        }
+        m_window.loadAround(positionOf(found), (wantedWindowSize() - 1) / 2, wantedWindowSize());
+    });
+    notifyDataSetChanged();
+    return outside;
+}
+
 std::optional<Table::WindowPlace> Table::windowPlace(int limit)
 {
     // A screen reader may ask while an operation waits for a lock and the window's events go
