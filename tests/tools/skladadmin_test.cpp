@@ -633,4 +633,27 @@ TEST(SkladAdmin, rightsAreGrantedListedAndRevokedOnAServer)
     engine::PgConnection(testsupport::testServerUri(), {}).runScript("DROP ROLE " + clerk);
 }
 
+// find prints the matches as the window lists them; check tells a damaged name index, and
+// check --repair builds it again and says so.
+TEST(SkladAdmin, findPrintsMatchesAndCheckRepairsTheNameIndex)
+{
+    testsupport::TableLocation file(engine::SqliteDriver::kName);
+    testsupport::createGoodsTable(file.location(), {{"Болты М8", 1, 2}, {"Гвозди", 3, 4}, {"Шайбы м8", 5, 6}});
+    const std::string dir = file.directory();
+    EXPECT_EQ(admin({"find", dir, "М8"}).out, "1\tБолты М8\n3\tШайбы м8\n");
+    EXPECT_EQ(admin({"find", dir, "возд"}).out, "2\tГвозди\n");
+    EXPECT_EQ(admin({"find", dir, "8"}).out, "");
+
+    const std::string sql = "DROP TABLE \"records.words\"";
+    ASSERT_EQ(std::system(("sqlite3 " + dir + "/Sklad.DB '" + sql + "'").c_str()), 0);
+    const Outcome damaged = admin({"check", dir});
+    EXPECT_EQ(damaged.exitCode, 1);
+    EXPECT_NE(damaged.err.find("records.words is missing"), std::string::npos) << damaged.err;
+    const Outcome repaired = admin({"check", dir, "--repair"});
+    EXPECT_EQ(repaired.exitCode, 0) << repaired.err;
+    EXPECT_NE(repaired.out.find("building the name index again"), std::string::npos) << repaired.out;
+    EXPECT_EQ(admin({"check", dir}).exitCode, 0);
+    EXPECT_EQ(admin({"find", dir, "м"}).out, "1\tБолты М8\n3\tШайбы м8\n");
+}
+
 }  // namespace
