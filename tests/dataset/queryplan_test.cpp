@@ -3,6 +3,7 @@
 #include "testsupport.h"
 
 #include <engine/pg/pgconnection.h>
+#include <engine/pg/pgdialect.h>
 #include <engine/sql/sqltable.h>
 #include <engine/sqlite/sqliteconnection.h>
 
@@ -225,6 +226,81 @@ TEST(QueryPlanOnFiles, searchForAKeyIsOneSeek)
         for (const std::string& sql : trace.statements()) {
             EXPECT_EQ(sql.find(lowestNumber), std::string::npos) << sql;
         }
+    }
+}
+
+// Every statement of a find by part of a name, made in each ordering for both kinds of search.
+std::vector<std::string> findStatements(GoodsTable& goods)
+{
+    goods.table().open();
+    for (const Ordering& ordering : kOrderings) {
+        goods.table().setIndexFieldNames(QString::fromLatin1(ordering.fieldList));
+        for (const char* text : {"м", "олт"}) {
+            goods.table().findByName(QString::fromUtf8(text), 100, 10000);
+        }
+    }
+    return dynamic_cast<engine::sql::SqlTable&>(*goods.store()).preparedFinds();
+}
+
+// The count and the sorted read take the matches from the name index and look each row up by
+// its number; the walk for many matches goes along the ordering's index. None reads the rows'
+// table through.
+TEST(QueryPlanOnFiles, aFindByPartOfANameReadsTheNameIndex)
+{
+    GoodsFixture fixture;
+    fixture.createTable(products(40));
+    GoodsTable goods(7);
+    const std::vector<std::string> finds = findStatements(goods);
+    ASSERT_EQ(finds.size(), 3u * 3u * 2u);
+    auto& store = dynamic_cast<engine::sql::SqlTable&>(*goods.store());
+    for (std::size_t i = 0; i < finds.size(); ++i) {
+        const std::string& sql = finds[i];
+        SCOPED_TRACE(sql);
+        std::string plan;
+        for (const std::string& line : planOf(sqliteOf(store), sql, "Number")) {
+            plan += line + "\n";
+        }
+        if (i % 3 == 2) {
+            const std::string index = indexNameOf(store, orderColumn(sql));
+            EXPECT_NE(plan.find(index.empty() ? "SCAN records" : "USING COVERING INDEX " + index), std::string::npos)
+                << plan;
+            EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
+        } else {
+            EXPECT_EQ(plan.find("SCAN records\n"), std::string::npos) << plan;
+            EXPECT_NE(plan.find("VIRTUAL TABLE INDEX"), std::string::npos) << plan;
+        }
+        if (i % 3 == 1) {
+            EXPECT_NE(plan.find("SEARCH records USING INTEGER PRIMARY KEY"), std::string::npos) << plan;
+        }
+    }
+}
+
+// On the server the name indexes serve the count: their expressions are the query's. Which way
+// the server goes is its own choice by its estimates (a small table is read faster along a
+// covering index), so the other ways are ruled out here.
+TEST(QueryPlanOnServer, theNameIndexesServeTheCount)
+{
+    GoodsFixture fixture;
+    fixture.createTable(products(20000));
+    GoodsTable goods(7);
+    const std::vector<std::string> finds = findStatements(goods);
+    auto& store = dynamic_cast<engine::sql::SqlTable&>(*goods.store());
+    auto& connection = dynamic_cast<engine::PgConnection&>(store.connection());
+    // The table's session rules out a read of the whole table; a find allows bitmaps (beforeFind).
+    connection.runScript(
+        "ANALYZE; SET enable_bitmapscan = on; SET enable_indexscan = off; SET enable_indexonlyscan = off");
+    for (std::size_t i = 0; i < finds.size(); i += 3) {
+        SCOPED_TRACE(finds[i]);
+        const bool wordStart = finds[i].find("sklad_word_starts") != std::string::npos;
+        const engine::PgResult explained =
+            connection.run("EXPLAIN " + finds[i], {engine::PgType::Text, engine::PgType::Int8},
+                           {std::string(wordStart ? "м" : "%ерш99%"), std::int64_t{10001}});
+        std::string plan;
+        for (int row = 0; row < explained.rows(); ++row) {
+            plan += engine::asText(explained.value(row, 0)) + "\n";
+        }
+        const std::string index = wordStart ? "Sklad.DB.words" : "Sklad.DB.names";
+        EXPECT_NE(plan.find("Bitmap Index Scan on \"" + index + "\""), std::string::npos) << plan;
     }
 }
 

@@ -55,6 +55,12 @@ Value PgDialect::searchArgument(const NameSearch& search, bool) const
     return pgschema::searchPattern(search);
 }
 
+std::optional<std::string> PgDialect::beforeFind() const
+{
+    return "SELECT set_config('enable_bitmapscan', 'on', true), set_config('enable_sort', 'on', true),"
+           " set_config('plan_cache_mode', 'force_custom_plan', true)";
+}
+
 sql::Statement PgDialect::newNumber() const
 {
     return {"SELECT nextval(" + m_sequence + ")", {}};

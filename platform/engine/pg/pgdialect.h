@@ -32,6 +32,9 @@ public:
     std::string nameCondition(const NameSearch& search, const std::string& name,
                               const std::string& parameter) const override;
     Value searchArgument(const NameSearch& search, bool forCondition) const override;
+    // A table's session rules out every way but an index walk (pgdriver.cpp); a find may take the
+    // name indexes' matches (a bitmap) and sort them, planned for the text searched.
+    std::optional<std::string> beforeFind() const override;
     std::string journalTable() const override;
     std::string journalTime() const override;
     std::string journalSince(int slot) const override;

@@ -8,6 +8,7 @@
 #include <engine/tabledef.h>
 #include <engine/value.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,8 @@ public:
                                       const std::string& parameter) const = 0;
     // `forCondition`: for nameCondition rather than matchingNumbers.
     virtual Value searchArgument(const NameSearch& search, bool forCondition) const = 0;
+    // A query run right before a find's, in its transaction: what the server needs set for it.
+    virtual std::optional<std::string> beforeFind() const { return std::nullopt; }
 
     // The journal (journal.h): its table in SQL, and the SQL of a line's time as JournalEntry::at
     // gives it. Who wrote a line is filled in by the connection or by the server.

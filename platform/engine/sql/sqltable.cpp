@@ -89,6 +89,15 @@ std::vector<std::string> SqlTable::preparedReads() const
     return reads;
 }
 
+std::vector<std::string> SqlTable::preparedFinds() const
+{
+    std::vector<std::string> finds;
+    for (const auto& [kind, find] : m_nameFinds) {
+        finds.insert(finds.end(), {find.count.sql, find.sorted.sql, find.tested.sql});
+    }
+    return finds;
+}
+
 const Statement& SqlTable::readStatement(const IndexDef& index, const ReadShape& shape)
 {
     auto found = m_reads.find(shape);
@@ -165,9 +174,13 @@ NameMatches SqlTable::findNames(const IndexDef& index, const NameSearch& search,
     const BoundStatement tested{find.tested, {m_dialect->searchArgument(search, true), std::int64_t{limit}}};
     NameMatches matches;
     if (m_connection->queriesTogether()) {
-        std::vector<std::vector<SqlRow>> found = withLockWait([&] { return m_connection->queryEach({count, tested}); });
-        matches.count = asInteger(scalarOf(found[0]));
-        matches.rows = rowsOf(std::move(found[1]));
+        std::vector<BoundStatement> statements = {count, tested};
+        if (const std::optional<std::string> before = m_dialect->beforeFind()) {
+            statements.insert(statements.begin(), BoundStatement{{*before, {}}, {}});
+        }
+        std::vector<std::vector<SqlRow>> found = withLockWait([&] { return m_connection->queryEach(statements); });
+        matches.rows = rowsOf(std::move(found.back()));
+        matches.count = asInteger(scalarOf(found[found.size() - 2]));
         return matches;
     }
     matches.count =

@@ -72,6 +72,9 @@ public:
     const SqlDialect& dialect() const { return *m_dialect; }
     // The SQL of every read statement made so far.
     std::vector<std::string> preparedReads() const;
+    // The SQL of every statement of a find by part of a name made so far: for each index and kind
+    // of search, the count, the read of the index's matches sorted, the walk testing each name.
+    std::vector<std::string> preparedFinds() const;
     // The statement a read runs first (the only one, but for a position among equal keys that
     // the server does not seek as a pair) with its arguments, for measuring reads against the
     // same statements run without the engine.
