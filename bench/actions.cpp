@@ -18,6 +18,8 @@ std::vector<ActionBench> namedActions(const Actions& side)
         {"refresh tick", side.refreshTick},
         {"find article", side.findArticle},
         {"find name", side.findName},
+        {"find part of name", side.findPart},
+        {"find word start", side.findWordStart},
         {"re-order", side.reorder},
         {"range of names", side.rangeNames},
         {"range of prices", side.rangePrices},

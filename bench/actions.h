@@ -25,8 +25,8 @@ using BenchFunction = void (*)(benchmark::State&, const Goods&);
 // The clerk's actions, as one side does them.
 struct Actions {
     BenchFunction open, first, last, next, prior, pageDown, pageUp, pageDownByName, pageDownByPrice, thumbDrag,
-        refreshTick, findArticle, findName, reorder, rangeNames, rangePrices, cancelRange, newRecord, postInsert,
-        postEdit, receipt, deleteRecord, history;
+        refreshTick, findArticle, findName, findPart, findWordStart, reorder, rangeNames, rangePrices, cancelRange,
+        newRecord, postInsert, postEdit, receipt, deleteRecord, history;
 };
 
 // The window's actions through the dataset.
@@ -44,6 +44,10 @@ std::vector<ActionBench> namedActions(const Actions& side);
 
 // How many of a record's journal lines the history reads, as the history dialog does.
 inline constexpr int kHistoryLines = 500;
+
+// What "Найти…" lists and counts at each keystroke.
+inline constexpr int kFoundShown = 100;
+inline constexpr std::int64_t kFoundCounted = 10000;
 
 // Seeds the keys an action searches for, the same on both sides.
 inline constexpr std::uint64_t kKeySeed = 20240601;

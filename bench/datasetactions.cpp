@@ -168,6 +168,31 @@ void findName(State& state, const Goods& goods)
     findNearest(state, goods, true);
 }
 
+// "Найти…" in name order, a keystroke at a time: three letters (a few thousand matches among ten
+// million, taken from the name index and sorted), or one letter at a word start (a great many,
+// met walking the name order).
+void findBy(State& state, const Goods& goods, int letters)
+{
+    GoodsWindow window(goods.alias);
+    openInMiddle(window, goods);
+    window.table().setIndexFieldNames(QStringLiteral("Name"));
+    GoodsGenerator keys(kKeySeed);
+    QString text;
+    timeEach(
+        state, [&] { text = QString::fromStdString(keys.part(letters)); },
+        [&] { benchmark::DoNotOptimize(window.table().findByName(text, kFoundShown, kFoundCounted)); });
+}
+
+void findPart(State& state, const Goods& goods)
+{
+    findBy(state, goods, 3);
+}
+
+void findWordStart(State& state, const Goods& goods)
+{
+    findBy(state, goods, 1);
+}
+
 // The sort menu and the article search, round and round: Name, Cena, Number.
 void reorder(State& state, const Goods& goods)
 {
@@ -348,10 +373,10 @@ void history(State& state, const Goods& goods)
 
 Actions datasetActions()
 {
-    return {open,           first,           last,        next,        prior,       pageDown, pageUp,
-            pageDownByName, pageDownByPrice, thumbDrag,   refreshTick, findArticle, findName, reorder,
-            rangeNames,     rangePrices,     cancelRange, newRecord,   postInsert,  postEdit, receipt,
-            deleteRecord,   history};
+    return {open,           first,           last,         next,        prior,       pageDown,  pageUp,
+            pageDownByName, pageDownByPrice, thumbDrag,    refreshTick, findArticle, findName,  findPart,
+            findWordStart,  reorder,         rangeNames,   rangePrices, cancelRange, newRecord, postInsert,
+            postEdit,       receipt,         deleteRecord, history};
 }
 
 }  // namespace bench

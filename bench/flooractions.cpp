@@ -171,6 +171,26 @@ void findName(State& state, const Goods& goods)
         });
 }
 
+void findBy(State& state, const Goods& goods, int letters)
+{
+    const auto db = openFloor(goods);
+    GoodsGenerator keys(kKeySeed);
+    std::string text;
+    timeEach(
+        state, [&] { text = keys.part(letters); },
+        [&] { benchmark::DoNotOptimize(db->findPart(text, letters < 3, kFoundShown, kFoundCounted)); });
+}
+
+void findPart(State& state, const Goods& goods)
+{
+    findBy(state, goods, 3);
+}
+
+void findWordStart(State& state, const Goods& goods)
+{
+    findBy(state, goods, 1);
+}
+
 void reorder(State& state, const Goods& goods)
 {
     const auto db = openFloor(goods);
@@ -357,10 +377,10 @@ void history(State& state, const Goods& goods)
 
 Actions floorActions()
 {
-    return {open,           first,           last,        next,        prior,       pageDown, pageUp,
-            pageDownByName, pageDownByPrice, thumbDrag,   refreshTick, findArticle, findName, reorder,
-            rangeNames,     rangePrices,     cancelRange, newRecord,   postInsert,  postEdit, receipt,
-            deleteRecord,   history};
+    return {open,           first,           last,         next,        prior,       pageDown,  pageUp,
+            pageDownByName, pageDownByPrice, thumbDrag,    refreshTick, findArticle, findName,  findPart,
+            findWordStart,  reorder,         rangeNames,   rangePrices, cancelRange, newRecord, postInsert,
+            postEdit,       receipt,         deleteRecord, history};
 }
 
 }  // namespace bench

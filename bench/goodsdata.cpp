@@ -135,6 +135,16 @@ std::string GoodsGenerator::prefix(int letters)
     return text;
 }
 
+std::string GoodsGenerator::part(int letters)
+{
+    std::string text;
+    for (int i = 0; i < letters; ++i) {
+        const std::string next = letter(false);
+        text += next == "ё" ? "е" : next;
+    }
+    return text;
+}
+
 double GoodsGenerator::quantity()
 {
     return static_cast<double>(1 + below(10000000)) / 1000.0;

@@ -18,6 +18,8 @@ public:
     std::string name();
     // A name prefix of one or two letters, for ranges and searches that land between names.
     std::string prefix(int letters);
+    // Letters in lower case, ё written as е, as a clerk types part of a name to find it.
+    std::string part(int letters);
     double quantity();
     double price();
     // A whole number in [0, bound).

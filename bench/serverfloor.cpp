@@ -335,6 +335,28 @@ public:
         const auto rows = cursor(Order::Number, false)->last(1);
         return rows.empty() ? 0 : rows.front().number;
     }
+    // The engine's statements, the count and then the rows (two round trips), with the session
+    // allowed to take the name indexes' matches and sort them, planned for each text.
+    std::pair<std::vector<FloorRow>, std::int64_t> findPart(const std::string& folded, bool wordStart, int limit,
+                                                            std::int64_t countUpTo) override
+    {
+        if (!m_findSetUp) {
+            m_statements.unprepared("SET enable_bitmapscan = on; SET enable_sort = on;"
+                                    " SET plan_cache_mode = force_custom_plan");
+            m_findSetUp = true;
+        }
+        const std::string condition =
+            wordStart ? "sklad_word_starts(\"Name\") @> ARRAY[$1::text]" : "sklad_search_fold(\"Name\") LIKE $1";
+        const std::string argument = wordStart ? folded : "%" + folded + "%";
+        const std::int64_t count = m_statements.number("SELECT count(*) FROM (SELECT 1 FROM \"Sklad.DB\" WHERE "
+                                                           + condition + " LIMIT $2) AS m",
+                                                       {text(argument), integer(countUpTo + 1)});
+        auto rows =
+            m_statements.rows("SELECT \"Number\", \"Name\", \"Kol\", \"Cena\", \"Itogo\" FROM \"Sklad.DB\" WHERE "
+                                  + condition + " ORDER BY sklad_fold(\"Name\") COLLATE \"C\", \"Number\" LIMIT $2",
+                              {text(argument), integer(limit)});
+        return {rows, count};
+    }
     std::vector<FloorJournalLine> history(std::int64_t number, int limit) override
     {
         return m_statements.journalLines(kHistorySql, {integer(number), integer(limit)});
@@ -364,6 +386,7 @@ private:
     std::unique_ptr<engine::StoredTable> m_stored;
     engine::sql::SqlTable& m_table;
     Statements m_statements;
+    bool m_findSetUp = false;
 };
 
 }  // namespace

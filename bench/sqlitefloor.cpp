@@ -4,10 +4,12 @@
 #include "floor.h"
 
 #include <engine/sqlite/sqlitecollation.h>
+#include <engine/sqlite/sqlitenameindex.h>
 
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <map>
 #include <stdexcept>
 
 namespace bench {
@@ -341,6 +343,7 @@ public:
         sqlite3_extended_result_codes(m_db, 1);
         sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
         engine::registerCollation(m_db);
+        engine::registerNameMatch(m_db);
         Query(m_db, "PRAGMA synchronous = FULL").rows();
     }
     ~SqliteFloor() override { sqlite3_close_v2(m_db); }
@@ -356,6 +359,29 @@ public:
     {
         const auto rows = Query(m_db, std::string(kSelect) + " ORDER BY Number DESC LIMIT 1").rows();
         return rows.empty() ? 0 : rows.front().number;
+    }
+    // The count from the FTS5 table; a few matches looked up and sorted, many met walking the
+    // name index testing each name with the engine's function, as the engine does.
+    std::pair<std::vector<FloorRow>, std::int64_t> findPart(const std::string& text, bool wordStart, int limit,
+                                                            std::int64_t countUpTo) override
+    {
+        const std::string fts = wordStart ? "\"records.words\"" : "\"records.names\"";
+        const std::string matching = "SELECT rowid FROM " + fts + " WHERE " + fts + " MATCH ?1";
+        const std::string order =
+            " ORDER BY Name COLLATE " + std::string(engine::kCaseInsensitiveCollation) + ", Number LIMIT ?2";
+        FindQueries& queries = m_finds[wordStart];
+        if (!queries.count) {
+            queries.count =
+                std::make_unique<Query>(m_db, "SELECT count(*), 0, 0, 0, 0 FROM (" + matching + " LIMIT ?2)");
+            queries.sorted =
+                std::make_unique<Query>(m_db, std::string(kSelect) + " WHERE Number IN (" + matching + ")" + order);
+            queries.tested = std::make_unique<Query>(
+                m_db, std::string(kSelect) + " WHERE " + engine::nameMatchFunctionOf(wordStart) + "(Name, ?1)" + order);
+        }
+        const std::string phrase = "\"" + text + (wordStart ? "\"*" : "\"");
+        const std::int64_t count = queries.count->bind(1, phrase).bind(2, countUpTo + 1).rows().front().number;
+        Query& rows = count <= countUpTo ? queries.sorted->bind(1, phrase) : queries.tested->bind(1, text);
+        return {rows.bind(2, std::int64_t{limit}).rows(), count};
     }
     std::vector<FloorJournalLine> history(std::int64_t number, int limit) override
     {
@@ -390,6 +416,10 @@ public:
 private:
     sqlite3* m_db = nullptr;
     std::unique_ptr<Query> m_dataVersion, m_history;
+    struct FindQueries {
+        std::unique_ptr<Query> count, sorted, tested;
+    };
+    std::map<bool, FindQueries> m_finds;  // by word start
     std::int64_t m_seenVersion = 0;
 };
 
