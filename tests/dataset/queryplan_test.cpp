@@ -304,6 +304,31 @@ TEST(QueryPlanOnServer, theNameIndexesServeTheCount)
     }
 }
 
+// A find on a table's own session, which rules out every way but an index walk for its reads,
+// takes a rare text's matches from the name index.
+TEST(QueryPlanOnServer, aFindOnTheTablesSessionTakesTheNameIndexesMatches)
+{
+    GoodsFixture fixture;
+    fixture.createTable(products(20000));
+    GoodsTable goods(7);
+    goods.table().open();
+    auto& connection =
+        dynamic_cast<engine::PgConnection&>(dynamic_cast<engine::sql::SqlTable&>(*goods.store()).connection());
+    connection.runScript("ANALYZE");
+    const auto scans = [&] {
+        connection.run("SELECT pg_stat_force_next_flush()", {}, {});
+        return engine::asInteger(connection
+                                     .run("SELECT coalesce(sum(idx_scan), 0)::int8 FROM pg_stat_user_indexes"
+                                          " WHERE indexrelname = 'Sklad.DB.names'",
+                                          {}, {})
+                                     .scalar());
+    };
+    const std::int64_t before = scans();
+    const dataset::Table::Found found = goods.table().findByName(QStringLiteral("ёрш99"), 100, 10000);
+    EXPECT_EQ(found.count, 40);
+    EXPECT_GT(scans(), before);
+}
+
 // The server plans a prepared statement for its arguments at first, and may later settle on a
 // plan for any arguments: both must walk the ordering's index.
 TEST(QueryPlanOnServer, everyReadOnTheServerWalksTheOrderingsIndex)
