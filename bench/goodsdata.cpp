@@ -9,6 +9,7 @@
 #include <engine/sqlite/sqliteconnection.h>
 #include <engine/sqlite/sqlitedriver.h>
 #include <engine/sqlite/sqlitelayout.h>
+#include <engine/utf8.h>
 #include <stock/goodsschema.h>
 
 #include <sqlite3.h>
@@ -28,16 +29,6 @@ namespace {
 constexpr std::int64_t kRowsPerTransaction = 200000;
 // A big page cache while filling: index pages are touched in random order.
 constexpr const char* kFillCache = "PRAGMA cache_size = -1000000";
-
-void appendUtf8(std::string& text, char32_t code)
-{
-    if (code < 0x80) {
-        text += static_cast<char>(code);
-    } else {
-        text += static_cast<char>(0xC0 | (code >> 6));
-        text += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
 
 std::string decimal(std::int64_t value)
 {
@@ -103,14 +94,14 @@ std::string GoodsGenerator::letter(bool upper)
 {
     std::string text;
     if (below(10) == 0) {
-        appendUtf8(text, static_cast<char32_t>((upper ? U'A' : U'a') + below(26)));
+        engine::appendUtf8(text, static_cast<char32_t>((upper ? U'A' : U'a') + below(26)));
         return text;
     }
     const std::int64_t index = below(33);
     if (index == 32) {
-        appendUtf8(text, upper ? U'Ё' : U'ё');
+        engine::appendUtf8(text, upper ? U'Ё' : U'ё');
     } else {
-        appendUtf8(text, static_cast<char32_t>((upper ? U'А' : U'а') + index));
+        engine::appendUtf8(text, static_cast<char32_t>((upper ? U'А' : U'а') + index));
     }
     return text;
 }

@@ -34,16 +34,6 @@ Character characterAt(std::string_view text, std::size_t at)
     return {0, 1};
 }
 
-void appendUtf8(std::string& text, char32_t code)
-{
-    if (code < 0x80) {
-        text += static_cast<char>(code);
-    } else {
-        text += static_cast<char>(0xC0 | (code >> 6));
-        text += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
 // The lower-case letter of a Latin or Cyrillic capital, е for ё and Ё; 0 for any other character.
 char32_t foldedLetter(char32_t code)
 {

@@ -36,6 +36,18 @@ private:
     void type(const QString& text) { dialog()->text()->setText(text); }
     QString current() { return table().field(0)->displayText() + ":" + table().field(1)->displayText(); }
 
+    // "Болт 1" to "Болт <count>", stored at once.
+    void addBolts(int count)
+    {
+        int given = 0;
+        m_fixture->openStored()->insertAll(
+            [&given, count](std::vector<engine::Value>& values) {
+                values = {std::int64_t{0}, std::string("Болт ") + std::to_string(++given), 1.0, 1.0};
+                return given <= count;
+            },
+            engine::Numbering::Assign);
+    }
+
 private slots:
     void init()
     {
@@ -125,24 +137,11 @@ private slots:
 
     void theRestIsCountedUpToTenThousand()
     {
-        auto store = m_fixture->openStored();
-        int given = 0;
-        store->insertAll(
-            [&given](std::vector<engine::Value>& values) {
-                values = {std::int64_t{0}, std::string("Болт ") + std::to_string(given), 1.0, 1.0};
-                return ++given <= 1334;
-            },
-            engine::Numbering::Assign);
+        addBolts(1334);
         type(QStringLiteral("бол"));
         QCOMPARE(listed().size(), FindDialog::kShown);
         QCOMPARE(dialog()->status()->text(), QStringLiteral("и ещё 1\u00A0236"));
-        given = 0;
-        store->insertAll(
-            [&given](std::vector<engine::Value>& values) {
-                values = {std::int64_t{0}, std::string("Болт ") + std::to_string(given), 1.0, 1.0};
-                return ++given <= 9000;
-            },
-            engine::Numbering::Assign);
+        addBolts(9000);
         type(QStringLiteral("болт"));
         QCOMPARE(dialog()->status()->text(), QStringLiteral("более 10\u00A0000"));
     }

@@ -1,6 +1,7 @@
 #include "pgnameindex.h"
 
 #include <engine/sql/sqltext.h>
+#include <engine/utf8.h>
 
 namespace engine::pgschema {
 
@@ -17,12 +18,7 @@ std::string foldBody()
     std::string from;
     const auto add = [&from](char32_t first, char32_t last) {
         for (char32_t code = first; code <= last; ++code) {
-            if (code < 0x80) {
-                from += static_cast<char>(code);
-            } else {
-                from += static_cast<char>(0xC0 | (code >> 6));
-                from += static_cast<char>(0x80 | (code & 0x3F));
-            }
+            appendUtf8(from, code);
         }
     };
     add(U'A', U'Z');
