@@ -8,16 +8,19 @@
 #include <engine/pg/pgconnection.h>
 #include <engine/session.h>
 #include <engine/sqlite/sqlitecollation.h>
+#include <engine/sqlite/sqlitedriver.h>
 #include <engine/storedtable.h>
 #include <stock/goodsschema.h>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -260,6 +263,35 @@ TEST(NameSearchOnFiles, aMissingOrDamagedIndexIsToldAndRepaired)
         auto table = fixture.openStored();
         expectFindsAsAScan(*table);
     }
+}
+
+// A clerk who may only read the file checks it as well: the name index is compared with the rows
+// where the file can be written, and otherwise not held against it. Checked by a child process
+// that cannot write the file (root drops to nobody, whom the file's permissions bind).
+TEST(NameSearchOnFiles, aFileThatCannotBeWrittenPassesItsCheck)
+{
+    GoodsFixture fixture;
+    fixture.createTable(generatedGoods(50));
+    ASSERT_EQ(chmod(fixture.tablePath().c_str(), 0444), 0);
+    ASSERT_EQ(chmod(fixture.dataDir().c_str(), 0777), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)) {
+            _exit(3);
+        }
+        try {
+            engine::SqliteDriver().check(fixture.location(), stock::kTableName);
+        } catch (const engine::EngineError& failure) {
+            std::fprintf(stderr, "%s\n", failure.what());
+            _exit(1);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    chmod(fixture.tablePath().c_str(), 0644);
+    chmod(fixture.dataDir().c_str(), 0700);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST(NameSearchOnServer, aMissingIndexIsToldAndRepaired)

@@ -187,16 +187,20 @@ std::vector<std::string> integrityFaults(sqlite3* db, const std::vector<std::str
     return faults;
 }
 
-// What is amiss with the name index of a file whose rows are sound. FTS5's check is a statement
-// of the write kind, run in a transaction rolled back; a file that cannot be written is told as
-// not checked.
-std::vector<std::string> nameIndexFaultsOf(const std::string& path, const std::vector<std::string>& context)
+// Where the name index of a file whose rows and index tables are sound disagrees with the rows.
+// FTS5's check is a statement of the write kind (it writes nothing): a file that this program
+// cannot write now (a clerk who may only read it) is not compared.
+std::vector<std::string> nameIndexRowFaultsOf(const std::string& path, const std::vector<std::string>& context)
 {
+    const std::string directory = std::filesystem::path(path).parent_path().string();
+    if (::access(path.c_str(), W_OK) != 0 || ::access(directory.empty() ? "." : directory.c_str(), W_OK) != 0) {
+        return {};
+    }
     const SqliteHandle db = connectRecognised(path, OpenMode::ReadWrite, context);
     if (sqlite3_db_readonly(db.get(), "main") != 0) {
-        return {"Name index not checked: the file cannot be written"};
+        return {};
     }
-    return nameIndexFaults(db.get(), readDefinition(db.get(), context).columns, context);
+    return nameIndexRowFaults(db.get(), context);
 }
 
 // Refuses a table whose file is missing.
@@ -285,9 +289,12 @@ std::vector<std::string> faultsIn(const std::string& path, const std::vector<std
     if (faults.empty() && layout >= kJournalLayout) {
         faults = sql::journalFaults(connection, SqliteDialect(), definition.columns);
     }
+    if (faults.empty() && layout >= kNameIndexLayout) {
+        faults = nameIndexObjectFaults(connection.handle(), definition.columns, context);
+    }
     connection.rollback();
     if (faults.empty() && layout >= kNameIndexLayout) {
-        faults = nameIndexFaultsOf(path, context);
+        faults = nameIndexRowFaultsOf(path, context);
     }
     return faults;
 }

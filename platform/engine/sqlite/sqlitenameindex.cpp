@@ -143,8 +143,8 @@ void rebuildNameIndex(sqlite3* db, const std::vector<ColumnDef>& columns, const 
         db, [&] { execute(db, sql.c_str(), context); }, context);
 }
 
-std::vector<std::string> nameIndexFaults(sqlite3* db, const std::vector<ColumnDef>& columns,
-                                         const std::vector<std::string>& context)
+std::vector<std::string> nameIndexObjectFaults(sqlite3* db, const std::vector<ColumnDef>& columns,
+                                               const std::vector<std::string>& context)
 {
     std::vector<std::string> faults;
     for (const IndexObject& object : indexObjects(columns)) {
@@ -152,10 +152,14 @@ std::vector<std::string> nameIndexFaults(sqlite3* db, const std::vector<ColumnDe
             faults.push_back("Name index: " + std::string(object.type) + " " + object.name + " is missing or altered");
         }
     }
-    if (faults.empty()) {
-        for (const char* table : {kNameTrigrams, kNameWords}) {
-            checkAgainstRows(db, table, faults, context);
-        }
+    return faults;
+}
+
+std::vector<std::string> nameIndexRowFaults(sqlite3* db, const std::vector<std::string>& context)
+{
+    std::vector<std::string> faults;
+    for (const char* table : {kNameTrigrams, kNameWords}) {
+        checkAgainstRows(db, table, faults, context);
     }
     return faults;
 }

@@ -31,10 +31,12 @@ std::string dropNameIndexSql(const std::vector<ColumnDef>& columns);
 // Drops the index with its view and triggers, then makes it again from the rows, in one
 // transaction.
 void rebuildNameIndex(sqlite3* db, const std::vector<ColumnDef>& columns, const std::vector<std::string>& context);
-// What is amiss with the index: missing, not kept by its triggers, or disagreeing with the rows.
-// `db` must be writable: FTS5's check is a statement of the write kind (nothing is written).
-std::vector<std::string> nameIndexFaults(sqlite3* db, const std::vector<ColumnDef>& columns,
-                                         const std::vector<std::string>& context);
+// What is amiss with the index's tables, view and triggers: missing or altered.
+std::vector<std::string> nameIndexObjectFaults(sqlite3* db, const std::vector<ColumnDef>& columns,
+                                               const std::vector<std::string>& context);
+// Where the index disagrees with the rows, by FTS5's own check. `db` must be writable: the check
+// is a statement of the write kind (it writes nothing).
+std::vector<std::string> nameIndexRowFaults(sqlite3* db, const std::vector<std::string>& context);
 
 // The SQL functions f(name, folded text) that tell whether a name matches a search (nameMatches),
 // for a read that walks an ordering's index and tests each name: one for word starts, one for
