@@ -13,7 +13,10 @@ std::string indexName(const std::string& tableName)
 }
 
 // The body of sklad_search_fold: translate() of every capital foldForSearch rewrites, and of ё.
-std::string foldBody()
+// The text of `argument` with every capital foldForSearch rewrites, and ё, rewritten: translate().
+// The functions spell it out rather than call one another, so that they hold whatever the search
+// path (the server runs an index's upkeep with one of its own).
+std::string folded(const std::string& argument)
 {
     std::string from;
     const auto add = [&from](char32_t first, char32_t last) {
@@ -24,20 +27,27 @@ std::string foldBody()
     add(U'A', U'Z');
     add(0x0400, 0x042F);
     add(U'ё', U'ё');
-    return "SELECT translate($1, " + sqlLiteral(from) + ", " + sqlLiteral(foldForSearch(from)) + ")";
+    return "translate(" + argument + ", " + sqlLiteral(from) + ", " + sqlLiteral(foldForSearch(from)) + ")";
+}
+
+std::string foldBody()
+{
+    return "SELECT " + folded("$1");
 }
 
 // The first one and two characters of every word of a name (a run of letters and digits).
-const char* const kWordStartsSql =
-    "CREATE OR REPLACE FUNCTION sklad_word_starts(text) RETURNS text[] LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE"
-    " AS $$SELECT coalesce(array_agg(DISTINCT left(w, n)), '{}') FROM regexp_split_to_table(sklad_search_fold($1),"
-    " '[^[:alnum:]]+') AS w, (VALUES (1), (2)) AS l(n) WHERE w <> ''$$;";
+std::string wordStartsBody()
+{
+    return "SELECT coalesce(array_agg(DISTINCT left(w, n)), '{}') FROM regexp_split_to_table(" + folded("$1")
+           + ", '[^[:alnum:]]+') AS w, (VALUES (1), (2)) AS l(n) WHERE w <> ''";
+}
 
 std::string functionSql()
 {
-    return "CREATE OR REPLACE FUNCTION sklad_search_fold(text) RETURNS text LANGUAGE sql IMMUTABLE STRICT"
-           " PARALLEL SAFE AS "
-           + sqlLiteral(foldBody()) + ";" + kWordStartsSql;
+    const std::string head = "CREATE OR REPLACE FUNCTION ";
+    const std::string traits = " LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS ";
+    return head + "sklad_search_fold(text) RETURNS text" + traits + sqlLiteral(foldBody()) + ";" + head
+           + "sklad_word_starts(text) RETURNS text[]" + traits + sqlLiteral(wordStartsBody()) + ";";
 }
 
 std::string wordsIndexName(const std::string& tableName)
