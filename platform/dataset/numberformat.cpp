@@ -375,6 +375,42 @@ QString generalText(double value, const RegionalSettings& settings, int precisio
                     withFraction(latin1(integerDigits(number)), fractionDigits(number, 0), settings.decimalSeparator));
 }
 
+// The currency format of a number already rounded to the places shown.
+// The amount's text with the symbol and the sign placed as the settings say.
+QString withCurrencyPattern(bool negative, const QString& amount, const RegionalSettings& settings)
+{
+    const char* pattern = negative
+                              ? patternAt(kNegativePatterns, settings.negCurrencyFormat, kDefaults.negCurrencyFormat)
+                              : patternAt(kPositivePatterns, settings.currencyFormat, kDefaults.currencyFormat);
+    return applyPattern(pattern, amount, settings.currencySymbol);
+}
+
+QString currencyText(const DecimalNumber& number, const RegionalSettings& settings)
+{
+    const int decimals = std::max(settings.currencyDecimals, 0);
+    return withCurrencyPattern(number.negative,
+                               withFraction(grouped(integerDigits(number), settings.thousandSeparator),
+                                            fractionDigits(number, decimals), settings.decimalSeparator),
+                               settings);
+}
+
+// A number as a count of ten-thousandths, rounded half-up; nothing when it does not fit.
+std::optional<std::int64_t> currencyCount(const DecimalNumber& number)
+{
+    const std::int64_t wholeDigits = number.pointPosition + kCurrencyScaleDigits;
+    if (wholeDigits > kMaxCurrencyDigits) {
+        return std::nullopt;
+    }
+    std::uint64_t magnitude = 0;
+    for (std::int64_t i = 0; i < wholeDigits; ++i) {
+        magnitude = magnitude * 10 + number.digitAt(i);
+    }
+    if (number.digitAt(wholeDigits) >= 5) {
+        ++magnitude;
+    }
+    return toInt64(magnitude, number.negative);
+}
+
 }  // namespace
 
 QString formatGeneral(double value, const RegionalSettings& settings, int precision)
@@ -406,18 +442,35 @@ QString formatCurrency(double value, const RegionalSettings& settings)
     if (!std::isfinite(value)) {
         return nonFiniteText(value);
     }
-    const int decimals = std::max(settings.currencyDecimals, 0);
-    const DecimalNumber number = roundedToDecimals(value, decimals);
+    const DecimalNumber number = roundedToDecimals(value, std::max(settings.currencyDecimals, 0));
     // Beyond the digits a double holds, the amount is written as the quantity writes such
     // numbers, "1E308", rather than as a row of digits no column is wide enough for.
-    const bool scientific = number.pointPosition > kCurrencyFixedDigits;
-    const QString amount = scientific ? formatGeneral(std::fabs(value), settings)
-                                      : withFraction(grouped(integerDigits(number), settings.thousandSeparator),
-                                                     fractionDigits(number, decimals), settings.decimalSeparator);
-    const char* pattern = number.negative
-                              ? patternAt(kNegativePatterns, settings.negCurrencyFormat, kDefaults.negCurrencyFormat)
-                              : patternAt(kPositivePatterns, settings.currencyFormat, kDefaults.currencyFormat);
-    return applyPattern(pattern, amount, settings.currencySymbol);
+    if (number.pointPosition > kCurrencyFixedDigits) {
+        return withCurrencyPattern(number.negative, formatGeneral(std::fabs(value), settings), settings);
+    }
+    return currencyText(number, settings);
+}
+
+std::optional<std::int64_t> shownCurrencyCount(double value, const RegionalSettings& settings)
+{
+    if (!std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return currencyCount(roundedToDecimals(value, std::max(settings.currencyDecimals, 0)));
+}
+
+QString formatCurrencyCount(std::int64_t tenThousandths, const RegionalSettings& settings)
+{
+    DecimalNumber number;
+    number.negative = tenThousandths < 0;
+    const std::uint64_t magnitude =
+        number.negative ? std::uint64_t(-(tenThousandths + 1)) + 1 : std::uint64_t(tenThousandths);
+    std::array<char, 24> digits;
+    number.digits.assign(digits.data(), std::to_chars(digits.data(), digits.data() + digits.size(), magnitude).ptr);
+    number.pointPosition = std::int64_t(number.digits.size()) - kCurrencyScaleDigits;
+    normalize(number);
+    roundToDigits(number, number.pointPosition + std::max(settings.currencyDecimals, 0));
+    return currencyText(number, settings);
 }
 
 std::optional<double> parseFloat(const QString& text, const RegionalSettings& settings)
@@ -429,21 +482,7 @@ std::optional<double> parseFloat(const QString& text, const RegionalSettings& se
 std::optional<std::int64_t> parseCurrency(const QString& text, const RegionalSettings& settings)
 {
     const auto number = parseDecimal(text, settings.decimalSeparator);
-    if (!number) {
-        return std::nullopt;
-    }
-    const std::int64_t wholeDigits = number->pointPosition + kCurrencyScaleDigits;
-    if (wholeDigits > kMaxCurrencyDigits) {
-        return std::nullopt;
-    }
-    std::uint64_t magnitude = 0;
-    for (std::int64_t i = 0; i < wholeDigits; ++i) {
-        magnitude = magnitude * 10 + number->digitAt(i);
-    }
-    if (number->digitAt(wholeDigits) >= 5) {
-        ++magnitude;
-    }
-    return toInt64(magnitude, number->negative);
+    return number ? currencyCount(*number) : std::nullopt;
 }
 
 std::optional<std::int32_t> parseInteger(const QString& text)

@@ -27,6 +27,14 @@ QString formatFixed(double value, int decimals, const RegionalSettings& settings
 // whole digits is written in formatGeneral's scientific form instead ("1E308 ₽").
 QString formatCurrency(double value, const RegionalSettings& settings);
 
+// The amount formatCurrency shows for `value`, as a count of ten-thousandths (the places not
+// shown zero): what a column of shown amounts adds up to. Nothing for a value that does not fit.
+std::optional<std::int64_t> shownCurrencyCount(double value, const RegionalSettings& settings);
+
+// The currency format of an amount given as a count of ten-thousandths, rounded half-up to the
+// places shown: exact where a double would no longer hold every unit.
+QString formatCurrencyCount(std::int64_t tenThousandths, const RegionalSettings& settings);
+
 // Reads a floating-point number: optional spaces, optional "+" or "-", digits with at most one
 // decimal separator among them (a separator alone reads as 0), an optional exponent ("E" or
 // "e", optional sign, digits; no digits means 0), optional trailing spaces, nothing else.
