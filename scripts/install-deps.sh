@@ -16,6 +16,7 @@ packages=(
   at-spi2-core dbus-daemon dbus-bin python3-pyatspi
   libxlsxwriter-dev libzip-dev python3-openpyxl
   lintian desktop-file-utils appstream file
+  poppler-utils
 )
 locales=(ru_RU.UTF-8 en_US.UTF-8)
 

@@ -6,7 +6,9 @@ namespace {
 
 const char* const kKnownOptions[] = {"--semicolon", "--bom", "--force", "--repair", "--help", "-h", "--version"};
 // Options followed by a value of their own.
-const char* const kValuedOptions[] = {"--record", "--since", "--before", "--csv", "--sheet"};
+const char* const kValuedOptions[] = {"--record", "--since", "--before", "--csv", "--sheet", "--order"};
+// Options followed by two values: a range's bounds.
+const char* const kRangeOptions[] = {"--names", "--prices"};
 
 bool isOneOf(const std::string& word, const char* const* begin, const char* const* end)
 {
@@ -64,6 +66,9 @@ const char* const kHelp = "Usage: sklad-admin COMMAND [ARGUMENT...] [OPTION...]\
                           "                         товары (goods and prices), администратор\n"
                           "  revoke TABLE ROLE      take every right on TABLE from ROLE\n"
                           "  rights TABLE           list the roles holding a right on TABLE\n"
+                          "  report TABLE FILE      print the goods list to a PDF file, as the window\n"
+                          "                         prints it [--order number|name|price]\n"
+                          "                         [--names FROM TO | --prices FROM TO]\n"
                           "\n"
                           "TABLE is an alias name, a folder holding Sklad.DB, the path of a table file, or\n"
                           "a server address (postgresql://host:port/dbname). Server passwords go in\n"
@@ -79,9 +84,13 @@ const char* const kHelp = "Usage: sklad-admin COMMAND [ARGUMENT...] [OPTION...]\
                           "  --record N    with history: the lines of record N only\n"
                           "  --since DATE  with history: the lines from DATE (UTC, YYYY-MM-DD) on\n"
                           "  --csv FILE    with history: write the lines to a CSV file\n"
-                          "  --force       with export, history --csv and backup: replace a file of\n"
-                          "                that name\n"
+                          "  --force       with export, history --csv, backup and report: replace a file\n"
+                          "                of that name\n"
                           "  --before DATE with prune: the lines older than DATE go\n"
+                          "  --order BY    with report: the goods by number (the default), name or price\n"
+                          "  --names FROM TO, --prices FROM TO\n"
+                          "                with report: only the goods whose name or price lies between\n"
+                          "                FROM and TO, both included (prices as your locale writes them)\n"
                           "  -h, --help    show this help and exit\n"
                           "  --version     show the version and exit\n"
                           "\n"
@@ -97,7 +106,14 @@ Arguments parseArguments(const std::vector<std::string>& words)
                 throw UsageError{"option " + *word + " takes a value", {}};
             }
             const std::string& option = *word;
-            arguments.options[option] = *++word;
+            arguments.options[option] = {*++word};
+        } else if (isOneOf(*word, std::begin(kRangeOptions), std::end(kRangeOptions))) {
+            if (words.end() - word < 3) {
+                throw UsageError{"option " + *word + " takes two values", {}};
+            }
+            const std::string& option = *word;
+            arguments.options[option] = {*(word + 1), *(word + 2)};
+            word += 2;
         } else if (word->size() > 1 && (*word)[0] == '-') {
             if (!isOneOf(*word, std::begin(kKnownOptions), std::end(kKnownOptions))) {
                 throw UsageError{"unknown option " + *word, {}};

@@ -15,11 +15,19 @@ struct UsageError {
 struct Arguments {
     std::string command;
     std::vector<std::string> operands;
-    std::map<std::string, std::string> options;  // each given, with its value where it takes one
+    std::map<std::string, std::vector<std::string>> options;  // each given, with its values where it takes some
 
     bool has(const std::string& option) const { return options.count(option) != 0; }
     // The value given with an option that takes one; empty when it was not given.
-    std::string value(const std::string& option) const { return has(option) ? options.at(option) : std::string(); }
+    std::string value(const std::string& option) const
+    {
+        return has(option) ? options.at(option).front() : std::string();
+    }
+    // The values given with an option that takes several; none when it was not given.
+    std::vector<std::string> values(const std::string& option) const
+    {
+        return has(option) ? options.at(option) : std::vector<std::string>();
+    }
 };
 
 // Splits the words of a command line; throws UsageError for an unknown option.

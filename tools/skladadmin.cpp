@@ -7,11 +7,13 @@
 #include "goodscsv.h"
 #include "goodsimport.h"
 #include "goodsreceive.h"
+#include "goodsreport.h"
 #include "goodsxlsx.h"
 #include "journalcommands.h"
 #include "tablecopy.h"
 #include "terminaltext.h"
 
+#include <dataset/numberformat.h>
 #include <dataset/regionalsettings.h>
 #include <engine/addresspassword.h>
 #include <engine/aliases.h>
@@ -21,6 +23,8 @@
 #include <engine/session.h>
 #include <stock/demogoods.h>
 #include <stock/goodsschema.h>
+
+#include <QGuiApplication>
 
 #include <algorithm>
 #include <cctype>
@@ -45,6 +49,8 @@ const std::string kExportForm = "export TABLE FILE [--semicolon] [--bom] [--forc
 const std::string kHistoryForm = "history TABLE [--record N] [--since DATE] [--csv FILE [--force]]";
 const std::string kPruneForm = "prune TABLE --before DATE";
 const std::string kGrantForm = "grant TABLE ROLE RIGHT";
+const std::string kReportForm =
+    "report TABLE FILE [--order number|name|price] [--names FROM TO | --prices FROM TO] [--force]";
 
 std::string products(std::uint64_t count)
 {
@@ -381,6 +387,70 @@ void runRights(const Arguments& arguments)
     });
 }
 
+// The ordering and range given to report; a usage error for a choice it does not know.
+ReportRequest reportRequest(const Arguments& arguments)
+{
+    const std::string usage = "sklad-admin " + kReportForm;
+    static const std::map<std::string, std::string> kOrderFields = {
+        {"number", "Number"}, {"name", "Name"}, {"price", "Cena"}};
+    ReportRequest request;
+    if (arguments.has("--order")) {
+        const auto field = kOrderFields.find(arguments.value("--order"));
+        if (field == kOrderFields.end()) {
+            throw UsageError{"--order takes number, name or price", usage};
+        }
+        request.orderField = field->second;
+    }
+    if (arguments.has("--names") && arguments.has("--prices")) {
+        throw UsageError{"--names and --prices cannot be given together", usage};
+    }
+    for (const auto& [option, field] : {std::pair{"--names", "Name"}, std::pair{"--prices", "Cena"}}) {
+        if (arguments.has(option)) {
+            const auto bounds = arguments.values(option);
+            const bool prices = std::string(option) == "--prices";
+            for (const std::string& bound : bounds) {
+                if (prices
+                    && !dataset::parseCurrency(QString::fromStdString(bound), dataset::RegionalSettings::system())) {
+                    throw UsageError{"'" + bound + "' is not a price", usage};
+                }
+            }
+            request.range = {bounds.at(0), bounds.at(1)};
+            request.orderField = field;
+        }
+    }
+    return request;
+}
+
+// Drawing text needs a GUI application: one on the offscreen platform, which needs no display.
+// It sets the C library's locale to the user's, which the tool keeps at C. Qt's own notes on
+// its setting up (such as a missing XDG_RUNTIME_DIR) are none of the tool's output.
+std::unique_ptr<QGuiApplication> offscreenApplication()
+{
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    static int argc = 3;
+    static char* argv[] = {const_cast<char*>("sklad-admin"), const_cast<char*>("-platform"),
+                           const_cast<char*>("offscreen"), nullptr};
+    auto application = std::make_unique<QGuiApplication>(argc, argv);
+    std::setlocale(LC_ALL, "C");
+    return application;
+}
+
+void runReport(const Arguments& arguments)
+{
+    dataset::RegionalSettings::setSystem(userConventions());
+    const ReportRequest request = reportRequest(arguments);
+    const std::string& file = arguments.operands[1];
+    const TableAt table = tableAt(engine::standardSession(), arguments.operands[0]);
+    const auto stored = opened(table);
+    const auto application = offscreenApplication();
+    std::uint64_t count = 0;
+    onTableAndFile(table, file, [&] {
+        count = writtenFile(arguments, file,
+                            [&](engine::FreshFile& to) { return reportGoods(*stored, request, to, table.shown); });
+    });
+    std::cout << "Listed " << products(count) << " in " << file << '\n';
+}
+
 struct Command {
     CommandForm form;
     std::function<void(const Arguments&)> run;
@@ -405,6 +475,7 @@ void run(const Arguments& arguments)
         {"grant", {{kGrantForm, {3}, {}}, runGrant}},
         {"revoke", {{"revoke TABLE ROLE", {2}, {}}, runRevoke}},
         {"rights", {{"rights TABLE", {1}, {}}, runRights}},
+        {"report", {{kReportForm, {2}, {"--order", "--names", "--prices", "--force"}}, runReport}},
     };
     if (arguments.command.empty()) {
         throw UsageError{"no command given", {}};

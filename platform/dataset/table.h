@@ -278,6 +278,16 @@ public:
     // the next; dataSetChanged.
     bool goToFound(const Record& found);
 
+    // The ordering in force: its index, key field and range. Open tables only.
+    const Ordering& ordering() const { return m_ordering; }
+    // The stored table behind the open table, for reads that leave the window alone (a report
+    // walking every record of the ordering). Precondition: open.
+    engine::StoredTable& storedTable() const
+    {
+        Q_ASSERT(m_store);
+        return *m_store;
+    }
+
     // The window of records in memory, for controls that show several rows.
     int windowCount() const { return m_window.count(); }
     int activeRow() const { return m_window.activeRow(); }

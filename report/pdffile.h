@@ -1,0 +1,22 @@
+#pragma once
+
+#include "reportsource.h"
+
+#include <QString>
+
+class QIODevice;
+
+namespace report {
+
+// Writes the report as PDF into `device`, open for writing: page by page, as the source gives
+// its rows. Throws std::runtime_error("cannot be written") when nothing can be drawn on it, and
+// what the source throws.
+void writePdf(QIODevice& device, ReportSource& source);
+
+// Writes the report as a PDF file at `path`, replacing the file only once the whole report is
+// written and on disk: a report that fails midway leaves whatever was there. Throws
+// std::runtime_error("cannot be written") when the file cannot be written, and what the source
+// throws.
+void savePdf(const QString& path, ReportSource& source);
+
+}  // namespace report
