@@ -5,8 +5,6 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 
-#include <stdexcept>
-
 namespace report {
 
 void writePdf(QIODevice& device, ReportSource& source)
@@ -21,12 +19,12 @@ void savePdf(const QString& path, ReportSource& source)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        throw std::runtime_error("cannot be written");
+        throw PdfWriteError();
     }
     writePdf(file, source);
     // QSaveFile flushes the file to disk before it takes the name.
     if (!file.commit()) {
-        throw std::runtime_error("cannot be written");
+        throw PdfWriteError();
     }
 }
 

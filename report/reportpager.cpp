@@ -85,12 +85,12 @@ double ReportPager::drawTitle(QPainter& painter)
 }
 
 // One line of cells in boxes across the width; returns where the next line starts.
-double ReportPager::drawRow(QPainter& painter, double top, const QStringList& cells, bool heading)
+double ReportPager::drawRow(QPainter& painter, double top, const QStringList& cells, Line line)
 {
     const auto& columns = m_source.columns();
     const double units = std::accumulate(columns.begin(), columns.end(), 0.0,
                                          [](double sum, const ReportColumn& column) { return sum + column.width; });
-    painter.setFont(reportFont(kTextPointSize, heading));
+    painter.setFont(reportFont(kTextPointSize, line != Line::Row));
     const QFontMetricsF metrics(painter.font(), painter.device());
     double left = 0;
     for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -99,7 +99,7 @@ double ReportPager::drawRow(QPainter& painter, double top, const QStringList& ce
         painter.drawRect(box);
         const QRectF inside = box.adjusted(kCellPadding, 0, -kCellPadding, 0);
         const QString text = i < std::size_t(cells.size()) ? cells[int(i)] : QString();
-        const Qt::Alignment alignment = heading ? Qt::AlignHCenter : columns[i].alignment;
+        const Qt::Alignment alignment = line == Line::Headings ? Qt::AlignHCenter : columns[i].alignment;
         painter.drawText(inside, alignment | Qt::AlignVCenter,
                          metrics.elidedText(text, Qt::ElideRight, inside.width()));
         left += width;
@@ -114,15 +114,15 @@ double ReportPager::drawRows(QPainter& painter, double top)
     for (const ReportColumn& column : m_source.columns()) {
         headings << column.title;
     }
-    top = drawRow(painter, top, headings, true);
+    top = drawRow(painter, top, headings, Line::Headings);
     bool anyRow = false;
     while (top + kRowHeight <= rowsBottom() && m_source.hasRow()) {
-        top = drawRow(painter, top, m_source.takeRow(), false);
+        top = drawRow(painter, top, m_source.takeRow(), Line::Row);
         anyRow = true;
     }
     m_rowsDone = !m_source.hasRow();
     if (anyRow && m_source.totalsEachPage()) {
-        top = drawRow(painter, top, m_source.pageTotals(), true);
+        top = drawRow(painter, top, m_source.pageTotals(), Line::Totals);
     }
     return top;
 }

@@ -30,7 +30,8 @@ public:
 
 private:
     double drawTitle(QPainter& painter);
-    double drawRow(QPainter& painter, double top, const QStringList& cells, bool heading);
+    enum class Line { Headings, Row, Totals };
+    double drawRow(QPainter& painter, double top, const QStringList& cells, Line line);
     double drawRows(QPainter& painter, double top);
     double drawClosingLines(QPainter& painter, double top);
     void drawPageNumber(QPainter& painter);

@@ -18,6 +18,8 @@
 #include <controls/messagedialog.h>
 #include <dataset/errors.h>
 #include <dataset/numberformat.h>
+#include <report/countsheet.h>
+#include <report/goodslist.h>
 
 #include <QCloseEvent>
 #include <QTimer>
@@ -252,6 +254,33 @@ void TForm1::N13Click()
     m_find->activateWindow();
     m_find->text()->setFocus();
     m_find->text()->selectAll();
+}
+
+void TForm1::PrintList1Click()
+{
+    previewReport(QStringLiteral("Список товаров.pdf"), [this] {
+        return std::make_unique<report::GoodsList>(report::GoodsSelection::shownBy(Table1, Table1Fields),
+                                                   QDateTime::currentDateTime());
+    });
+}
+
+void TForm1::CountSheet1Click()
+{
+    previewReport(QStringLiteral("Инвентаризационная опись.pdf"), [this] {
+        return std::make_unique<report::CountSheet>(report::GoodsSelection::shownBy(Table1, Table1Fields),
+                                                    QDateTime::currentDateTime());
+    });
+}
+
+// A report of the goods as the grid shows them, in its ordering and range; a record being
+// edited is settled first, as any move would.
+void TForm1::previewReport(const QString& fileName, const ReportMaker& maker)
+{
+    controls::reportingErrors([&] {
+        Table1.checkBrowseMode();
+        ReportPreview preview(maker, fileName, this);
+        preview.exec();
+    });
 }
 
 void TForm1::sortBy(SortChoice choice, const QString& fieldList)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "reportpreview.h"
+
 #include <controls/liverefresh.h>
 #include <dataset/datasource.h>
 #include <dataset/table.h>
@@ -52,6 +54,8 @@ public slots:
     void N11Click();
     void N12Click();
     void N13Click();
+    void PrintList1Click();
+    void CountSheet1Click();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -66,6 +70,7 @@ private:
     void sortBy(SortChoice choice, const QString& fieldList);
     void showSortChoice();
     void bookMovement(bool issue);
+    void previewReport(const QString& fileName, const ReportMaker& maker);
 
     SortChoice m_sortChoice = SortChoice::None;
 

@@ -168,8 +168,8 @@ private slots:
         for (const QAction* menu : ui().MainMenu1->actions()) {
             titles << menu->text();
         }
-        QCOMPARE(titles, (QStringList{"Сортировка", "Выход", "&Правка", "&Справка"}));
-        for (const QAction* added : ui().N5->actions() + ui().N8->actions()) {
+        QCOMPARE(titles, (QStringList{"Сортировка", "Выход", "&Правка", "&Отчёты", "&Справка"}));
+        for (const QAction* added : ui().N5->actions() + ui().Reports1->actions() + ui().N8->actions()) {
             QVERIFY2(added->text().contains(QLatin1Char('&')), qPrintable(added->text()));
         }
         QCOMPARE(ui().N9->shortcut(), QKeySequence(Qt::Key_F1));
