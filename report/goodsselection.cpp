@@ -1,7 +1,6 @@
 #include "goodsselection.h"
 
 #include <dataset/table.h>
-#include <engine/engineerror.h>
 
 namespace report {
 
@@ -9,17 +8,6 @@ namespace {
 
 // Rows read at once: about two pages of a report.
 constexpr int kRowsPerRead = 100;
-
-std::size_t columnOf(const engine::StoredTable& table, const dataset::Field& field)
-{
-    const auto& columns = table.columns();
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        if (QString::fromStdString(columns[i].name).compare(field.fieldName(), Qt::CaseInsensitive) == 0) {
-            return i;
-        }
-    }
-    throw engine::EngineError(engine::kNotATable, "The table has no column " + field.fieldName().toStdString());
-}
 
 QString orderName(const dataset::Field& keyField, const stock::GoodsFields& fields)
 {
@@ -39,10 +27,10 @@ GoodsSelection::GoodsSelection(engine::StoredTable& table, const engine::IndexDe
       m_range(std::move(range)),
       m_fields(fields),
       m_tableName(std::move(tableName)),
-      m_number(columnOf(table, *fields.number)),
-      m_name(columnOf(table, *fields.name)),
-      m_kol(columnOf(table, *fields.kol)),
-      m_cena(columnOf(table, *fields.cena))
+      m_number(columnIndex(table, fields.number->fieldName().toStdString())),
+      m_name(columnIndex(table, fields.name->fieldName().toStdString())),
+      m_kol(columnIndex(table, fields.kol->fieldName().toStdString())),
+      m_cena(columnIndex(table, fields.cena->fieldName().toStdString()))
 {}
 
 GoodsSelection GoodsSelection::shownBy(const dataset::Table& table, const stock::GoodsFields& fields)

@@ -1,27 +1,21 @@
 #include "orderedrows.h"
 
+#include <engine/engineerror.h>
+
 #include <QString>
 
 namespace report {
 
-namespace {
-
-// The column holding the index's leading key; the primary index's key is the row number.
-std::size_t keyColumnOf(const engine::StoredTable& table, const engine::IndexDef& index)
+std::size_t columnIndex(const engine::StoredTable& table, const std::string& name)
 {
     const auto& columns = table.columns();
     for (std::size_t i = 0; i < columns.size(); ++i) {
-        if (!index.primary
-            && QString::fromStdString(columns[i].name)
-                       .compare(QString::fromStdString(index.fields.front()), Qt::CaseInsensitive)
-                   == 0) {
+        if (QString::fromStdString(columns[i].name).compare(QString::fromStdString(name), Qt::CaseInsensitive) == 0) {
             return i;
         }
     }
-    return 0;
+    throw engine::EngineError(engine::kNotATable, "The table has no column " + name);
 }
-
-}  // namespace
 
 OrderedRows::OrderedRows(engine::StoredTable& table, const engine::IndexDef& index,
                          std::optional<engine::KeyRange> range, int batch)
@@ -29,7 +23,7 @@ OrderedRows::OrderedRows(engine::StoredTable& table, const engine::IndexDef& ind
       m_index(index),
       m_range(std::move(range)),
       m_batch(batch),
-      m_keyColumn(keyColumnOf(table, index))
+      m_keyColumn(index.primary ? 0 : columnIndex(table, index.fields.front()))
 {}
 
 bool OrderedRows::hasRow()

@@ -27,10 +27,14 @@ private:
     const engine::IndexDef& m_index;
     const std::optional<engine::KeyRange> m_range;
     const int m_batch;
-    std::size_t m_keyColumn = 0;
+    std::size_t m_keyColumn = 0;  // the leading key's; unused on the primary index
     std::deque<engine::Row> m_rows;
     std::optional<engine::ReadFrom> m_from;
     bool m_lastBatch = false;
 };
+
+// Where the column `name` (letter case aside) is in the table's rows. Throws EngineError when
+// the table has none.
+std::size_t columnIndex(const engine::StoredTable& table, const std::string& name);
 
 }  // namespace report

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -373,6 +374,33 @@ TEST(NumberFormatTest, FormatsCurrencyOfBothConventions)
                                          {1234567.891, "$1,234,567.89"},
                                          {999.0, "$999.00"},
                                          {0.125, "$0.13"}});
+}
+
+// A count of ten-thousandths shows as the same amount would, exactly even where a double holds
+// no longer every unit; and an amount counts as it shows, so that shown amounts add up.
+TEST(NumberFormatTest, CountsAndShowsCurrencyInTenThousandths)
+{
+    const struct {
+        std::int64_t count;
+        const char* shown;
+    } kCounts[] = {{0, "0,00 ₽"},
+                   {12345, "1,23 ₽"},
+                   {12350, "1,24 ₽"},
+                   {-15000, "-1,50 ₽"},
+                   {-49, "0,00 ₽"},
+                   {92233720368547758, "9\u202F223\u202F372\u202F036\u202F854,78 ₽"},
+                   {std::numeric_limits<std::int64_t>::min(), "-922\u202F337\u202F203\u202F685\u202F477,58 ₽"}};
+    for (const auto& c : kCounts) {
+        EXPECT_EQ(dataset::formatCurrencyCount(c.count, russianSettings()), QString::fromUtf8(c.shown)) << c.count;
+    }
+    const struct {
+        double value;
+        std::optional<std::int64_t> count;
+    } kAmounts[] = {
+        {0.005, 100}, {0.1 * 0.1, 100}, {-1234.565, -12345700}, {1e30, std::nullopt}, {std::nan(""), std::nullopt}};
+    for (const auto& c : kAmounts) {
+        EXPECT_EQ(dataset::shownCurrencyCount(c.value, russianSettings()), c.count) << c.value;
+    }
 }
 
 TEST(NumberFormatTest, FormatsCurrencyWithOtherDecimalsSeparatorsAndSymbols)
