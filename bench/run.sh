@@ -2,7 +2,8 @@
 # Builds the benchmarks into build-bench/ and prints the performance table (every action through
 # the dataset against its SQLite floor), then the start-up and memory figures. The goods tables
 # are generated on the first run and kept in bench/data/. Then goods imported from a workbook
-# against CSV, and a delivery received against an import of as many rows.
+# against CSV, a delivery received against an import of as many rows, and the printed goods
+# list.
 # With --server the same on a private PostgreSQL server started for the run (against raw libpq),
 # then the server's plans and the copy of a million goods to it against psql's COPY of a CSV.
 # With --server --rtt MS every action on the server is measured twice, directly and through
@@ -15,7 +16,7 @@ build="$root/build-bench"
 "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DSKLAD_BUILD_TESTS=OFF -DSKLAD_BUILD_BENCHMARKS=ON >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target sklad sklad-admin sklad-bench sklad-emptywindow firstpaint
+cmake --build "$build" --parallel "$(nproc)" --target sklad sklad-admin sklad-bench sklad-report-bench sklad-emptywindow firstpaint
 
 ten_million=()
 server=""
@@ -55,3 +56,6 @@ echo
 "$root/bench/startup.sh" "$build" "${ten_million[@]}"
 echo
 "$root/bench/imports.sh" "$build"
+echo
+# The printed list: the preview's first page and sklad-admin report, beside their floor.
+"$build/bench/sklad-report-bench" "${ten_million[@]}"
