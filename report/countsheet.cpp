@@ -1,18 +1,26 @@
 #include "countsheet.h"
 
+#include <stock/goodscolumns.h>
+
 #include <cmath>
 
 namespace report {
 
 namespace {
 
+// The line number, the goods' article, name, quantity (on record) and price, then the two
+// columns the count fills in.
 std::vector<ReportColumn> countColumns()
 {
-    return {
-        {QStringLiteral("№"), 0.8, Qt::AlignRight},           {QStringLiteral("Артикул"), 1, Qt::AlignRight},
-        {QStringLiteral("Наименование"), 1.8, Qt::AlignLeft}, {QStringLiteral("По учёту, кг"), 1.4, Qt::AlignRight},
-        {QStringLiteral("Цена, руб"), 1.4, Qt::AlignRight},   {QStringLiteral("Фактически, кг"), 1.4, Qt::AlignRight},
-        {QStringLiteral("Разница, кг"), 1.2, Qt::AlignRight}};
+    const auto title = [](std::size_t column) { return QString::fromUtf8(stock::kFileColumns[column].title); };
+    const auto& fileColumns = stock::kFileColumns;
+    return {{QStringLiteral("№"), 0.8, Qt::AlignRight},
+            columnOf(title(0), fileColumns[0].type),
+            columnOf(title(1), fileColumns[1].type),
+            {QStringLiteral("По учёту, кг"), 1.4, Qt::AlignRight},
+            columnOf(title(stock::kCenaField), fileColumns[stock::kCenaField].type),
+            {QStringLiteral("Фактически, кг"), 1.4, Qt::AlignRight},
+            {QStringLiteral("Разница, кг"), 1.2, Qt::AlignRight}};
 }
 
 const QString kSignature = QStringLiteral("____________________ / ____________________ /");

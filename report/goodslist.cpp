@@ -1,18 +1,35 @@
 #include "goodslist.h"
 
 #include <dataset/numberformat.h>
+#include <stock/goodscolumns.h>
 
 #include <stdexcept>
 
 namespace report {
 
+// A column's share of the width, by what it holds: names take the most, totals more than prices.
+ReportColumn columnOf(const QString& title, engine::ColumnType type)
+{
+    switch (type) {
+    case engine::ColumnType::String:
+        return {title, 2, Qt::AlignLeft};
+    case engine::ColumnType::AutoInc:
+        return {title, 1, Qt::AlignRight};
+    case engine::ColumnType::Float:
+    case engine::ColumnType::Currency:
+        break;
+    }
+    return {title, 1.5, Qt::AlignRight};
+}
+
 std::vector<ReportColumn> goodsColumns()
 {
-    return {{QStringLiteral("Артикул"), 1, Qt::AlignRight},
-            {QStringLiteral("Наименование"), 2, Qt::AlignLeft},
-            {QStringLiteral("Количество, кг"), 1.5, Qt::AlignRight},
-            {QStringLiteral("Цена, руб"), 1.5, Qt::AlignRight},
-            {QStringLiteral("Итого, руб"), 1.8, Qt::AlignRight}};
+    std::vector<ReportColumn> columns;
+    for (const stock::GoodsColumn& column : stock::kFileColumns) {
+        columns.push_back(columnOf(QString::fromUtf8(column.title), column.type));
+    }
+    columns.push_back({QString::fromUtf8(stock::kTotalTitle), 1.8, Qt::AlignRight});
+    return columns;
 }
 
 QString printedAt(const QDateTime& time)

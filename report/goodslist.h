@@ -4,6 +4,7 @@
 #include "reportsource.h"
 
 #include <dataset/regionalsettings.h>
+#include <engine/tabledef.h>
 
 #include <QDateTime>
 
@@ -13,6 +14,8 @@ namespace report {
 
 // The columns of the goods as the grid shows them, headed as there.
 std::vector<ReportColumn> goodsColumns();
+// One of them, its width and alignment by what it holds.
+ReportColumn columnOf(const QString& title, engine::ColumnType type);
 // "04.01.2027 14:05", as the titles date a report.
 QString printedAt(const QDateTime& time);
 
