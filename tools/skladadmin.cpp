@@ -414,6 +414,10 @@ ReportRequest reportRequest(const Arguments& arguments)
                     throw UsageError{"'" + bound + "' is not a price", usage};
                 }
             }
+            if (arguments.has("--order") && request.orderField != field) {
+                throw UsageError{std::string(option) + " lists in the order of its field: --order cannot say otherwise",
+                                 usage};
+            }
             request.range = {bounds.at(0), bounds.at(1)};
             request.orderField = field;
         }

@@ -329,6 +329,7 @@ TEST_F(AdminReportOnFiles, refusesAnOrderOrRangeItDoesNotKnow)
 {
     m_fixture.createTable({{"Мел", 1, 2}});
     for (const QStringList& options : {QStringList{"--prices", "дёшево", "10"}, QStringList{"--order", "weight"},
+                                       QStringList{"--order", "price", "--names", "А", "Б"},
                                        QStringList{"--names", "А", "Б", "--prices", "1", "2"}}) {
         QProcess admin;
         admin.start(QStringLiteral(SKLAD_ADMIN),
