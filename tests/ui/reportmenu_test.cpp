@@ -7,7 +7,9 @@
 
 #include <testsupport.h>
 
+#include <controls/dbgrid.h>
 #include <dataset/regionalsettings.h>
+#include <report/goodslist.h>
 
 #include <QAction>
 #include <QTimer>
@@ -59,6 +61,20 @@ private slots:
     }
 
     void theListPrintsOnCtrlP() { QCOMPARE(ui().PrintList1->shortcut(), QKeySequence(QStringLiteral("Ctrl+P"))); }
+
+    // The list is headed as the grid: the same columns under the same titles.
+    void theListHasTheGridsColumns()
+    {
+        QStringList grid;
+        for (int column = 0; column < ui().DBGrid1->columnCount(); ++column) {
+            grid << ui().DBGrid1->column(column).title;
+        }
+        QStringList list;
+        for (const report::ReportColumn& column : report::goodsColumns()) {
+            list << column.title;
+        }
+        QCOMPARE(list, grid);
+    }
 
     void previewLaysOutPagesAsTheyAreTurned_data()
     {
