@@ -43,14 +43,22 @@ void MoneySum::add(const QVariant& amount)
         return;
     }
     const auto shown = dataset::shownCurrencyCount(amount.toDouble(), m_settings);
-    if (!shown || __builtin_add_overflow(m_tenThousandths, *shown, &m_tenThousandths)) {
+    if (!shown) {
         throw std::overflow_error("Сумма слишком велика для отчёта");
     }
+    m_tenThousandths += *shown;
 }
 
 QString MoneySum::text() const
 {
-    return dataset::formatCurrencyCount(m_tenThousandths, m_settings);
+    std::string digits;
+    unsigned __int128 magnitude = m_tenThousandths < 0 ? -static_cast<unsigned __int128>(m_tenThousandths)
+                                                       : static_cast<unsigned __int128>(m_tenThousandths);
+    do {
+        digits.insert(digits.begin(), char('0' + int(magnitude % 10)));
+        magnitude /= 10;
+    } while (magnitude != 0);
+    return dataset::formatCurrencyDigits(m_tenThousandths < 0, digits, m_settings);
 }
 
 GoodsList::GoodsList(GoodsSelection selection, const QDateTime& printed)

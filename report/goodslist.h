@@ -21,18 +21,19 @@ QString printedAt(const QDateTime& time);
 
 // An exact sum of amounts in the currency: each added as its text shows it (to the places
 // shown, rounded half-up), counted in whole ten-thousandths, so that the sum is what adding
-// up the printed column gives, in any order and at any length, with no rounding drift.
+// up the printed column gives, in any order and at any length, with no rounding drift. The
+// count is 128 bits wide: ten million goods of hundreds of millions each overflow 64.
 class MoneySum {
 public:
     explicit MoneySum(const dataset::RegionalSettings& settings) : m_settings(settings) {}
     // Adds an amount; a blank one adds nothing. Throws std::overflow_error with the text a
-    // report shows when the sum leaves the currency's range.
+    // report shows for an amount beyond the currency's range (922 337 203 685 477 and more).
     void add(const QVariant& amount);
     QString text() const;
 
 private:
     const dataset::RegionalSettings& m_settings;
-    std::int64_t m_tenThousandths = 0;
+    __int128 m_tenThousandths = 0;
 };
 
 // The goods list: the products of a selection in the grid's columns and formats, titled with

@@ -461,12 +461,18 @@ std::optional<std::int64_t> shownCurrencyCount(double value, const RegionalSetti
 
 QString formatCurrencyCount(std::int64_t tenThousandths, const RegionalSettings& settings)
 {
-    DecimalNumber number;
-    number.negative = tenThousandths < 0;
-    const std::uint64_t magnitude =
-        number.negative ? std::uint64_t(-(tenThousandths + 1)) + 1 : std::uint64_t(tenThousandths);
+    const bool negative = tenThousandths < 0;
+    const std::uint64_t magnitude = negative ? std::uint64_t(-(tenThousandths + 1)) + 1 : std::uint64_t(tenThousandths);
     std::array<char, 24> digits;
-    number.digits.assign(digits.data(), std::to_chars(digits.data(), digits.data() + digits.size(), magnitude).ptr);
+    char* end = std::to_chars(digits.data(), digits.data() + digits.size(), magnitude).ptr;
+    return formatCurrencyDigits(negative, std::string(digits.data(), std::size_t(end - digits.data())), settings);
+}
+
+QString formatCurrencyDigits(bool negative, const std::string& tenThousandths, const RegionalSettings& settings)
+{
+    DecimalNumber number;
+    number.negative = negative;
+    number.digits = tenThousandths;
     number.pointPosition = std::int64_t(number.digits.size()) - kCurrencyScaleDigits;
     normalize(number);
     roundToDigits(number, number.pointPosition + std::max(settings.currencyDecimals, 0));

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace dataset {
 
@@ -34,6 +35,9 @@ std::optional<std::int64_t> shownCurrencyCount(double value, const RegionalSetti
 // The currency format of an amount given as a count of ten-thousandths, rounded half-up to the
 // places shown: exact where a double would no longer hold every unit.
 QString formatCurrencyCount(std::int64_t tenThousandths, const RegionalSettings& settings);
+// The same for a count given as its decimal digits (no sign, leading zeros allowed), for sums
+// wider than 64 bits.
+QString formatCurrencyDigits(bool negative, const std::string& tenThousandths, const RegionalSettings& settings);
 
 // Reads a floating-point number: optional spaces, optional "+" or "-", digits with at most one
 // decimal separator among them (a separator alone reads as 0), an optional exponent ("E" or

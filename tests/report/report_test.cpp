@@ -221,6 +221,19 @@ TEST_F(ReportTest, totalIsTheSumOfTheShownAmounts)
         << lines.join('\n').toStdString();
 }
 
+// Ten million goods of a few hundred million roubles each add up beyond what one amount holds
+// (922 337 203 685 477 ₽ in ten-thousandths): the sum still comes out exact, to the kopeck.
+TEST(MoneySumTest, addsUpBeyondTheRangeOfOneAmount)
+{
+    const dataset::RegionalSettings settings = testsupport::russianSettings();
+    report::MoneySum sum(settings);
+    for (int i = 0; i < 10000; ++i) {
+        sum.add(123456789012.34);
+    }
+    sum.add(-0.01);
+    EXPECT_EQ(simplified(sum.text()), QStringLiteral("1 234 567 890 123 399,99 ₽"));
+}
+
 struct LocaleCase {
     const char* locale;
     const char* row;
