@@ -355,6 +355,30 @@ TEST_F(AdminReportOnFiles, refusesAnOrderOrRangeItDoesNotKnow)
     }
 }
 
+// A file of that name stays as it was unless --force is given, as with the tool's other files.
+TEST_F(AdminReportOnFiles, replacesAFileOnlyWithForce)
+{
+    m_fixture.createTable({{"Мел", 1, 2}});
+    const QString path = m_dir.filePath(QStringLiteral("goods.pdf"));
+    QFile existing(path);
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("kept");
+    existing.close();
+    for (const auto& [force, exitCode] : {std::pair{false, 1}, std::pair{true, 0}}) {
+        QStringList arguments{QStringLiteral("report"), QString::fromStdString(m_fixture.tablePath()), path};
+        if (force) {
+            arguments << QStringLiteral("--force");
+        }
+        QProcess admin;
+        admin.start(QStringLiteral(SKLAD_ADMIN), arguments);
+        ASSERT_TRUE(admin.waitForFinished(60000));
+        EXPECT_EQ(admin.exitCode(), exitCode) << admin.readAllStandardError().toStdString();
+        QFile written(path);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(written.read(4), force ? QByteArray("%PDF") : QByteArray("kept")) << "force " << force;
+    }
+}
+
 }  // namespace
 
 // Drawing text needs a GUI application, made before the tests and gone before the program's end,
