@@ -17,6 +17,11 @@
 
 namespace {
 
+// The statistics of this test's own goods only: an ANALYZE of the whole database holds a lock on
+// every table it has analysed until it ends, so two tests analysing at once on the one test
+// server can deadlock each other.
+const std::string kAnalyzeGoods = "ANALYZE \"Sklad.DB\"";
+
 using testsupport::GoodsFixture;
 using testsupport::GoodsTable;
 
@@ -287,8 +292,8 @@ TEST(QueryPlanOnServer, theNameIndexesServeTheCount)
     auto& store = dynamic_cast<engine::sql::SqlTable&>(*goods.store());
     auto& connection = dynamic_cast<engine::PgConnection&>(store.connection());
     // The table's session rules out a read of the whole table; a find allows bitmaps (beforeFind).
-    connection.runScript(
-        "ANALYZE; SET enable_bitmapscan = on; SET enable_indexscan = off; SET enable_indexonlyscan = off");
+    connection.runScript(kAnalyzeGoods
+                         + "; SET enable_bitmapscan = on; SET enable_indexscan = off; SET enable_indexonlyscan = off");
     for (std::size_t i = 0; i < finds.size(); i += 3) {
         SCOPED_TRACE(finds[i]);
         const bool wordStart = finds[i].find("sklad_word_starts") != std::string::npos;
@@ -314,7 +319,7 @@ TEST(QueryPlanOnServer, aFindOnTheTablesSessionTakesTheNameIndexesMatches)
     goods.table().open();
     auto& connection =
         dynamic_cast<engine::PgConnection&>(dynamic_cast<engine::sql::SqlTable&>(*goods.store()).connection());
-    connection.runScript("ANALYZE");
+    connection.runScript(kAnalyzeGoods);
     const auto scans = [&] {
         connection.run("SELECT pg_stat_force_next_flush()", {}, {});
         return engine::asInteger(connection
@@ -347,7 +352,7 @@ TEST(QueryPlanOnServer, everyReadOnTheServerWalksTheOrderingsIndex)
                  {engine::PgType::Text}, {std::string("\"Sklad.DB\"")})
             .scalar();
     EXPECT_EQ(engine::asInteger(vacuumed), 1);
-    connection.runScript("ANALYZE");
+    connection.runScript(kAnalyzeGoods);
     const std::map<std::string, std::string> indexOf = {
         // clang-format off
         {"Number", "Sklad.DB_pkey"},
