@@ -1,6 +1,7 @@
 // Two clerks on one table: each table has a connection of its own to the same file. A save
 // never overwrites what the other saved since the record was shown, and leaves the columns
 // the program does not know of as they were.
+#include "childprocesses.h"
 #include "testsupport.h"
 
 #include <engine/engineerror.h>
@@ -10,7 +11,6 @@
 
 #include <QLocale>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -285,9 +285,9 @@ TEST_F(SharingTest, changesOfAnotherProgramAreNoticedWithoutReadingRows)
 }
 
 // One process's share of the increments: each reads the record, adds one to its quantity and
-// saves, starting again from a fresh read when the other process saved first. Exits with 0 and
+// saves, starting again from a fresh read when the other process saved first. Ends with 0 and
 // writes the number of refused saves to `report`.
-[[noreturn]] void incrementInChild(const engine::Location& location, int increments, int report)
+int incrementInChild(const engine::Location& location, int increments, int report)
 {
     int conflicts = 0;
     try {
@@ -310,15 +310,15 @@ TEST_F(SharingTest, changesOfAnotherProgramAreNoticedWithoutReadingRows)
         }
     } catch (const std::exception& error) {
         fprintf(stderr, "%s\n", error.what());
-        _exit(1);
+        return 1;
     }
     const ssize_t written = write(report, &conflicts, sizeof conflicts);
-    _exit(written == sizeof conflicts ? 0 : 2);
+    return written == sizeof conflicts ? 0 : 2;
 }
 
 // One process's share of the receipts: each books `receipts` receipts of one kilogram to the
-// record shown, never reading it again first. Exits with 0, or 1 with the error told.
-[[noreturn]] void receiveInChild(const engine::Location& location, int receipts)
+// record shown, never reading it again first. Ends with 0, or 1 with the error told.
+int receiveInChild(const engine::Location& location, int receipts)
 {
     try {
         GoodsTable goods(1, location);
@@ -328,40 +328,20 @@ TEST_F(SharingTest, changesOfAnotherProgramAreNoticedWithoutReadingRows)
         }
     } catch (const std::exception& error) {
         fprintf(stderr, "%s\n", error.what());
-        _exit(1);
+        return 1;
     }
-    _exit(0);
+    return 0;
 }
 
 // Tables in memory are not shared between processes.
-class SharingOnSql : public SharingTest {
-protected:
-    // Runs `child` in two processes at once; true when both ended well.
-    bool inTwoProcesses(const std::function<void()>& child)
-    {
-        std::vector<pid_t> children;
-        for (int each = 0; each < 2; ++each) {
-            const pid_t pid = fork();
-            if (pid == 0) {
-                child();
-            }
-            children.push_back(pid);
-        }
-        bool ended = true;
-        for (const pid_t pid : children) {
-            int status = 0;
-            ended =
-                pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0 && ended;
-        }
-        return ended;
-    }
-};
+class SharingOnSql : public SharingTest {};
 
 TEST_F(SharingOnSql, twoProcessesBookingReceiptsOfOneRecordAllCountWithoutAConflict)
 {
     constexpr int kReceipts = 2000;
     m_fixture.changeElsewhere(1, "Kol", 0.0);
-    EXPECT_TRUE(inTwoProcesses([&] { receiveInChild(m_fixture.location(), kReceipts); }));
+    EXPECT_TRUE(testsupport::allEndedWell(
+        testsupport::forkChildren(2, [&](int) { return receiveInChild(m_fixture.location(), kReceipts); })));
     EXPECT_EQ(stored().front(), "1:Гвозди:" + std::to_string(2 * kReceipts) + ":10:null");
     auto table = m_fixture.openStored();
     engine::JournalQuery query;
@@ -386,21 +366,12 @@ TEST_F(SharingOnSql, twoProcessesIncrementingOneRecordLoseNoIncrement)
     m_fixture.changeElsewhere(1, "Kol", 0.0);
     int pipeEnds[2];
     ASSERT_EQ(pipe(pipeEnds), 0);
-    std::vector<pid_t> children;
-    for (int child = 0; child < 2; ++child) {
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            incrementInChild(m_fixture.location(), kIncrements, pipeEnds[1]);
-        }
-        children.push_back(pid);
-    }
+    const std::vector<pid_t> children = testsupport::forkChildren(
+        2, [&](int) { return incrementInChild(m_fixture.location(), kIncrements, pipeEnds[1]); });
     close(pipeEnds[1]);
+    EXPECT_TRUE(testsupport::allEndedWell(children));
     int conflicts = 0;
-    for (const pid_t pid : children) {
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (std::size_t child = 0; child < children.size(); ++child) {
         int refused = 0;
         ASSERT_EQ(read(pipeEnds[0], &refused, sizeof refused), static_cast<ssize_t>(sizeof refused));
         conflicts += refused;
