@@ -90,10 +90,11 @@ add_standby() {
   return 1
 }
 
+# Room for 200 sessions: the load test's fifty clerks beside the other tests that run meanwhile.
 start_server() {
   local cluster="$1"
   as_owner "$bin/pg_ctl" -D "$cluster/data" -l "$cluster/server.log" -w -t 60 start \
-    -o "-p $(cat "$cluster/port") -k $cluster -c listen_addresses=127.0.0.1 $(cat "$cluster/settings")" >/dev/null
+    -o "-p $(cat "$cluster/port") -k $cluster -c listen_addresses=127.0.0.1 -c max_connections=200 $(cat "$cluster/settings")" >/dev/null
 }
 
 remove_cluster() {
