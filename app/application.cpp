@@ -6,6 +6,8 @@
 #include <dataset/regionalsettings.h>
 
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
 
 #include <langinfo.h>
 
@@ -26,6 +28,15 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
     dataset::RegionalSettings::setSystem(dataset::RegionalSettings::fromLocale());
     controls::setErrorReporter(showErrorReport);
     engine::setLockWaiter(&m_lockWait);
+    installQtTexts();
+}
+
+void Application::installQtTexts()
+{
+    if (m_qtTexts.load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        installTranslator(&m_qtTexts);
+    }
 }
 
 Application::~Application()

@@ -11,7 +11,7 @@ packages=(
   libsqlite3-dev sqlite3 libcsv-dev libgtest-dev libbenchmark-dev
   libpq-dev postgresql
   clang libclang-rt-14-dev clang-format
-  locales fonts-dejavu-core fonts-liberation2
+  locales fonts-dejavu-core fonts-liberation2 qt6-translations-l10n
   xvfb xauth xdotool x11-utils imagemagick
   at-spi2-core dbus-daemon dbus-bin python3-pyatspi
   libxlsxwriter-dev libzip-dev python3-openpyxl

@@ -24,7 +24,7 @@ for program in sklad sklad-admin; do
   check "$program stripped" "$(file -b "$work/root/usr/bin/$program" | grep -o 'not stripped')" ""
 done
 depends="$(dpkg-deb -f "$deb" Depends)"
-for package in qt6-qpa-plugins libqt6widgets6 libsqlite3-0 libcsv3 libxlsxwriter4 libzip4 libpq5; do
+for package in qt6-qpa-plugins qt6-translations-l10n libqt6widgets6 libsqlite3-0 libcsv3 libxlsxwriter4 libzip4 libpq5; do
   check "depends on $package" "$(echo "$depends" | grep -o "$package" | head -n 1)" "$package"
 done
 check "system-wide aliases marked as a configuration file" \
