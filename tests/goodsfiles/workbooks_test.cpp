@@ -1,16 +1,20 @@
 // Workbooks imported as goods: cells read by their type (text that looks like a number stays
 // text; formulas, dates and true/false values refused naming the cell), blank rows passed over,
-// merged cells and a second sheet, in xlsx written by libxlsxwriter and in ods; and workbooks
-// that must not be read: a zip bomb, a file cut short, a sheet cut short. Where LibreOffice is
+// merged cells and a second sheet, in xlsx written by libxlsxwriter and in ods; a sheet as long as
+// a spreadsheet holds; and workbooks that must not be read: zip bombs (a gibibyte, its size told
+// or hidden), a file cut short, a sheet cut short, a row beyond the last a sheet may have. Where LibreOffice is
 // installed, the same cases saved again by it (xlsx and ods) import the same.
 #include <goodsimport.h>
+#include <goodsrows.h>
 #include <testsupport.h>
 
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -323,6 +327,154 @@ TEST(Workbooks, theFirstSheetIsReadUnlessAnotherIsNamed)
     EXPECT_EQ(imported(fixture, path, "Второй"), std::vector<std::string>{"1:Шурупы:3"});
     EXPECT_EQ(imported(fixture, path), (std::vector<std::string>{"1:Шурупы:3", "2:Гвозди:1"}));
     EXPECT_EQ(imported(fixture, path, "Третий"), std::vector<std::string>{"the workbook has no sheet named 'Третий'"});
+}
+
+// The parts of an xlsx around one sheet whose XML is `sheet`.
+std::vector<std::pair<std::string, std::string>> xlsxParts(std::string sheet)
+{
+    return {{"xl/workbook.xml",
+             "<workbook><sheets><sheet name=\"a\" r:id=\"rId1\" xmlns:r=\"urn:r\"/></sheets></workbook>"},
+            {"xl/_rels/workbook.xml.rels",
+             "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+            {"xl/worksheets/sheet1.xml", std::move(sheet)}};
+}
+
+// A sheet of `rows` goods under the header, written row by row as a spreadsheet's largest is.
+void writeLongXlsx(const std::string& path, lxw_row_t rows)
+{
+    lxw_workbook_options options = {};
+    options.constant_memory = LXW_TRUE;
+    lxw_workbook* workbook = workbook_new_opt(path.c_str(), &options);
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook, "Товары");
+    titles(sheet, 0, {"Name", "Kol", "Cena"});
+    for (lxw_row_t row = 1; row <= rows; ++row) {
+        product(sheet, row, row == rows ? "Последний" : "Гвозди", row, 2);
+    }
+    ASSERT_EQ(workbook_close(workbook), LXW_NO_ERROR);
+}
+
+// Makes the central directory of the zip at `path` claim that part `name` unpacks to `size`
+// bytes, as a crafted bomb does.
+void claimUnpackedSize(const std::string& path, const std::string& name, std::uint32_t size)
+{
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string entry = std::string("PK\x01\x02", 4);
+    std::size_t at = bytes.find(entry);
+    for (; at != std::string::npos; at = bytes.find(entry, at + 1)) {
+        const auto nameLength = static_cast<std::size_t>(static_cast<unsigned char>(bytes[at + 28])
+                                                         | static_cast<unsigned char>(bytes[at + 29]) << 8);
+        if (bytes.compare(at + 46, nameLength, name) == 0) {
+            break;
+        }
+    }
+    ASSERT_NE(at, std::string::npos) << name << " is not in the central directory";
+    const char little[4] = {static_cast<char>(size), static_cast<char>(size >> 8), static_cast<char>(size >> 16),
+                            static_cast<char>(size >> 24)};
+    file.seekp(static_cast<std::streamoff>(at + 24));
+    file.write(little, 4);
+    ASSERT_TRUE(file.good());
+}
+
+// A zip holding `size` bytes of spaces as an xlsx sheet, deflated as it is made: a bomb.
+// Unless `declared` is 0, the archive then claims the sheet unpacks to `declared` bytes.
+void writeBomb(const std::string& path, zip_uint64_t size, std::uint32_t declared)
+{
+    struct Spaces {
+        zip_uint64_t left;
+    };
+    const auto spaces = [](void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) -> zip_int64_t {
+        auto* bomb = static_cast<Spaces*>(state);
+        switch (command) {
+        case ZIP_SOURCE_READ: {
+            const zip_uint64_t n = std::min(length, bomb->left);
+            std::memset(data, ' ', n);
+            bomb->left -= n;
+            return static_cast<zip_int64_t>(n);
+        }
+        case ZIP_SOURCE_STAT: {
+            auto* stat = static_cast<zip_stat_t*>(data);
+            zip_stat_init(stat);
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default:
+            return 0;
+        }
+    };
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(archive, nullptr);
+    const auto parts = xlsxParts("");
+    for (const auto& [name, contents] : parts) {
+        if (name != "xl/worksheets/sheet1.xml") {
+            ASSERT_GE(zip_file_add(archive, name.c_str(),
+                                   zip_source_buffer(archive, contents.data(), contents.size(), 0), ZIP_FL_OVERWRITE),
+                      0);
+        }
+    }
+    Spaces bomb{size};
+    const zip_int64_t index =
+        zip_file_add(archive, "xl/worksheets/sheet1.xml", zip_source_function(archive, spaces, &bomb), 0);
+    ASSERT_GE(index, 0);
+    zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1);
+    ASSERT_EQ(zip_close(archive), 0);
+    if (declared != 0) {
+        claimUnpackedSize(path, "xl/worksheets/sheet1.xml", declared);
+    }
+}
+
+// As many rows as a spreadsheet holds import whole; a row beyond them is refused.
+TEST(Workbooks, aSheetAsLongAsASpreadsheetHoldsImportsWhole)
+{
+    testsupport::GoodsFixture fixture;
+    fixture.createTable();
+    const std::string path = fixture.dataDir() + "/long.xlsx";
+    const lxw_row_t mostGoods = 1048575;  // the rows of a spreadsheet but its header
+    writeLongXlsx(path, mostGoods);
+    const auto rows = openGoodsRows(path, GoodsUse::Import, GoodsFileOptions());
+    GoodsRow row;
+    GoodsRow last;
+    lxw_row_t read = 0;
+    for (; rows->next(row); ++read) {
+        last = std::move(row);
+    }
+    EXPECT_EQ(read, mostGoods);
+    ASSERT_EQ(last.cells.size(), 3u);
+    EXPECT_EQ(last.cells[0].text, "Последний");
+    EXPECT_EQ(last.cells[1].number, mostGoods);
+
+    const std::string beyond = fixture.dataDir() + "/beyond.xlsx";
+    const auto text = [](const char* cell, const char* value) {
+        return std::string("<c r=\"") + cell + "\" t=\"inlineStr\"><is><t>" + value + "</t></is></c>";
+    };
+    writeZip(beyond, xlsxParts("<worksheet><sheetData><row r=\"1\">" + text("A1", "Name") + text("B1", "Kol")
+                               + text("C1", "Cena") + "</row><row r=\"1048577\">" + text("A1048577", "Гвозди")
+                               + "</row></sheetData></worksheet>"));
+    EXPECT_EQ(imported(fixture, beyond), std::vector<std::string>{"the workbook is damaged: row 1048577 after row 1"});
+}
+
+// A gibibyte of spaces packed into about a megabyte: refused before it is unpacked when the
+// archive tells its size, and as soon as it unpacks beyond the size it claims when it lies.
+TEST(Workbooks, aGibibyteBombIsNeverUnpacked)
+{
+    testsupport::GoodsFixture fixture;
+    fixture.createTable();
+    const zip_uint64_t gibibyte = zip_uint64_t{1} << 30;
+    const std::string told = fixture.dataDir() + "/told.xlsx";
+    writeBomb(told, gibibyte, 0);
+    const std::vector<std::string> refused = imported(fixture, told);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].rfind("xl/worksheets/sheet1.xml would unpack to 1073741824 bytes from ", 0), 0u) << refused[0];
+
+    const std::string lying = fixture.dataDir() + "/lying.xlsx";
+    writeBomb(lying, gibibyte, 1000);
+    EXPECT_EQ(
+        imported(fixture, lying),
+        std::vector<std::string>{"the workbook is damaged: xl/worksheets/sheet1.xml holds more than the 1000 bytes "
+                                 "it declares"});
 }
 
 // LibreOffice saves each xlsx case again, as xlsx and as ods: the cells keep their types.
