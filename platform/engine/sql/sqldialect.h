@@ -71,6 +71,11 @@ public:
     virtual Statement secondaryIndexes() const = 0;
     virtual std::string dropIndex(const std::string& name) const = 0;
     virtual std::vector<std::string> beforeIndexBuild() const { return {}; }
+    // What else a large load sets aside and makes again from the rows, as it does the secondary
+    // indexes: what the rows keep in step through triggers (a name index), which costs far more
+    // row by row than made at once. The SQL that drops it, and the SQL that makes it again.
+    virtual std::vector<std::string> dropKeptByTriggers(const std::vector<ColumnDef>&) const { return {}; }
+    virtual std::vector<std::string> makeKeptByTriggers(const std::vector<ColumnDef>&) const { return {}; }
     virtual std::vector<std::string> afterNumbersKept(const ColumnDef& number) const = 0;
     // What a load that stored rows is followed by, once committed and outside any transaction.
     virtual std::vector<std::string> afterLoad() const { return {}; }

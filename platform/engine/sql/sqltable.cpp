@@ -779,13 +779,20 @@ std::int64_t SqlTable::highestNumber()
     return rows.empty() ? 0 : asInteger(rows.front().at(static_cast<std::size_t>(m_statements.numberColumn())));
 }
 
-// Drops every index but the primary key's and returns the SQL that makes each again.
+// Drops every index but the primary key's, and what triggers keep in step with the rows, and
+// returns the SQL that makes each again.
 std::vector<std::string> SqlTable::dropSecondaryIndexes()
 {
     std::vector<std::string> creates;
     for (const SqlRow& index : m_connection->query(m_dialect->secondaryIndexes(), {})) {
         m_connection->execute(m_dialect->dropIndex(asText(index.at(0))));
         creates.push_back(asText(index.at(1)));
+    }
+    for (const std::string& sql : m_dialect->dropKeptByTriggers(columns())) {
+        m_connection->execute(sql);
+    }
+    for (std::string& sql : m_dialect->makeKeptByTriggers(columns())) {
+        creates.push_back(std::move(sql));
     }
     return creates;
 }

@@ -103,6 +103,16 @@ std::string SqliteDialect::dropIndex(const std::string& name) const
     return "DROP INDEX " + sqlIdentifier(name);
 }
 
+std::vector<std::string> SqliteDialect::dropKeptByTriggers(const std::vector<ColumnDef>& columns) const
+{
+    return {dropNameIndexSql(columns)};
+}
+
+std::vector<std::string> SqliteDialect::makeKeptByTriggers(const std::vector<ColumnDef>& columns) const
+{
+    return {createNameIndexSql(columns)};
+}
+
 // AUTOINCREMENT's counter moves past the highest number stored by itself.
 std::vector<std::string> SqliteDialect::afterNumbersKept(const ColumnDef&) const
 {

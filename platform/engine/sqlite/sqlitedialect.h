@@ -26,6 +26,9 @@ public:
     std::string numberedInsert(const std::string& into, const std::vector<std::string>& values) const override;
     sql::Statement secondaryIndexes() const override;
     std::string dropIndex(const std::string& name) const override;
+    // The name index, its view and its triggers.
+    std::vector<std::string> dropKeptByTriggers(const std::vector<ColumnDef>& columns) const override;
+    std::vector<std::string> makeKeptByTriggers(const std::vector<ColumnDef>& columns) const override;
     std::vector<std::string> afterNumbersKept(const ColumnDef& number) const override;
     std::string columnSql(const ColumnDef& column) const override;
     // From the FTS5 tables of the name index; a row tested by the engine's own function.
