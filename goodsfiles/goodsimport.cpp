@@ -1,14 +1,13 @@
 #include "goodsimport.h"
 
 #include "goodsexport.h"
-#include "progress.h"
 
 #include <stock/goodscolumns.h>
 
 #include <array>
 
 std::uint64_t importGoods(const std::string& path, engine::StoredTable& table, const GoodsFileOptions& options,
-                          const dataset::RegionalSettings& locale)
+                          const dataset::RegionalSettings& locale, const ProgressReport& progress)
 {
     const std::unique_ptr<GoodsRows> rows = openGoodsRows(path, GoodsUse::Import, options);
     const GoodsValues values(*rows, NumberStyle::of(rows->header(), locale));
@@ -16,7 +15,7 @@ std::uint64_t importGoods(const std::string& path, engine::StoredTable& table, c
     for (std::size_t i = stock::kFirstTypedColumn; i < positions.size(); ++i) {
         positions[i] = columnNamed(table, stock::kFileColumns[i].name);
     }
-    Progress importing("Importing", rows->size());
+    Progress importing(progress, "Importing", rows->size());
     std::uint64_t imported = 0;
     GoodsRow row;
     table.insertAll(

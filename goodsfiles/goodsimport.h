@@ -1,6 +1,7 @@
 #pragma once
 
 #include "goodsrows.h"
+#include "progress.h"
 
 #include <dataset/regionalsettings.h>
 #include <engine/storedtable.h>
@@ -13,6 +14,7 @@
 // row has a name of at most 10 characters and two numbers, as exportGoods or exportWorkbook
 // write them or as a spreadsheet in `locale` shows them (readNumber). The first row that fails
 // throws GoodsFileError naming its place, and the transaction is taken back: all or none.
-// Returns how many were added. Throws EngineError when the table cannot store them.
+// Returns how many were added. Throws EngineError when the table cannot store them. Tells
+// `progress` how far it has read ("Importing").
 std::uint64_t importGoods(const std::string& path, engine::StoredTable& table, const GoodsFileOptions& options,
-                          const dataset::RegionalSettings& locale);
+                          const dataset::RegionalSettings& locale, const ProgressReport& progress = {});

@@ -1,7 +1,6 @@
 #include "goodsreceive.h"
 
 #include "goodsexport.h"
-#include "progress.h"
 
 #include <engine/keyorder.h>
 #include <stock/goodscolumns.h>
@@ -164,19 +163,25 @@ engine::Movements DeliveryCheck::movements(const std::string& comment) const
 
 }  // namespace
 
-Delivery receiveGoods(const std::string& path, engine::StoredTable& table, const GoodsFileOptions& options,
-                      const dataset::RegionalSettings& locale)
+CheckedDelivery checkDelivery(const std::string& path, engine::StoredTable& table, const GoodsFileOptions& options,
+                              const dataset::RegionalSettings& locale, const ProgressReport& progress)
 {
     const std::unique_ptr<GoodsRows> rows = openGoodsRows(path, GoodsUse::Receipt, options);
     const GoodsValues values(*rows, NumberStyle::of(rows->header(), locale));
     DeliveryCheck delivery(table, *rows, values);
-    {
-        Progress checking("Checking", rows->size());
-        for (GoodsRow row; rows->next(row);) {
-            delivery.add(row);
-            checking.advanceTo(rows->done());
-        }
+    Progress checking(progress, "Checking", rows->size());
+    for (GoodsRow row; rows->next(row);) {
+        delivery.add(row);
+        checking.advanceTo(rows->done());
     }
-    table.move(delivery.movements(std::filesystem::path(path).filename().string()));
-    return {delivery.products(), delivery.added()};
+    return {delivery.movements(std::filesystem::path(path).filename().string()),
+            {delivery.products(), delivery.added()}};
+}
+
+Delivery receiveGoods(const std::string& path, engine::StoredTable& table, const GoodsFileOptions& options,
+                      const dataset::RegionalSettings& locale, const ProgressReport& progress)
+{
+    const CheckedDelivery checked = checkDelivery(path, table, options, locale, progress);
+    table.move(checked.movements);
+    return checked.delivery;
 }

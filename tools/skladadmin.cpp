@@ -10,6 +10,7 @@
 #include "goodsreport.h"
 #include "goodsxlsx.h"
 #include "journalcommands.h"
+#include "progressbar.h"
 #include "tablecopy.h"
 #include "terminaltext.h"
 
@@ -237,7 +238,10 @@ void runImport(const Arguments& arguments)
     const TableAt table = tableAt(engine::standardSession(), arguments.operands[1]);
     const auto stored = opened(table);
     std::uint64_t count = 0;
-    onTableAndFile(table, file, [&] { count = importGoods(file, *stored, fileOptions(arguments), userConventions()); });
+    onTableAndFile(table, file, [&] {
+        ProgressBar bar;
+        count = importGoods(file, *stored, fileOptions(arguments), userConventions(), bar.report());
+    });
     std::cout << "Imported " << products(count) << " into " << table.shown << '\n';
 }
 
@@ -248,8 +252,10 @@ void runReceive(const Arguments& arguments)
     const TableAt table = tableAt(engine::standardSession(), arguments.operands[1]);
     const auto stored = opened(table);
     Delivery delivery;
-    onTableAndFile(table, file,
-                   [&] { delivery = receiveGoods(file, *stored, fileOptions(arguments), userConventions()); });
+    onTableAndFile(table, file, [&] {
+        ProgressBar bar;
+        delivery = receiveGoods(file, *stored, fileOptions(arguments), userConventions(), bar.report());
+    });
     std::cout << "Received " << products(delivery.products) << " (" << delivery.added << " new) into " << table.shown
               << '\n';
 }

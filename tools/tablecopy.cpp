@@ -1,7 +1,7 @@
 #include "tablecopy.h"
 
 #include "goodsexport.h"
-#include "progress.h"
+#include "progressbar.h"
 
 #include <engine/engineerror.h>
 #include <engine/storedtable.h>
@@ -55,7 +55,8 @@ void copyRows(engine::StoredTable& source, engine::StoredTable& target, std::uin
     if (!target.read(target.indexes().front(), std::nullopt, engine::Direction::Forward, std::nullopt, 1).empty()) {
         throw engine::EngineError(engine::kWriteFailed, "The table to copy into is not empty");
     }
-    Progress progress("Copying", static_cast<std::uint64_t>(lastNumberIn(source)));
+    ProgressBar bar;
+    Progress progress(bar.report(), "Copying", static_cast<std::uint64_t>(lastNumberIn(source)));
     const engine::IndexDef& byNumber = source.indexes().front();
     std::vector<engine::Row> batch;
     std::size_t next = 0;

@@ -6,11 +6,12 @@
 #include <QAction>
 
 EditCommands::EditCommands(dataset::DataSource& source, QAction* undo, QAction* history,
-                           std::vector<QAction*> movements)
+                           std::vector<QAction*> movements, QAction* delivery)
     : m_source(source),
       m_undo(undo),
       m_history(history),
-      m_movements(std::move(movements))
+      m_movements(std::move(movements)),
+      m_delivery(delivery)
 {
     m_source.attach(this);
     update();
@@ -30,5 +31,8 @@ void EditCommands::update()
     m_history->setEnabled(stored && table->hasJournal());
     for (QAction* movement : m_movements) {
         movement->setEnabled(stored && table->canModify());
+    }
+    if (m_delivery != nullptr) {
+        m_delivery->setEnabled(open && table->canModify());
     }
 }

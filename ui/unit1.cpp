@@ -1,6 +1,7 @@
 #include "unit1.h"
 
 #include "aboutdialog.h"
+#include "deliveryfile.h"
 #include "editcommands.h"
 #include "finddialog.h"
 #include "handbookwindow.h"
@@ -71,7 +72,7 @@ TForm1::TForm1(QWidget* parent)
     showRightInForce();
     m_liveRefresh = std::make_unique<controls::LiveRefresh>(&DataSource1, this);
     m_editCommands =
-        std::make_unique<EditCommands>(DataSource1, ui->N6, ui->N7, std::vector<QAction*>{ui->N11, ui->N12});
+        std::make_unique<EditCommands>(DataSource1, ui->N6, ui->N7, std::vector<QAction*>{ui->N11, ui->N12}, ui->N14);
     Form1 = this;
 }
 
@@ -239,6 +240,12 @@ void TForm1::bookMovement(bool issue)
         }
         Table1.moveQuantity(Table1Fields.kol, issue ? -dialog.amount() : dialog.amount(), dialog.comment());
     });
+}
+
+// "Приход из файла…": a delivery booked as one change of the window's.
+void TForm1::N14Click()
+{
+    controls::reportingErrors([&] { receiveDeliveryFile(Table1, this); });
 }
 
 // "Найти…" beside the window, its text kept from the last time and its list read afresh.

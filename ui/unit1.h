@@ -54,6 +54,7 @@ public slots:
     void N11Click();
     void N12Click();
     void N13Click();
+    void N14Click();
     void PrintList1Click();
     void CountSheet1Click();
 

@@ -228,6 +228,16 @@ public:
     // empty dataset", and the engine's kRecordNotFound when the record is gone. After a failure
     // that may have saved it, the same movement again is a second try and is made only once.
     void moveQuantity(const Field* field, double change, const QString& comment);
+    // Goods in or out of many records as one, as a delivery from a file brings them: the
+    // pending-edit rule, then `prepare` gives the movements, reading the stored table as it needs
+    // (its errors leave everything as it was), and they are stored in one transaction
+    // (engine::StoredTable::move). The window is read again around the current record;
+    // dataSetChanged. undoLastSave takes them back as one: every record's change, and the records
+    // they added removed, provided each is still as the movements left it (else nothing is
+    // undone: "... was changed by another program since"). Raises "<name>: Cannot modify a
+    // read-only dataset" and the engine's errors; the same movements again after a failure that
+    // may have saved them are a second try and are made only once.
+    void moveRecords(const std::function<engine::Movements(engine::StoredTable&)>& prepare);
 
     // Re-reads the window in place when another program has written to the table since the
     // last look, keeping the current record in its row; when another program deleted it, it
@@ -411,7 +421,8 @@ private:
     void undo(const OwnSave& save);
     engine::Movements movementOf(engine::Movements movements);
     void writeMovements(const engine::Movements& movements, const Record& record);
-    static engine::Movements oppositeOf(const engine::Movements& movements);
+    static engine::Movements oppositeOf(const engine::Movements& movements,
+                                        const std::vector<std::int64_t>& added = {});
     void reloadAfterCancel(const Record& original);
     void showAsRead(const Record& original, bool inserting);
     template <class Change>

@@ -22,6 +22,26 @@ const char* undoKind(const engine::Movements& movements)
                                                                 : engine::kJournalUndoReceipt;
 }
 
+bool sameValues(const engine::ColumnValues& a, const engine::ColumnValues& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const auto& x, const auto& y) { return x.column == y.column && x.value == y.value; });
+}
+
+// The same movements, but for their token.
+bool sameMovements(const engine::Movements& a, const engine::Movements& b)
+{
+    const auto sameRow = [](const engine::Movement& x, const engine::Movement& y) {
+        return x.number == y.number && x.change == y.change && x.comment == y.comment;
+    };
+    const auto sameAdded = [](const engine::AddedRow& x, const engine::AddedRow& y) {
+        return sameValues(x.values, y.values) && x.change == y.change && x.comment == y.comment;
+    };
+    return std::string(a.kind) == b.kind && a.column == b.column
+           && std::equal(a.rows.begin(), a.rows.end(), b.rows.begin(), b.rows.end(), sameRow)
+           && std::equal(a.added.begin(), a.added.end(), b.added.begin(), b.added.end(), sameAdded);
+}
+
 }  // namespace
 
 void Table::moveQuantity(const Field* field, double change, const QString& comment)
@@ -45,20 +65,40 @@ void Table::moveQuantity(const Field* field, double change, const QString& comme
     notifyDataSetChanged();
 }
 
-// A movement like the one that last failed, with nothing saved since, is a second try of it: it
-// keeps that one's token, so that the table makes it once, however the first try ended.
+void Table::moveRecords(const std::function<engine::Movements(engine::StoredTable&)>& prepare)
+{
+    checkBrowseMode();
+    checkModifiable();
+    const InvariantGuard guard(*this);
+    const engine::Movements movements = movementOf(prepare(*m_store));
+    if (movements.rows.empty() && movements.added.empty()) {
+        return;
+    }
+    std::vector<std::int64_t> added;
+    try {
+        added = m_store->move(movements);
+    } catch (const engine::EngineError&) {
+        m_failedMovement = FailedMovement{movements, m_ownSaves.size()};
+        throw;
+    }
+    m_failedMovement.reset();
+    const std::int64_t shown = m_window.isEmpty() || !m_window.current().number
+                                   ? (movements.rows.empty() ? added.front() : movements.rows.front().number)
+                                   : *m_window.current().number;
+    m_ownSaves.push_back({OwnSave::Kind::Move, shown, {}, {}, oppositeOf(movements, added)});
+    m_ordering.forgetKeySpan();
+    resyncAt(m_window.activeRow());
+    notifyDataSetChanged();
+}
+
+// Movements like the ones that last failed, with nothing saved since, are a second try of them:
+// they keep that one's token, so that the table makes them once, however the first try ended.
 engine::Movements Table::movementOf(engine::Movements movements)
 {
-    const auto same = [&](const engine::Movements& failed) {
-        const engine::Movement& a = failed.rows.front();
-        const engine::Movement& b = movements.rows.front();
-        return std::string(failed.kind) == movements.kind && failed.column == movements.column && a.number == b.number
-               && a.change == b.change && a.comment == b.comment;
-    };
-    movements.token =
-        m_failedMovement && m_failedMovement->savesBefore == m_ownSaves.size() && same(m_failedMovement->movements)
-            ? m_failedMovement->movements.token
-            : engine::newMovementToken();
+    movements.token = m_failedMovement && m_failedMovement->savesBefore == m_ownSaves.size()
+                              && sameMovements(m_failedMovement->movements, movements)
+                          ? m_failedMovement->movements.token
+                          : engine::newMovementToken();
     return movements;
 }
 
@@ -99,10 +139,18 @@ void Table::writeMovements(const engine::Movements& movements, const Record& rec
     }
 }
 
-// A movement is taken back by the opposite movement, whatever others moved since.
-engine::Movements Table::oppositeOf(const engine::Movements& movements)
+// A movement is taken back by the opposite movement, whatever others moved since. A row it added
+// (stored under `added`, in order) is moved back too, then removed, provided it then holds what
+// it was stored with.
+engine::Movements Table::oppositeOf(const engine::Movements& movements, const std::vector<std::int64_t>& added)
 {
+    Q_ASSERT(added.size() == movements.added.size());
     engine::Movements back{undoKind(movements), movements.column, movements.rows, engine::newMovementToken()};
+    for (std::size_t i = 0; i < added.size(); ++i) {
+        const engine::AddedRow& row = movements.added[i];
+        back.rows.push_back({added[i], row.change, row.comment});
+        back.removed.push_back({added[i], row.values});
+    }
     for (engine::Movement& row : back.rows) {
         row.change = -row.change;
     }

@@ -46,10 +46,11 @@ std::int64_t StoredTable::insertThenRead(const ColumnValues& values, ReadsAfterS
     return number;
 }
 
-void StoredTable::moveThenRead(const Movements& movements, ReadsAfterSave& then)
+std::vector<std::int64_t> StoredTable::moveThenRead(const Movements& movements, ReadsAfterSave& then)
 {
-    move(movements);
+    std::vector<std::int64_t> added = move(movements);
     readAfterSave(then);
+    return added;
 }
 
 void StoredTable::readAfterSave(ReadsAfterSave& then)

@@ -109,6 +109,13 @@ struct AddedRow {
     std::string comment;
 };
 
+// A row that movements take away once they are made (the undo of a row a delivery added):
+// deleted provided it then holds `expected`, journalled as the undo of its insert.
+struct RemovedRow {
+    std::int64_t number = 0;
+    ColumnValues expected;
+};
+
 // Movements applied as one (StoredTable::move): the kind their journal lines tell (journal.h),
 // the field they change, and their identity, which tells a second try of them from another
 // movement (newMovementToken).
@@ -118,6 +125,7 @@ struct Movements {
     std::vector<Movement> rows;
     std::string token;
     std::vector<AddedRow> added = {};
+    std::vector<RemovedRow> removed = {};
 };
 
 // The row as read with the changes written over it.
@@ -198,12 +206,14 @@ public:
     virtual void insertAll(const RowSource& rows, Numbering numbering) = 0;
     // Moves every row of `movements` by its change, each in one statement (field = field + change;
     // a blank field counts as 0), all in one transaction, the rows it adds stored first (numbered
-    // and journalled as insert does): all of them or, when a row is gone (kRecordNotFound) or
-    // anything else fails, none. A movement after one that may have taken
-    // effect is a second try of it when it has the same token, and is then not made again.
-    virtual void move(const Movements& movements) = 0;
+    // and journalled as insert does) and the rows it removes deleted last: all of them or, when a
+    // row is gone (kRecordNotFound), a row to remove holds other values (kRecordChanged) or
+    // anything else fails, none. A movement after one that may have taken effect is a second try
+    // of it when it has the same token, and is then not made again. Returns the numbers the added
+    // rows are stored under, in their order (those of the first try where that took effect).
+    virtual std::vector<std::int64_t> move(const Movements& movements) = 0;
     // move with the reads that follow it, in one go where reads go along with a save.
-    virtual void moveThenRead(const Movements& movements, ReadsAfterSave& then);
+    virtual std::vector<std::int64_t> moveThenRead(const Movements& movements, ReadsAfterSave& then);
     // Takes back a save of this writer's own, which the journal tells as the undo it is
     // (kJournalUndoInsert and the like):
     //   Undone::Insert  row `number` deleted, provided it still holds `expected`; fails as remove

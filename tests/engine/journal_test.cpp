@@ -139,6 +139,20 @@ const std::vector<JournalCase> kCases = {
          t.move(delivery);
      },
      {}},
+    {"a delivery undone: every row moved back, the row added removed",
+     [](StoredTable& t) {
+         const engine::ColumnValues added = {{1, std::string("Скобы")}, {2, 0.0}, {3, 2.0}};
+         engine::Movements delivery{engine::kJournalReceipt, 2, {{1, 1, "a"}}, "t7"};
+         delivery.added.push_back({added, 3, "a"});
+         const std::int64_t number = t.move(delivery).at(0);
+         engine::Movements back{engine::kJournalUndoReceipt, 2, {{1, -1, "a"}, {number, -3, "a"}}, "t8"};
+         back.removed.push_back({number, added});
+         t.move(back);
+     },
+     {"3 insert Name ->Скобы", "3 insert Kol ->0", "3 insert Cena ->2", "1 receipt Kol 2.5->3.5", "1 receipt #t7 1->a",
+      "3 receipt Kol 0->3", "3 receipt #t7 3->a", "1 undo-receipt Kol 3.5->2.5", "1 undo-receipt #t8 -1->a",
+      "3 undo-receipt Kol 3->0", "3 undo-receipt #t8 -3->a", "3 undo-insert Name Скобы->", "3 undo-insert Kol 0->",
+      "3 undo-insert Cena 2->"}},
     {"update refused: the row changed",
      [](StoredTable& t) {
          t.update(1, {{2, 3.0}}, {{2, 9.0}});
@@ -189,6 +203,32 @@ TEST(Journal, movementsAddToWhatIsStoredAndARowGoneRefusesThemAll)
     const auto rows = other->read(other->indexes().front(), std::nullopt, engine::Direction::Forward, std::nullopt, 1);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows.front().values.at(2), engine::Value(7.5));
+}
+
+// The undo of a delivery removes a row it added only as the delivery left it: after another
+// writer's receipt of that row nothing is undone, the rows moved back neither.
+TEST(Journal, aRowAddedByMovementsIsRemovedOnlyAsTheyLeftIt)
+{
+    GoodsFixture fixture;
+    fixture.createTable({{"Гвозди", 2.5, 10}});
+    auto table = fixture.openStored();
+    const engine::ColumnValues added = {{1, std::string("Скобы")}, {2, 0.0}, {3, 2.0}};
+    engine::Movements delivery{engine::kJournalReceipt, 2, {{1, 1, "a"}}, "d"};
+    delivery.added.push_back({added, 3, "a"});
+    const std::int64_t number = table->move(delivery).at(0);
+    fixture.openStored()->move({engine::kJournalReceipt, 2, {{number, 1, "b"}}, "e"});
+    const std::int64_t before = lastEntry(*table);
+    engine::Movements back{engine::kJournalUndoReceipt, 2, {{1, -1, "a"}, {number, -3, "a"}}, "f"};
+    back.removed.push_back({number, added});
+    try {
+        table->move(back);
+        ADD_FAILURE() << "a row changed since was removed";
+    } catch (const engine::EngineError& error) {
+        EXPECT_EQ(error.code(), engine::kRecordChanged) << error.what();
+    }
+    EXPECT_EQ(linesAfter(*table, before), std::vector<std::string>{});
+    EXPECT_EQ(fixture.storedGoods(GoodsFixture::Detail::WithQuantity),
+              (std::vector<std::string>{"1:Гвозди:3.5", "2:Скобы:4"}));
 }
 
 // When is UTC to the millisecond, one time for all the lines of a save; who is never blank; a

@@ -56,10 +56,10 @@ void FailingTable::remove(std::int64_t number, const engine::ColumnValues& expec
     m_table->remove(number, expected);
 }
 
-void FailingTable::move(const engine::Movements& movements)
+std::vector<std::int64_t> FailingTable::move(const engine::Movements& movements)
 {
     count();
-    m_table->move(movements);
+    return m_table->move(movements);
 }
 
 void FailingTable::insertAll(const engine::RowSource& rows, engine::Numbering numbering)

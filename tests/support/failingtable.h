@@ -38,7 +38,7 @@ public:
     void update(std::int64_t number, const engine::ColumnValues& expected,
                 const engine::ColumnValues& changes) override;
     void remove(std::int64_t number, const engine::ColumnValues& expected) override;
-    void move(const engine::Movements& movements) override;
+    std::vector<std::int64_t> move(const engine::Movements& movements) override;
     void insertAll(const engine::RowSource& rows, engine::Numbering numbering) override;
     void abandonFailedSave() override { m_table->abandonFailedSave(); }
     void undo(Undone save, std::int64_t number, const engine::ColumnValues& expected,

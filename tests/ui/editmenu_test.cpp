@@ -1,6 +1,6 @@
 // The "Правка" menu: undo of the window's own last save (also Ctrl+Z while no edit box has the
 // focus), the current record's history that follows the record while it is open, both greyed
-// while they cannot act.
+// while they cannot act; receipts, issues and a delivery from a file, each undone as one.
 #include "editcommands.h"
 #include "goodsform.h"
 #include "historydialog.h"
@@ -18,12 +18,16 @@
 #include <engine/session.h>
 
 #include <QAction>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
 
+#include <QTemporaryDir>
+
+#include <fstream>
 #include <functional>
 #include <memory>
 
@@ -87,6 +91,19 @@ void book(QAction& command, const QString& amount, const QString& comment, QStri
     command.trigger();
 }
 
+// Types `path` into the file dialog "Приход из файла…" opens, as a clerk does, and takes it;
+// returns what the error box said.
+QString receiveFile(QAction& command, const QString& path)
+{
+    whenShown<QFileDialog>([=](QFileDialog& dialog) {
+        dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
+        static_cast<QDialog&>(dialog).accept();
+    });
+    return errorOf([&] { command.trigger(); });
+}
+
+const char* const kDeliveryHeader = "Артикул;Наименование;Количество, кг;Цена, руб\n";
+
 }  // namespace
 
 Q_DECLARE_METATYPE(std::function<void(dataset::Table&)>)
@@ -98,6 +115,27 @@ private:
     Ui::TForm1& ui() { return *m_form->form(); }
     dataset::Table& table() { return m_form->Table1; }
     std::string stored() { return testsupport::storedWithQuantities(*m_fixture); }
+    // The grid's rows as "name quantity", as the clerk reads them.
+    QStringList gridShown()
+    {
+        QStringList rows;
+        for (int row = 0; row < ui().DBGrid1->rowCount(); ++row) {
+            rows << ui().DBGrid1->cellText(row, 1) + QLatin1Char(' ') + ui().DBGrid1->cellText(row, 2);
+        }
+        return rows;
+    }
+    QString deliveryFile(const char* rows)
+    {
+        const QString path = m_files.filePath(QStringLiteral("поставка.csv"));
+        std::ofstream(path.toStdString(), std::ios::trunc) << kDeliveryHeader << rows;
+        return path;
+    }
+    // Another clerk's receipt of one kilogram of product `number`.
+    void receivedElsewhere(std::int64_t number)
+    {
+        const auto other = m_fixture->openStored();
+        other->move({engine::kJournalReceipt, 2, {{number, 1.0, "другой"}}, engine::newMovementToken()});
+    }
     // The history dialog's "field: before → after" of each line shown.
     QStringList historyShown()
     {
@@ -355,9 +393,78 @@ private slots:
         QCOMPARE(ui().DBEdit2->text(), QStringLiteral("-0,5"));
     }
 
+    // A delivery after a price typed and not yet saved: the price is saved first; the grid shows
+    // the new quantities and the new product at once; the history tells each product's receipt
+    // with the file's name; one undo takes back the whole delivery, the new product too.
+    void aDeliveryFromAFileIsBookedShownAndUndoneAsOne()
+    {
+        const std::string before = stored();
+        const QStringList shownBefore = gridShown();
+        table().edit();
+        table().field(3)->setValue(11.0);
+        QCOMPARE(receiveFile(*ui().N14, deliveryFile("1;;2,5;\n;Болты;1;\n;Скобы;3;12,5\n")), QString());
+        QCOMPARE(table().state(), dataset::State::Browse);
+        QCOMPARE(ui().DBEdit2->text(), QStringLiteral("5"));
+        QCOMPARE(stored(), "1:Гвозди:5 2:Болты:5 3:Винты:1 4:Гайки:10 new:Скобы:3 ");
+        QCOMPARE(gridShown(),
+                 (QStringList{QStringLiteral("Гвозди 5"), QStringLiteral("Болты 5"), QStringLiteral("Винты 1"),
+                              QStringLiteral("Гайки 10"), QStringLiteral("Скобы 3")}));
+        ui().N7->trigger();
+        QCOMPARE(historyShown().mid(0, 3),
+                 (QStringList{QStringLiteral("Документ:  → поставка.csv"), QStringLiteral("Количество, кг: 2,5 → 5"),
+                              QStringLiteral("Цена, руб: 10,00 ₽ → 11,00 ₽")}));
+        ui().N6->trigger();
+        QCOMPARE(stored(), before);
+        QCOMPARE(gridShown(), shownBefore);
+        auto* dialog = m_form->findChild<HistoryDialog*>();
+        QCOMPARE(dialog->lines()->item(1, 2)->text(), QStringLiteral("приход отменён"));
+        QCOMPARE(ui().DBEdit3->text(), QStringLiteral("11,00 ₽"));
+    }
+
+    // A file with a bad row books nothing and names the row; no save of the window's to undo.
+    void aBadDeliveryFileBooksNothingAndNamesTheLine()
+    {
+        const std::string before = stored();
+        const QString path = deliveryFile("1;;2,5;\n;Скрепки;1;\n");
+        QCOMPARE(receiveFile(*ui().N14, path),
+                 path
+                     + QStringLiteral(": line 3, column Name: no product is named 'Скрепки', and the row has no "
+                                      "price to make it a new one"));
+        QCOMPARE(stored(), before);
+        QVERIFY(!table().canUndo());
+    }
+
+    // Another clerk's receipt since does not stop the undo of a delivery, which takes back exactly
+    // its own amounts; a product the delivery added is removed only as the delivery left it, else
+    // nothing is undone.
+    void aDeliveryUndoneAfterAnotherClerksReceipt_data()
+    {
+        QTest::addColumn<int>("received");
+        QTest::addColumn<QString>("refused");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("of a product it topped up")
+            << 1 << QString() << QStringLiteral("1:Гвозди:3.5 2:Болты:4 3:Винты:1 4:Гайки:10 ");
+        QTest::newRow("of the product it added")
+            << 5
+            << QStringLiteral("Table1: Cannot undo the last change: the record was changed by another program since")
+            << QStringLiteral("1:Гвозди:5 2:Болты:4 3:Винты:1 4:Гайки:10 new:Скобы:4 ");
+    }
+
+    void aDeliveryUndoneAfterAnotherClerksReceipt()
+    {
+        QFETCH(int, received);
+        QFETCH(QString, refused);
+        QFETCH(QString, after);
+        QCOMPARE(receiveFile(*ui().N14, deliveryFile("1;;2,5;\n;Скобы;3;12,5\n")), QString());
+        receivedElsewhere(received);
+        QCOMPARE(errorOf([&] { ui().N6->trigger(); }), refused);
+        QCOMPARE(QString::fromStdString(stored()), after);
+    }
+
 private:
     std::unique_ptr<testsupport::GoodsFixture> m_fixture;
     std::unique_ptr<TForm1> m_form;
+    QTemporaryDir m_files;
 };
 
 QTEST_MAIN(EditMenuTest)

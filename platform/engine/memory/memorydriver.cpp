@@ -50,10 +50,11 @@ public:
         m_store->remove(number, expected, kJournalDelete);
         ++m_ownWrites;
     }
-    void move(const Movements& movements) override
+    std::vector<std::int64_t> move(const Movements& movements) override
     {
-        m_store->move(movements);
+        std::vector<std::int64_t> added = m_store->move(movements);
         ++m_ownWrites;
+        return added;
     }
     void insertAll(const RowSource& rows, Numbering numbering) override
     {

@@ -330,7 +330,27 @@ void MemoryStore::update(std::int64_t number, const ColumnValues& expected, cons
     journal(journalLines(kind, number, expected, withChanges(expected, changes), m_columns));
 }
 
-void MemoryStore::move(const Movements& given)
+// A row to remove must hold, once moved, what the writer expects of it.
+void MemoryStore::checkRemovals(const Movements& movements)
+{
+    const auto column = static_cast<std::size_t>(movements.column);
+    for (const RemovedRow& removed : movements.removed) {
+        std::vector<Value> row = rowFor(removed.number, {}, kDeletedText);
+        for (const Movement& movement : movements.rows) {
+            if (movement.number == removed.number) {
+                const double* held = std::get_if<double>(&row.at(column));
+                row.at(column) = (held != nullptr ? *held : 0.0) + movement.change;
+            }
+        }
+        for (const ColumnValue& value : removed.expected) {
+            if (!sameValue(row.at(static_cast<std::size_t>(value.column)), value.value)) {
+                throw EngineError(kRecordChanged, kChangedBeforeDeleteText, m_context);
+            }
+        }
+    }
+}
+
+std::vector<std::int64_t> MemoryStore::move(const Movements& given)
 {
     for (const Movement& movement : given.rows) {
         rowFor(movement.number, {}, kDeletedText);
@@ -338,9 +358,12 @@ void MemoryStore::move(const Movements& given)
     for (const AddedRow& added : given.added) {
         checkedRow(added.values);
     }
+    checkRemovals(given);
     Movements movements = given;
+    std::vector<std::int64_t> numbers;
     for (const AddedRow& added : given.added) {
-        movements.rows.push_back({insert(added.values), added.change, added.comment});
+        numbers.push_back(insert(added.values));
+        movements.rows.push_back({numbers.back(), added.change, added.comment});
     }
     std::vector<JournalEntry> lines;
     for (const Movement& movement : movements.rows) {
@@ -361,8 +384,16 @@ void MemoryStore::move(const Movements& given)
         lines.push_back(
             movementNote(movements.kind, movement.number, movement.change, movement.comment, movements.token));
     }
+    for (const RemovedRow& removed : movements.removed) {
+        unlist(removed.number);
+        m_rows.erase(removed.number);
+        for (JournalEntry& line : journalLines(kJournalUndoInsert, removed.number, removed.expected, {}, m_columns)) {
+            lines.push_back(std::move(line));
+        }
+    }
     ++m_version;
     journal(std::move(lines));
+    return numbers;
 }
 
 void MemoryStore::remove(std::int64_t number, const ColumnValues& expected, const char* kind)

@@ -34,8 +34,8 @@ public:
     // `kind`: how the journal tells the write (an ordinary save or the undo of one).
     void update(std::int64_t number, const ColumnValues& expected, const ColumnValues& changes, const char* kind);
     void remove(std::int64_t number, const ColumnValues& expected, const char* kind);
-    // Every movement or, when a row is gone, none.
-    void move(const Movements& movements);
+    // Every movement or, when a row is gone or a row to remove holds other values, none.
+    std::vector<std::int64_t> move(const Movements& movements);
     // Stores a row under a number no row has (a deleted row stored again).
     // A deleted row stored again under its number: always the undo of its deletion.
     void restoreRow(std::int64_t number, const ColumnValues& values);
@@ -71,6 +71,7 @@ private:
     void assign(std::vector<Value>& row, const ColumnValues& values) const;
     void checkConstraints(const std::vector<Value>& row) const;
     std::vector<Value> checkedRow(const ColumnValues& values) const;
+    void checkRemovals(const Movements& movements);
     std::int64_t store(std::vector<Value> row, std::int64_t number);
     // The AutoInc value among `values`; 0 when they hold none.
     std::int64_t givenNumber(const ColumnValues& values) const;

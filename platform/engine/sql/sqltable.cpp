@@ -303,14 +303,16 @@ void SqlTable::remove(std::int64_t number, const ColumnValues& expected)
     storeRemoval(number, expected, nullptr);
 }
 
-void SqlTable::move(const Movements& movements)
+std::vector<std::int64_t> SqlTable::move(const Movements& movements)
 {
-    storeMovements(movements, nullptr);
+    return storeMovements(movements, nullptr);
 }
 
-void SqlTable::moveThenRead(const Movements& movements, ReadsAfterSave& then)
+std::vector<std::int64_t> SqlTable::moveThenRead(const Movements& movements, ReadsAfterSave& then)
 {
-    saveThenRead(then, [&](ReadsAlong* along) { storeMovements(movements, along); });
+    std::vector<std::int64_t> added;
+    saveThenRead(then, [&](ReadsAlong* along) { added = storeMovements(movements, along); });
+    return added;
 }
 
 void SqlTable::updateThenRead(std::int64_t number, const ColumnValues& expected, const ColumnValues& changes,
@@ -353,13 +355,20 @@ void SqlTable::storeRemoval(std::int64_t number, const ColumnValues& expected, R
     store(save, along);
 }
 
-void SqlTable::storeMovements(const Movements& movements, ReadsAlong* along)
+// The rows added join the movements' rows as they are stored (writeMovements): their numbers
+// follow the rows given.
+std::vector<std::int64_t> SqlTable::storeMovements(const Movements& movements, ReadsAlong* along)
 {
-    if (movements.rows.empty() && movements.added.empty()) {
-        return;
+    if (movements.rows.empty() && movements.added.empty() && movements.removed.empty()) {
+        return {};
     }
     Save save{Save::Kind::Move, movements.rows.empty() ? 0 : movements.rows.front().number, {}, {}, false, movements};
     store(save, along);
+    std::vector<std::int64_t> added;
+    for (std::size_t i = movements.rows.size(); i < save.movements.rows.size(); ++i) {
+        added.push_back(save.movements.rows[i].number);
+    }
+    return added;
 }
 
 // Where reads go out together, the save's statement takes them along (writeJournalled); a save
@@ -383,6 +392,9 @@ void SqlTable::store(Save& save, ReadsAlong* along)
     checkWritable();
     withLockWait([&] {
         if (!settleBefore(save)) {
+            if (save.kind == Save::Kind::Move) {
+                save.movements = m_storedUntold->movements();  // as the first try stored them
+            }
             m_storedUntold.reset();
             return;
         }
@@ -497,7 +509,7 @@ void SqlTable::writeMovements(Movements& movements, ReadsAlong* along)
             throw EngineError(kRecordNotFound, kDeletedText, m_connection->context());
         }
     };
-    if (movements.rows.size() == 1 && movements.added.empty()) {
+    if (movements.rows.size() == 1 && movements.added.empty() && movements.removed.empty()) {
         std::vector<BoundStatement> statements = movementStatements(movements, movements.rows.front());
         moved(along != nullptr && statements.size() == 1 ? writeThenRead(std::move(statements.front()), *along).rows
                                                          : m_connection->write(statements).back().rows);
@@ -515,6 +527,9 @@ void SqlTable::writeMovements(Movements& movements, ReadsAlong* along)
             }
             moved(rows);
         }
+        for (const RemovedRow& removed : movements.removed) {
+            removeWithin(removed);
+        }
         m_connection->commit();
     } catch (const CommitInDoubt&) {
         throw;
@@ -528,14 +543,41 @@ void SqlTable::writeMovements(Movements& movements, ReadsAlong* along)
 std::int64_t SqlTable::insertWithin(const ColumnValues& values)
 {
     Save save{Save::Kind::Insert, newNumber(), {}, withoutColumn(values, m_statements.numberColumn())};
-    BoundStatement write{m_statements.numberedInsert(save.changes), argumentsOf(save.changes, {save.number})};
+    writeWithin(save, {m_statements.numberedInsert(save.changes), argumentsOf(save.changes, {save.number})});
+    return save.number;
+}
+
+// Deletes a row within the transaction under way, provided it holds what the writer expects,
+// journalled as the undo of its insert. Whether the row was there, and whether it went, are
+// each a look by number: that reads the same on every server.
+void SqlTable::removeWithin(const RemovedRow& removed)
+{
+    if (!storedWithin(removed.number)) {
+        throw EngineError(kRecordNotFound, kDeletedText, m_connection->context());
+    }
+    const Save save{Save::Kind::Remove, removed.number, removed.expected, {}, true};
+    writeWithin(save, {m_statements.remove(save.expected), argumentsOf(save.expected, {save.number})});
+    if (storedWithin(removed.number)) {
+        throw EngineError(kRecordChanged, kChangedBeforeDeleteText, m_connection->context());
+    }
+}
+
+void SqlTable::writeWithin(const Save& save, BoundStatement write)
+{
     const std::vector<BoundStatement> statements =
         m_hasJournal ? m_dialect->journalled(std::move(write), journalLinesOf(save, columns()))
                      : std::vector<BoundStatement>{std::move(write)};
     for (const BoundStatement& statement : statements) {
         m_connection->query(statement.statement, statement.arguments);
     }
-    return save.number;
+}
+
+bool SqlTable::storedWithin(std::int64_t number)
+{
+    const Statement stored{"SELECT count(*) FROM " + m_dialect->table() + " WHERE "
+                               + m_statements.columnName(m_statements.numberColumn()) + " = " + m_dialect->parameter(1),
+                           {SqlType::Integer}};
+    return asInteger(scalarOf(m_connection->query(stored, {number}))) > 0;
 }
 
 std::vector<BoundStatement> SqlTable::movementStatements(const Movements& movements, const Movement& movement) const

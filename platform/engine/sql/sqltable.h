@@ -55,8 +55,8 @@ public:
                         ReadsAfterSave& then) override;
     void removeThenRead(std::int64_t number, const ColumnValues& expected, ReadsAfterSave& then) override;
     std::int64_t insertThenRead(const ColumnValues& values, ReadsAfterSave& then) override;
-    void move(const Movements& movements) override;
-    void moveThenRead(const Movements& movements, ReadsAfterSave& then) override;
+    std::vector<std::int64_t> move(const Movements& movements) override;
+    std::vector<std::int64_t> moveThenRead(const Movements& movements, ReadsAfterSave& then) override;
     void insertAll(const RowSource& rows, Numbering numbering) override;
     void undo(Undone save, std::int64_t number, const ColumnValues& expected, const ColumnValues& values) override;
     bool hasJournal() const override { return m_hasJournal; }
@@ -107,7 +107,7 @@ private:
     std::int64_t storeInsert(const ColumnValues& values, ReadsAlong* along);
     void storeUpdate(std::int64_t number, const ColumnValues& expected, const ColumnValues& changes, ReadsAlong* along);
     void storeRemoval(std::int64_t number, const ColumnValues& expected, ReadsAlong* along);
-    void storeMovements(const Movements& movements, ReadsAlong* along);
+    std::vector<std::int64_t> storeMovements(const Movements& movements, ReadsAlong* along);
     void store(Save& save, ReadsAlong* along);
     bool settleBefore(Save& save);
     void writeRow(Save& save, ReadsAlong* along);
@@ -116,6 +116,9 @@ private:
     std::int64_t newNumber();
     void writeMovements(Movements& movements, ReadsAlong* along);
     std::int64_t insertWithin(const ColumnValues& values);
+    void removeWithin(const RemovedRow& removed);
+    void writeWithin(const Save& save, BoundStatement write);
+    bool storedWithin(std::int64_t number);
     std::vector<BoundStatement> movementStatements(const Movements& movements, const Movement& movement) const;
     bool movementJournalled(const Movements& movements);
     std::int64_t writeJournalled(const Save& save, const Statement& statement, std::vector<Value> arguments,
