@@ -421,6 +421,8 @@ private:
     void undo(const OwnSave& save);
     engine::Movements movementOf(engine::Movements movements);
     void writeMovements(const engine::Movements& movements, const Record& record);
+    std::vector<std::int64_t> storeMovements(const engine::Movements& movements,
+                                             std::optional<engine::ReadsAfterSave>& then);
     static engine::Movements oppositeOf(const engine::Movements& movements,
                                         const std::vector<std::int64_t>& added = {});
     void reloadAfterCancel(const Record& original);

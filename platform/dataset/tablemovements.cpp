@@ -74,20 +74,18 @@ void Table::moveRecords(const std::function<engine::Movements(engine::StoredTabl
     if (movements.rows.empty() && movements.added.empty()) {
         return;
     }
-    std::vector<std::int64_t> added;
-    try {
-        added = m_store->move(movements);
-    } catch (const engine::EngineError&) {
-        m_failedMovement = FailedMovement{movements, m_ownSaves.size()};
-        throw;
+    if (m_window.isEmpty()) {
+        // nothing to read around: the window is read afresh from the start
+        std::optional<engine::ReadsAfterSave> none;
+        const std::vector<std::int64_t> added = storeMovements(movements, none);
+        const std::int64_t shown = movements.rows.empty() ? added.front() : movements.rows.front().number;
+        m_ownSaves.push_back({OwnSave::Kind::Move, shown, {}, {}, oppositeOf(movements, added)});
+        m_ordering.forgetKeySpan();
+        resyncAt(-1);
+    } else {
+        const Record record = m_window.current();
+        writeMovements(movements, record);
     }
-    m_failedMovement.reset();
-    const std::int64_t shown = m_window.isEmpty() || !m_window.current().number
-                                   ? (movements.rows.empty() ? added.front() : movements.rows.front().number)
-                                   : *m_window.current().number;
-    m_ownSaves.push_back({OwnSave::Kind::Move, shown, {}, {}, oppositeOf(movements, added)});
-    m_ordering.forgetKeySpan();
-    resyncAt(m_window.activeRow());
     notifyDataSetChanged();
 }
 
@@ -114,18 +112,8 @@ void Table::writeMovements(const engine::Movements& movements, const Record& rec
     if (m_ordering.index().fields.front() != moved) {
         then = readsAfterSaving(positionOf(record), row);
     }
-    try {
-        if (then) {
-            m_store->moveThenRead(movements, *then);
-        } else {
-            m_store->move(movements);
-        }
-    } catch (const engine::EngineError&) {
-        m_failedMovement = FailedMovement{movements, m_ownSaves.size()};
-        throw;
-    }
-    m_failedMovement.reset();
-    m_ownSaves.push_back({OwnSave::Kind::Move, *record.number, {}, {}, oppositeOf(movements)});
+    const std::vector<std::int64_t> added = storeMovements(movements, then);
+    m_ownSaves.push_back({OwnSave::Kind::Move, *record.number, {}, {}, oppositeOf(movements, added)});
     try {
         if (then) {
             loadAroundAfterSave(positionOf(record), row, then);
@@ -136,6 +124,21 @@ void Table::writeMovements(const engine::Movements& movements, const Record& rec
     } catch (const engine::EngineError& error) {
         notifyDataSetChanged();
         raise(QStringLiteral("The record was saved, but the table could not be read again:\n") + messageOf(error));
+    }
+}
+
+// Stores the movements, with the reads `then` where given; a failure is kept for a second try.
+// Returns the numbers of the rows they added.
+std::vector<std::int64_t> Table::storeMovements(const engine::Movements& movements,
+                                                std::optional<engine::ReadsAfterSave>& then)
+{
+    try {
+        std::vector<std::int64_t> added = then ? m_store->moveThenRead(movements, *then) : m_store->move(movements);
+        m_failedMovement.reset();
+        return added;
+    } catch (const engine::EngineError&) {
+        m_failedMovement = FailedMovement{movements, m_ownSaves.size()};
+        throw;
     }
 }
 

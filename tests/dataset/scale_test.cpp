@@ -94,6 +94,20 @@ void receive(GoodsTable& goods)
     goods.table().moveQuantity(goods.fields().kol, 2.5, QStringLiteral("накладная 5"));
 }
 
+// Goods in for the current product and the next, as a delivery from a file books them.
+void deliver(GoodsTable& goods)
+{
+    const std::int64_t current = goods.fields().number->value().toLongLong();
+    goods.table().moveRecords([&](engine::StoredTable& stored) {
+        const auto& columns = stored.columns();
+        const auto kol = static_cast<int>(
+            std::find_if(columns.begin(), columns.end(), [](const auto& column) { return column.name == "Kol"; })
+            - columns.begin());
+        return engine::Movements{
+            engine::kJournalReceipt, kol, {{current, 2.5, "поставка"}, {current + 1, 1, "поставка"}}, {}};
+    });
+}
+
 const auto kAnywhere = [](Table& table) { return !table.isEmpty() && !table.isEditing(); };
 
 const std::vector<Operation> kOperations = {
@@ -123,6 +137,7 @@ const std::vector<Operation> kOperations = {
      [](GoodsTable& g) { g.table().post(); }, kAnywhere},
     {"delete", toMiddle, [](GoodsTable& g) { g.table().deleteRecord(); }, kAnywhere},
     {"receipt", toMiddle, receive, kAnywhere},
+    {"delivery", toMiddle, deliver, kAnywhere},
     {"receipt by name",
      [](GoodsTable& g) {
          toMiddle(g);

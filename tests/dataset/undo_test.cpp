@@ -157,6 +157,9 @@ TEST(Undo, aMovementIsTakenBackByItsAmountAfterOthersChangedTheQuantity)
         EXPECT_EQ(storedWithQuantities(fixture), "1:Гвозди:2.5 2:Болты:4 3:Винты:1.75 4:Гайки:10 ");
         EXPECT_DOUBLE_EQ(goods.fields().kol->value().toDouble(), 1.75) << "the window shows it at once";
         const std::vector<std::string> lines = journalKinds(goods);
+        if (testsupport::isDelivery(save)) {
+            continue;  // its lines are the journal test's
+        }
         ASSERT_GE(lines.size(), 2u);
         EXPECT_EQ(lines[lines.size() - 2],
                   std::string("3 ") + (save.name == std::string("receipt") ? "undo-receipt" : "undo-issue") + " Kol");

@@ -7,6 +7,24 @@
 
 namespace testsupport {
 
+namespace {
+
+// Goods in for product 3 and, as a delivery from a file books them, another product or a new one.
+void deliver(GoodsTable& goods, bool newProduct)
+{
+    goods.table().moveRecords([newProduct](engine::StoredTable&) {
+        engine::Movements delivery{engine::kJournalReceipt, 2, {{3, 2.5, "поставка"}}, {}};
+        if (newProduct) {
+            delivery.added.push_back({{{1, std::string("Скобы")}, {2, 0.0}, {3, 2.0}}, 1, "поставка"});
+        } else {
+            delivery.rows.push_back({4, 1, "поставка"});
+        }
+        return delivery;
+    });
+}
+
+}  // namespace
+
 const std::vector<Product>& fourGoods()
 {
     static const std::vector<Product> goods = {
@@ -50,13 +68,23 @@ const std::vector<RecordSave>& recordSaves()
         {"issue", [](GoodsTable& g) { g.table().findNearest({3}); },
          [](GoodsTable& g) { g.table().moveQuantity(g.fields().kol, -0.25, {}); },
          [](GoodsTable& g) { return g.table().state() == State::Browse && g.current() == "3:Винты"; }},
+        {"delivery", [](GoodsTable& g) { g.table().findNearest({3}); }, [](GoodsTable& g) { deliver(g, false); },
+         [](GoodsTable& g) { return g.table().state() == State::Browse && g.current() == "3:Винты"; }},
+        {"delivery of a new product", [](GoodsTable& g) { g.table().findNearest({3}); },
+         [](GoodsTable& g) { deliver(g, true); },
+         [](GoodsTable& g) { return g.table().state() == State::Browse && g.current() == "3:Винты"; }},
     };
     return saves;
 }
 
 bool isMovement(const RecordSave& save)
 {
-    return save.name == std::string("receipt") || save.name == std::string("issue");
+    return save.name == std::string("receipt") || save.name == std::string("issue") || isDelivery(save);
+}
+
+bool isDelivery(const RecordSave& save)
+{
+    return std::string(save.name).rfind("delivery", 0) == 0;
 }
 
 std::string storedWithQuantities(const GoodsFixture& fixture, const std::vector<Product>& loaded)

@@ -20,11 +20,14 @@ struct RecordSave {
     std::function<bool(GoodsTable&)> workKept;
 };
 
-// Whether the save is a movement of goods (a receipt or an issue).
+// Whether the save is a movement of goods (a receipt, an issue or a delivery); whether a delivery
+// of several products.
 bool isMovement(const RecordSave& save);
+bool isDelivery(const RecordSave& save);
 
 // An edit of product 3's quantity to 9, a new product "Скобы", the deletion of product 3, a
-// receipt of 2.5 kg of it and an issue of 0.25 kg.
+// receipt of 2.5 kg of it, an issue of 0.25 kg, and deliveries of 2.5 kg of it with 1 kg of
+// product 4 or of a new product "Скобы".
 const std::vector<RecordSave>& recordSaves();
 
 // The stored goods with their quantities, "3:Винты:1 ", each product not among those the table was

@@ -5,6 +5,7 @@
 #include <engine/lockwait.h>
 
 #include <algorithm>
+#include <set>
 
 namespace engine::sql {
 
@@ -499,33 +500,34 @@ std::int64_t SqlTable::newNumber()
 }
 
 // One movement is one write, with the reads after it where they go along (a server's one round
-// trip). Several are one transaction, taken back whole when a row is gone; a commit left in
+// trip); so are several where the server takes them in one statement. Otherwise, and with rows to
+// add or remove, they are one transaction, taken back whole when a row is gone; a commit left in
 // doubt is settled as one movement's is, by their token. The rows added are stored first and
 // join the movements' rows (so that the token is looked up on one of them when need be).
 void SqlTable::writeMovements(Movements& movements, ReadsAlong* along)
 {
-    const auto moved = [this](const std::vector<SqlRow>& rows) {
-        if (rows.empty()) {
-            throw EngineError(kRecordNotFound, kDeletedText, m_connection->context());
+    if (movements.added.empty() && movements.removed.empty()) {
+        std::vector<MovementWrite> writes = movementWrites(movements);
+        if (writes.size() == 1) {
+            std::vector<BoundStatement>& statements = writes.front().statements;
+            moved(writes.front(), along != nullptr && statements.size() == 1
+                                      ? writeThenRead(std::move(statements.front()), *along).rows
+                                      : m_connection->write(statements).back().rows);
+            return;
         }
-    };
-    if (movements.rows.size() == 1 && movements.added.empty() && movements.removed.empty()) {
-        std::vector<BoundStatement> statements = movementStatements(movements, movements.rows.front());
-        moved(along != nullptr && statements.size() == 1 ? writeThenRead(std::move(statements.front()), *along).rows
-                                                         : m_connection->write(statements).back().rows);
-        return;
     }
-    m_connection->begin();
     try {
+        // within the try: a begin whose reply is lost may have begun the transaction all the same
+        m_connection->begin();
         for (const AddedRow& added : std::exchange(movements.added, {})) {
             movements.rows.push_back({insertWithin(added.values), added.change, added.comment});
         }
-        for (const Movement& movement : movements.rows) {
+        for (const MovementWrite& write : movementWrites(movements)) {
             std::vector<SqlRow> rows;
-            for (const BoundStatement& statement : movementStatements(movements, movement)) {
+            for (const BoundStatement& statement : write.statements) {
                 rows = m_connection->query(statement.statement, statement.arguments);
             }
-            moved(rows);
+            moved(write, rows);
         }
         for (const RemovedRow& removed : movements.removed) {
             removeWithin(removed);
@@ -536,6 +538,46 @@ void SqlTable::writeMovements(Movements& movements, ReadsAlong* along)
     } catch (...) {
         m_connection->rollback();
         throw;
+    }
+}
+
+// The statements that move every row: one batch where the server takes one (its rows distinct),
+// else each movement's own, to run one after the other.
+std::vector<SqlTable::MovementWrite> SqlTable::movementWrites(const Movements& movements) const
+{
+    const MovementTarget target{m_statements.columnName(m_statements.numberColumn()),
+                                m_statements.columnName(movements.column),
+                                columns().at(static_cast<std::size_t>(movements.column)).name};
+    std::vector<JournalEntry> notes;
+    for (const Movement& movement : m_hasJournal ? movements.rows : std::vector<Movement>{}) {
+        notes.push_back(
+            movementNote(movements.kind, movement.number, movement.change, movement.comment, movements.token));
+    }
+    std::set<std::int64_t> numbers;
+    for (const Movement& movement : movements.rows) {
+        numbers.insert(movement.number);
+    }
+    if (movements.rows.size() > 1 && numbers.size() == movements.rows.size()) {
+        if (std::optional<BoundStatement> batch = m_dialect->movements(target, movements.kind, movements.rows, notes)) {
+            return {{{std::move(*batch)}, movements.rows.size()}};
+        }
+    }
+    std::vector<MovementWrite> writes;
+    for (std::size_t i = 0; i < movements.rows.size(); ++i) {
+        writes.push_back(
+            {m_dialect->movement(target, movements.kind, movements.rows[i], notes.empty() ? nullptr : &notes[i]), 1});
+    }
+    return writes;
+}
+
+// Throws kRecordNotFound unless the write's last statement says each of its rows moved: a
+// batch's count, or the one row a single movement gives back.
+void SqlTable::moved(const MovementWrite& write, const std::vector<SqlRow>& rows) const
+{
+    const bool all =
+        write.rows > 1 ? !rows.empty() && asInteger(rows.front().at(0)) == std::int64_t(write.rows) : !rows.empty();
+    if (!all) {
+        throw EngineError(kRecordNotFound, kDeletedText, m_connection->context());
     }
 }
 
@@ -578,19 +620,6 @@ bool SqlTable::storedWithin(std::int64_t number)
                                + m_statements.columnName(m_statements.numberColumn()) + " = " + m_dialect->parameter(1),
                            {SqlType::Integer}};
     return asInteger(scalarOf(m_connection->query(stored, {number}))) > 0;
-}
-
-std::vector<BoundStatement> SqlTable::movementStatements(const Movements& movements, const Movement& movement) const
-{
-    const MovementTarget target{m_statements.columnName(m_statements.numberColumn()),
-                                m_statements.columnName(movements.column),
-                                columns().at(static_cast<std::size_t>(movements.column)).name};
-    if (!m_hasJournal) {
-        return m_dialect->movement(target, movements.kind, movement, nullptr);
-    }
-    const JournalEntry note =
-        movementNote(movements.kind, movement.number, movement.change, movement.comment, movements.token);
-    return m_dialect->movement(target, movements.kind, movement, &note);
 }
 
 // Whether the journal holds the note of the movements' first row: one seek on the record's lines.

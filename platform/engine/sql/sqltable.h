@@ -119,7 +119,13 @@ private:
     void removeWithin(const RemovedRow& removed);
     void writeWithin(const Save& save, BoundStatement write);
     bool storedWithin(std::int64_t number);
-    std::vector<BoundStatement> movementStatements(const Movements& movements, const Movement& movement) const;
+    // The statements of one movement, or of a batch of them, and how many rows they move.
+    struct MovementWrite {
+        std::vector<BoundStatement> statements;
+        std::size_t rows;
+    };
+    std::vector<MovementWrite> movementWrites(const Movements& movements) const;
+    void moved(const MovementWrite& write, const std::vector<SqlRow>& rows) const;
     bool movementJournalled(const Movements& movements);
     std::int64_t writeJournalled(const Save& save, const Statement& statement, std::vector<Value> arguments,
                                  ReadsAlong* along);
