@@ -121,9 +121,13 @@ void OdsRows::readCell(GoodsRow& row, std::size_t& column, std::size_t& rowBytes
     const QString type = m_content->attribute(QLatin1String("value-type"));
     const QString value = m_content->attribute(QLatin1String("value"));
     const QString stringValue = m_content->attribute(QLatin1String("string-value"));
-    const bool formula = !m_content->attribute(QLatin1String("formula")).isEmpty();
+    const QString formula = m_content->attribute(QLatin1String("formula"));
     GoodsCell cell{kindOf(type), paragraphsOf(row, column), 0};
-    if (formula) {
+    // A spreadsheet program without a type of its own for true/false saves such a cell as the
+    // number 1 or 0 computed by TRUE() or FALSE().
+    if (formula == QLatin1String("of:=TRUE()") || formula == QLatin1String("of:=FALSE()")) {
+        cell = {GoodsCell::Kind::Truth, {}, 0};
+    } else if (!formula.isEmpty()) {
         cell = {GoodsCell::Kind::Formula, {}, 0};
     } else if (cell.kind == GoodsCell::Kind::Number) {
         const auto number = numberOf(value);

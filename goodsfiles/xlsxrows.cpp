@@ -241,7 +241,9 @@ GoodsCell XlsxRows::cellOf(CellType type, int style, const std::string& value, b
         return GoodsFileError("the workbook is damaged: cell " + columnLetters(column) + std::to_string(line)
                               + " holds '" + value.substr(0, 40) + "'");
     };
-    if (formula) {
+    // A spreadsheet program without a type of its own for true/false keeps such a cell as the
+    // formula TRUE() with its value: the cell's type tells it still.
+    if (formula && type != CellType::Truth) {
         return {Kind::Formula, {}, 0};
     }
     if (type == CellType::Shared) {

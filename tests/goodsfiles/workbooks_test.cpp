@@ -3,7 +3,8 @@
 // merged cells and a second sheet, in xlsx written by libxlsxwriter and in ods; a sheet as long as
 // a spreadsheet holds; and workbooks that must not be read: zip bombs (a gibibyte, its size told
 // or hidden), a file cut short, a sheet cut short, a row beyond the last a sheet may have. Where LibreOffice is
-// installed, the same cases saved again by it (xlsx and ods) import the same.
+// installed, the same cases saved again by it (xlsx and ods) import the same; the files it saved
+// once are kept beside this test (libreoffice/, remade by its remake.sh) and read everywhere.
 #include <goodsimport.h>
 #include <goodsrows.h>
 #include <testsupport.h>
@@ -13,6 +14,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -204,6 +206,17 @@ std::vector<Case> cases()
          }),
          Outcome::Goods,
          {"1:Гвозди:1", "2:Шурупы:3"},
+         ""},
+        {"a second sheet is passed over",
+         [](const std::string& path) {
+             lxw_workbook* workbook = workbook_new(path.c_str());
+             goodsSheet([](lxw_workbook*, lxw_worksheet* sheet) { product(sheet, 1, "Гвозди", 1, 2); })(
+                 workbook, workbook_add_worksheet(workbook, "Товары"));
+             titles(workbook_add_worksheet(workbook, "Итоги"), 0, {"Name", "Kol", "Cena"});
+             ASSERT_EQ(workbook_close(workbook), LXW_NO_ERROR);
+         },
+         Outcome::Goods,
+         {"1:Гвозди:1"},
          ""},
         {"a name merged over two rows leaves the second without one",
          xlsx(goodsSheet([](lxw_workbook*, lxw_worksheet* sheet) {
@@ -477,15 +490,32 @@ TEST(Workbooks, aGibibyteBombIsNeverUnpacked)
                                  "it declares"});
 }
 
-// LibreOffice saves each xlsx case again, as xlsx and as ods: the cells keep their types.
+// The cases LibreOffice saves again: the xlsx ones that it can open.
+bool savedByLibreOffice(const Case& c)
+{
+    return c.sheet.empty() && std::string(c.name).find("ods") == std::string::npos
+           && std::string(c.name).find("cut short") == std::string::npos && c.outcome != Outcome::ErrorBeginning;
+}
+
+// The file LibreOffice saved of a case, kept beside this test: "a-formula-is-refused-with-its-cell.ods".
+std::string savedFile(const Case& c, const std::string& format)
+{
+    std::string name = c.name;
+    for (char& letter : name) {
+        letter = std::isalnum(static_cast<unsigned char>(letter)) != 0 ? letter : '-';
+    }
+    return std::string(SKLAD_LIBREOFFICE_FILES) + "/" + name + "." + format;
+}
+
+// LibreOffice saves each xlsx case again, as xlsx and as ods: the cells keep their types. With
+// SKLAD_KEEP_LIBREOFFICE_FILES set, the files it saves are kept as the files the next test reads.
 TEST(Workbooks, whatLibreOfficeSavesImportsTheSame)
 {
     if (std::system("command -v soffice >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "LibreOffice (soffice) is not installed: the workbooks it saves are not tried";
     }
     for (const Case& c : cases()) {
-        if (!c.sheet.empty() || std::string(c.name).find("ods") != std::string::npos
-            || std::string(c.name).find("cut short") != std::string::npos || c.outcome == Outcome::ErrorBeginning) {
+        if (!savedByLibreOffice(c)) {
             continue;
         }
         for (const char* format : {"ods", "xlsx"}) {
@@ -499,6 +529,27 @@ TEST(Workbooks, whatLibreOfficeSavesImportsTheSame)
                                         + " --outdir '" + out + "' '" + source + "' >/dev/null 2>&1";
             ASSERT_EQ(std::system(command.c_str()), 0);
             expectOutcome(imported(fixture, out + "/source." + format), c);
+            if (std::getenv("SKLAD_KEEP_LIBREOFFICE_FILES") != nullptr) {
+                fs::copy_file(out + "/source." + format, savedFile(c, format), fs::copy_options::overwrite_existing);
+            }
+        }
+    }
+}
+
+// The same cases as LibreOffice saved them once, on any machine.
+TEST(Workbooks, whatLibreOfficeSavedImportsTheSame)
+{
+    for (const Case& c : cases()) {
+        if (!savedByLibreOffice(c)) {
+            continue;
+        }
+        for (const char* format : {"ods", "xlsx"}) {
+            SCOPED_TRACE(std::string(c.name) + ", as LibreOffice saved it as " + format);
+            const std::string path = savedFile(c, format);
+            ASSERT_TRUE(fs::exists(path)) << path << ": remake the files with remake.sh";
+            testsupport::GoodsFixture fixture;
+            fixture.createTable();
+            expectOutcome(imported(fixture, path), c);
         }
     }
 }
