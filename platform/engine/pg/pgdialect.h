@@ -43,9 +43,8 @@ public:
     std::int64_t rowsWritten(const std::vector<sql::WriteResult>& results) const override;
     std::vector<sql::BoundStatement> movement(const sql::MovementTarget& target, const char* kind,
                                               const Movement& movement, const JournalEntry* note) const override;
-    std::optional<sql::BoundStatement> movements(const sql::MovementTarget& target, const char* kind,
-                                                 const std::vector<Movement>& rows,
-                                                 const std::vector<JournalEntry>& notes) const override;
+    std::optional<sql::BoundStatement> movements(const sql::MovementTarget& target, const Movements& movements,
+                                                 bool journalled) const override;
     sql::BoundStatement journalInsert(const std::vector<JournalEntry>& lines) const override;
     std::vector<std::string> beforePrune() const override;
     sql::Statement secondaryIndexes() const override;

@@ -5,6 +5,7 @@
 #include <engine/journal.h>
 
 #include <optional>
+#include <set>
 
 namespace engine {
 
@@ -33,28 +34,39 @@ std::string arrayText(const std::vector<std::optional<std::string>>& elements)
     return text + "}";
 }
 
+bool distinctRows(const std::vector<Movement>& rows)
+{
+    std::set<std::int64_t> numbers;
+    for (const Movement& row : rows) {
+        numbers.insert(row.number);
+    }
+    return numbers.size() == rows.size();
+}
+
 // The arguments: numbers, changes, kind, field, and for the notes their field, amounts and
-// comments.
-std::vector<Value> argumentsOf(const char* kind, const std::string& field, const std::vector<Movement>& rows,
-                               const std::vector<JournalEntry>& notes)
+// comments, as movementNote makes them.
+std::vector<Value> argumentsOf(const Movements& movements, const std::string& field, bool journalled)
 {
     std::vector<std::optional<std::string>> numbers;
     std::vector<std::optional<std::string>> changes;
-    for (const Movement& row : rows) {
-        numbers.emplace_back(std::to_string(row.number));
-        changes.push_back(journalText(row.change));
-    }
     std::vector<std::optional<std::string>> amounts;
     std::vector<std::optional<std::string>> comments;
-    for (const JournalEntry& note : notes) {
-        amounts.push_back(note.before);
-        comments.push_back(note.after);
+    std::string noteField;
+    for (const Movement& row : movements.rows) {
+        numbers.emplace_back(std::to_string(row.number));
+        changes.push_back(journalText(row.change));
+        if (journalled) {
+            JournalEntry note = movementNote(movements.kind, row.number, row.change, row.comment, movements.token);
+            amounts.push_back(std::move(note.before));
+            comments.push_back(std::move(note.after));
+            noteField = std::move(note.field);
+        }
     }
     return {arrayText(numbers),
             arrayText(changes),
-            std::string(kind),
+            std::string(movements.kind),
             field,
-            notes.empty() ? Value() : Value(notes.front().field),
+            journalled ? Value(noteField) : Value(),
             arrayText(amounts),
             arrayText(comments)};
 }
@@ -65,10 +77,12 @@ std::vector<Value> argumentsOf(const char* kind, const std::string& field, const
 // other crosswise), each changed, and, where the table keeps a journal, each row's lines as
 // movement() writes them, in the rows' order: the quantity line, then the note. A row gone
 // leaves every row unchanged.
-std::optional<sql::BoundStatement> PgDialect::movements(const sql::MovementTarget& target, const char* kind,
-                                                        const std::vector<Movement>& rows,
-                                                        const std::vector<JournalEntry>& notes) const
+std::optional<sql::BoundStatement> PgDialect::movements(const sql::MovementTarget& target, const Movements& movements,
+                                                        bool journalled) const
 {
+    if (movements.rows.size() < 2 || !distinctRows(movements.rows)) {
+        return std::nullopt;
+    }
     const std::string& number = target.number;
     const std::string& column = target.column;
     const std::string given =
@@ -81,7 +95,7 @@ std::optional<sql::BoundStatement> PgDialect::movements(const sql::MovementTarge
                               + number + " = seen.mv_number AND (SELECT count(*) FROM seen) = (SELECT count(*) FROM "
                               + "given) RETURNING given.*, seen.mv_was, target." + column + " AS mv_now)";
     std::string sql = "WITH " + given + ", " + seen + ", " + moved;
-    if (!notes.empty()) {
+    if (journalled) {
         sql += ", journalled AS (INSERT INTO " + m_journal + " (" + sql::kJournalLineFields
                + ") SELECT mv_number, $3, field, was, now FROM (SELECT mv_place, 0 AS mv_line, mv_number, $4 AS field, "
                  "mv_was::text AS was, mv_now::text AS now FROM moved UNION ALL SELECT mv_place, 1, mv_number, $5, "
@@ -89,7 +103,7 @@ std::optional<sql::BoundStatement> PgDialect::movements(const sql::MovementTarge
     }
     sql += " SELECT count(*) FROM moved";
     std::vector<sql::SqlType> types(7, sql::SqlType::Text);
-    return sql::BoundStatement{{sql, types}, argumentsOf(kind, target.field, rows, notes)};
+    return sql::BoundStatement{{sql, types}, argumentsOf(movements, target.field, journalled)};
 }
 
 }  // namespace engine

@@ -116,14 +116,13 @@ public:
     // back one row when it moved the row, none when there is no such row.
     virtual std::vector<BoundStatement> movement(const MovementTarget& target, const char* kind,
                                                  const Movement& movement, const JournalEntry* note) const = 0;
-    // Movements of several distinct rows as one statement, where the server takes them so: each
-    // row moved as movement() moves one, with the same lines (`notes[i]` the note of `rows[i]`;
-    // none without a journal); it gives back one row holding how many rows it moved, and moves
-    // none when a row is gone. None where the server has no such statement: then each movement is
-    // its own within a transaction.
-    virtual std::optional<BoundStatement> movements(const MovementTarget& /*target*/, const char* /*kind*/,
-                                                    const std::vector<Movement>& /*rows*/,
-                                                    const std::vector<JournalEntry>& /*notes*/) const
+    // The movements of several distinct rows as one statement, where the server takes them so:
+    // each row moved as movement() moves one, with the same lines where `journalled` (the note of
+    // each as movementNote makes it); it gives back one row holding how many rows it moved, and
+    // moves none when a row is gone. None where the server has no such statement, or the rows
+    // are not distinct: then each movement is its own within a transaction.
+    virtual std::optional<BoundStatement> movements(const MovementTarget& /*target*/, const Movements& /*movements*/,
+                                                    bool /*journalled*/) const
     {
         return std::nullopt;
     }

@@ -5,7 +5,6 @@
 #include <engine/lockwait.h>
 
 #include <algorithm>
-#include <set>
 
 namespace engine::sql {
 
@@ -507,12 +506,13 @@ std::int64_t SqlTable::newNumber()
 void SqlTable::writeMovements(Movements& movements, ReadsAlong* along)
 {
     if (movements.added.empty() && movements.removed.empty()) {
-        std::vector<MovementWrite> writes = movementWrites(movements);
-        if (writes.size() == 1) {
-            std::vector<BoundStatement>& statements = writes.front().statements;
-            moved(writes.front(), along != nullptr && statements.size() == 1
-                                      ? writeThenRead(std::move(statements.front()), *along).rows
-                                      : m_connection->write(statements).back().rows);
+        std::optional<MovementWrite> one =
+            movements.rows.size() == 1 ? movementWrite(movements, 0) : batchWrite(movements);
+        if (one) {
+            std::vector<BoundStatement>& statements = one->statements;
+            moved(*one, along != nullptr && statements.size() == 1
+                            ? writeThenRead(std::move(statements.front()), *along).rows
+                            : m_connection->write(statements).back().rows);
             return;
         }
     }
@@ -522,12 +522,12 @@ void SqlTable::writeMovements(Movements& movements, ReadsAlong* along)
         for (const AddedRow& added : std::exchange(movements.added, {})) {
             movements.rows.push_back({insertWithin(added.values), added.change, added.comment});
         }
-        for (const MovementWrite& write : movementWrites(movements)) {
-            std::vector<SqlRow> rows;
-            for (const BoundStatement& statement : write.statements) {
-                rows = m_connection->query(statement.statement, statement.arguments);
+        if (const std::optional<MovementWrite> batch = batchWrite(movements)) {
+            writeWithin(*batch);
+        } else {
+            for (std::size_t i = 0; i < movements.rows.size(); ++i) {
+                writeWithin(movementWrite(movements, i));  // made one at a time: memory stays flat
             }
-            moved(write, rows);
         }
         for (const RemovedRow& removed : movements.removed) {
             removeWithin(removed);
@@ -541,33 +541,39 @@ void SqlTable::writeMovements(Movements& movements, ReadsAlong* along)
     }
 }
 
-// The statements that move every row: one batch where the server takes one (its rows distinct),
-// else each movement's own, to run one after the other.
-std::vector<SqlTable::MovementWrite> SqlTable::movementWrites(const Movements& movements) const
+MovementTarget SqlTable::movementTarget(const Movements& movements) const
 {
-    const MovementTarget target{m_statements.columnName(m_statements.numberColumn()),
-                                m_statements.columnName(movements.column),
-                                columns().at(static_cast<std::size_t>(movements.column)).name};
-    std::vector<JournalEntry> notes;
-    for (const Movement& movement : m_hasJournal ? movements.rows : std::vector<Movement>{}) {
-        notes.push_back(
-            movementNote(movements.kind, movement.number, movement.change, movement.comment, movements.token));
+    return {m_statements.columnName(m_statements.numberColumn()), m_statements.columnName(movements.column),
+            columns().at(static_cast<std::size_t>(movements.column)).name};
+}
+
+// The statements of the movement of row `i`.
+SqlTable::MovementWrite SqlTable::movementWrite(const Movements& movements, std::size_t i) const
+{
+    const Movement& movement = movements.rows[i];
+    const JournalEntry note =
+        movementNote(movements.kind, movement.number, movement.change, movement.comment, movements.token);
+    return {m_dialect->movement(movementTarget(movements), movements.kind, movement, m_hasJournal ? &note : nullptr),
+            1};
+}
+
+// The one statement of all the movements, where the server takes them so.
+std::optional<SqlTable::MovementWrite> SqlTable::batchWrite(const Movements& movements) const
+{
+    std::optional<BoundStatement> batch = m_dialect->movements(movementTarget(movements), movements, m_hasJournal);
+    if (!batch) {
+        return std::nullopt;
     }
-    std::set<std::int64_t> numbers;
-    for (const Movement& movement : movements.rows) {
-        numbers.insert(movement.number);
+    return MovementWrite{{std::move(*batch)}, movements.rows.size()};
+}
+
+void SqlTable::writeWithin(const MovementWrite& write)
+{
+    std::vector<SqlRow> rows;
+    for (const BoundStatement& statement : write.statements) {
+        rows = m_connection->query(statement.statement, statement.arguments);
     }
-    if (movements.rows.size() > 1 && numbers.size() == movements.rows.size()) {
-        if (std::optional<BoundStatement> batch = m_dialect->movements(target, movements.kind, movements.rows, notes)) {
-            return {{{std::move(*batch)}, movements.rows.size()}};
-        }
-    }
-    std::vector<MovementWrite> writes;
-    for (std::size_t i = 0; i < movements.rows.size(); ++i) {
-        writes.push_back(
-            {m_dialect->movement(target, movements.kind, movements.rows[i], notes.empty() ? nullptr : &notes[i]), 1});
-    }
-    return writes;
+    moved(write, rows);
 }
 
 // Throws kRecordNotFound unless the write's last statement says each of its rows moved: a

@@ -124,7 +124,10 @@ private:
         std::vector<BoundStatement> statements;
         std::size_t rows;
     };
-    std::vector<MovementWrite> movementWrites(const Movements& movements) const;
+    MovementTarget movementTarget(const Movements& movements) const;
+    MovementWrite movementWrite(const Movements& movements, std::size_t i) const;
+    std::optional<MovementWrite> batchWrite(const Movements& movements) const;
+    void writeWithin(const MovementWrite& write);
     void moved(const MovementWrite& write, const std::vector<SqlRow>& rows) const;
     bool movementJournalled(const Movements& movements);
     std::int64_t writeJournalled(const Save& save, const Statement& statement, std::vector<Value> arguments,
