@@ -239,6 +239,44 @@ public:
     // may have saved them are a second try and are made only once.
     void moveRecords(const std::function<engine::Movements(engine::StoredTable&)>& prepare);
 
+    // Stock counts kept with the table (engine/stockcount.h), for the window's count list. Each
+    // needs an active table and is one save of its own; none changes the state or the window,
+    // but applyCount. Failures are the engine's (a count discarded meanwhile: kRecordNotFound
+    // with engine::kCountNotFoundText; one applied meanwhile: kCountNotOpenText).
+    //
+    // Starts a count titled `title` and returns it; the counts not yet applied, oldest first;
+    // deletes an open count with what it holds. Raise "<name>: Cannot modify a read-only
+    // dataset" on a table that cannot be modified (as do the writes below).
+    engine::StockCount startCount(const QString& title);
+    std::vector<engine::StockCount> openCounts();
+    void discardCount(std::int64_t count);
+    // Stores `counted` as the counted quantity of the current record, against the record as the
+    // table read it (the compare rule of applyCount), replacing the one stored. Browse only
+    // (the pending-edit rule first); "<name>: Cannot perform this operation on an empty dataset".
+    void countCurrent(std::int64_t count, double counted);
+    // The same for record `number` against the record as stored now (an import of counted
+    // quantities); the engine's kRecordNotFound when there is no such record.
+    void countRecord(std::int64_t count, std::int64_t number, double counted);
+    // Forgets record `number`'s counted quantity.
+    void clearCounted(std::int64_t count, std::int64_t number);
+    // Keeps record `number`'s counted quantity against the record as stored now (after a refusal
+    // of applyCount named it as changed since it was counted).
+    void keepCounted(std::int64_t count, std::int64_t number);
+    // The counted quantities of those of `numbers` that have one (the rows a list shows); the
+    // count's lines by record number after `after`, at most `limit`; how many are counted.
+    // Index seeks, never the whole count.
+    std::vector<engine::CountedLine> countedOf(std::int64_t count, const std::vector<std::int64_t>& numbers);
+    std::vector<engine::CountedLine> readCounted(std::int64_t count, std::int64_t after, int limit);
+    std::int64_t countedProducts(std::int64_t count);
+    // Applies the count: the pending-edit rule, then `quantity` of every counted record whose
+    // counted quantity differs set to it, as one save journalled as the count; refused whole with
+    // engine::CountConflict (naming records by `name`) when any counted record changed since it
+    // was counted, nothing written. This table's own save: undoLastSave takes the whole count
+    // back while none of its records changed since (else the conflict's "<name>: Cannot undo the
+    // last change: ..." text). The current record read again stays current in its row;
+    // dataSetChanged. Returns how many records changed.
+    std::int64_t applyCount(std::int64_t count, const Field* quantity, const Field* name);
+
     // Re-reads the window in place when another program has written to the table since the
     // last look, keeping the current record in its row; when another program deleted it, it
     // stays current in its row, marked (isDeletedElsewhere), among the records now around its
@@ -425,6 +463,8 @@ private:
                                              std::optional<engine::ReadsAfterSave>& then);
     static engine::Movements oppositeOf(const engine::Movements& movements,
                                         const std::vector<std::int64_t>& added = {});
+    int columnOf(const Field* field) const;
+    void reloadCurrentAfterCount();
     void reloadAfterCancel(const Record& original);
     void showAsRead(const Record& original, bool inserting);
     template <class Change>
@@ -468,7 +508,7 @@ private:
     EditBuffer m_buffer;
     // This table's own saves since it was opened, the last at the back.
     struct OwnSave {
-        enum class Kind { Insert, Update, Delete, Move };
+        enum class Kind { Insert, Update, Delete, Move, Count };
         Kind kind;
         std::int64_t number;
         engine::ColumnValues before;  // the stored values before it; none for an insert
@@ -476,6 +516,8 @@ private:
         // For Move: the movement that takes it back, under a token of its own made once, so that
         // trying the undo again after a lost reply takes it back once.
         engine::Movements undoMovements = {};
+        // For Count (number is the count's identity): what the count counted.
+        engine::CountColumns countColumns = {};
     };
     std::vector<OwnSave> m_ownSaves;
     // The movement that last failed, and how many own saves there were then (movementOf).

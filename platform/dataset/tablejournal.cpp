@@ -43,6 +43,11 @@ void Table::undoLastSave()
     undo(save);
     m_ownSaves.pop_back();
     m_ordering.forgetKeySpan();
+    if (save.kind == OwnSave::Kind::Count) {
+        resyncAt(std::max(m_window.activeRow(), 0));
+        notifyDataSetChanged();
+        return;
+    }
     const auto rows = m_store->read(m_store->indexes().front(), std::nullopt, engine::Direction::Forward,
                                     engine::ReadFrom{{{}, save.number}, true}, 1);
     if (!rows.empty() && rows.front().number == save.number) {
@@ -72,9 +77,14 @@ void Table::undo(const OwnSave& save)
         case OwnSave::Kind::Move:
             m_store->move(save.undoMovements);
             break;
+        case OwnSave::Kind::Count:
+            m_store->undoCount(save.number, save.countColumns);
+            break;
         }
     } catch (const engine::LostSave& lost) {
         throw lost.asUndo();
+    } catch (const engine::CountConflict& conflict) {
+        raise(QString::fromStdString(conflict.what()));
     } catch (const engine::EngineError& error) {
         const int code = error.code();
         if (code == engine::kRecordNotFound) {

@@ -54,13 +54,10 @@ void Table::moveQuantity(const Field* field, double change, const QString& comme
     if (m_window.current().deletedElsewhere) {
         throw engine::EngineError(engine::kRecordNotFound, engine::kDeletedText);
     }
-    const auto stored = std::find_if(m_storedFields.begin(), m_storedFields.end(),
-                                     [field](const StoredField& each) { return each.field == field; });
-    Q_ASSERT(stored != m_storedFields.end());
     const InvariantGuard guard(*this);
     const Record record = m_window.current();
     const engine::Movements movements =
-        movementOf({movementKind(change), stored->column, {{*record.number, change, comment.toStdString()}}, {}});
+        movementOf({movementKind(change), columnOf(field), {{*record.number, change, comment.toStdString()}}, {}});
     writeMovements(movements, record);
     notifyDataSetChanged();
 }

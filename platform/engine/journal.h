@@ -43,6 +43,13 @@ inline constexpr const char* kJournalReceipt = "receipt";
 inline constexpr const char* kJournalIssue = "issue";
 inline constexpr const char* kJournalUndoReceipt = "undo-receipt";
 inline constexpr const char* kJournalUndoIssue = "undo-issue";
+// A stock count applied (StoredTable::applyCount) and its undo: a line for each product whose
+// quantity it changed, and one of the count itself (record 0, field kCountNoteMark followed by
+// the count's identity, before how many products it changed, after
+// the count's title).
+inline constexpr const char* kJournalCount = "count";
+inline constexpr const char* kJournalUndoCount = "undo-count";
+inline constexpr char kCountNoteMark = '#';
 
 // A movement of a record writes two lines of its kind: one for the field it moved, with the
 // value before and after as its statement saw them, and a note line whose field is

@@ -83,4 +83,15 @@ Value keyAtScale(double scale, const Value& sample)
     return scale;
 }
 
+bool sameValue(const Value& a, const Value& b)
+{
+    if (isBlank(a) || isBlank(b)) {
+        return isBlank(a) && isBlank(b);
+    }
+    if (std::holds_alternative<std::string>(a) || std::holds_alternative<std::string>(b)) {
+        return a == b;
+    }
+    return compareKeys(IndexDef{}, a, b) == 0;
+}
+
 }  // namespace engine

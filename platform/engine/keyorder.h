@@ -9,6 +9,9 @@ namespace engine {
 // value, then text (case-insensitively in a case-insensitive index, else byte by byte).
 // <0, 0 or >0 as `a` sorts before, with or after `b`.
 int compareKeys(const IndexDef& index, const Value& a, const Value& b);
+// Two stored values are the same when both are blank, both numbers of equal value or both the
+// same bytes of text: what SQL's IS compares.
+bool sameValue(const Value& a, const Value& b);
 
 // A number that grows with the key in that order, to place a scroll bar's thumb between the
 // lowest and the highest key: a number's value, a text's collation fraction in [0, 1).

@@ -3,6 +3,7 @@
 #include "engineerror.h"
 #include "journal.h"
 #include "keyorder.h"
+#include "stockcount.h"
 #include "tabledef.h"
 #include "tablerights.h"
 #include "value.h"
@@ -228,6 +229,43 @@ public:
     // settles it as far as it can, so that what a read shows next is what the table keeps; a
     // later save is no longer taken for a second try of it. Never throws.
     virtual void abandonFailedSave() {}
+
+    // Stock counts (stockcount.h), kept beside the rows: each write below is one durable
+    // transaction, and fails as the saves above do. Reads are index seeks.
+    //
+    // Starts a count titled `title`; returns it with its identity, who started it and when.
+    virtual StockCount startCount(const std::string& title) = 0;
+    // The counts not yet applied (to resume one), oldest first.
+    virtual std::vector<StockCount> openCounts() = 0;
+    virtual CountState countState(std::int64_t count) = 0;
+    // Deletes an open count with its counted quantities.
+    virtual void discardCount(std::int64_t count) = 0;
+    // Stores one product's counted quantity, replacing the one stored (whoever stored it: the
+    // last write wins). The count must be open (kCountNotOpenText) and exist (kCountNotFoundText).
+    virtual void setCounted(std::int64_t count, const CountedLine& line) = 0;
+    // Forgets the product's counted quantity; nothing when it has none.
+    virtual void clearCounted(std::int64_t count, std::int64_t record) = 0;
+    // Keeps the product's counted quantity against the product as it is stored now: its seen
+    // values become the row's. kRecordNotFound when the product is gone.
+    virtual void keepCounted(std::int64_t count, std::int64_t record) = 0;
+    // The counted quantities of those of `records` that have one, by record number.
+    virtual std::vector<CountedLine> countedOf(std::int64_t count, const std::vector<std::int64_t>& records) = 0;
+    // The count's lines by record number, from the first numbered above `after` on, at most `limit`.
+    virtual std::vector<CountedLine> readCounted(std::int64_t count, std::int64_t after, int limit) = 0;
+    // How many products the count holds a counted quantity of.
+    virtual std::int64_t countedProducts(std::int64_t count) = 0;
+    // Writes the counted quantity into `columns.counted` of every product whose stored quantity
+    // differs from it, all in one transaction journalled as the count (kJournalCount: each
+    // product's quantity before and after, and a line of the count itself), and marks the count
+    // applied in it. Refused as a whole, nothing written, with CountConflict when any counted
+    // product no longer holds what it was counted against. A count applied already is not
+    // applied again (a second try of an apply that took effect). Returns how many products
+    // changed.
+    virtual std::int64_t applyCount(std::int64_t count, const CountColumns& columns) = 0;
+    // Takes an applied count back as one transaction journalled as its undo (kJournalUndoCount):
+    // every product it changed gets its quantity before, provided it still holds what the apply
+    // left; otherwise CountConflict, nothing written. A count undone already is not undone again.
+    virtual void undoCount(std::int64_t count, const CountColumns& columns) = 0;
 
     // A find by part of a name (namesearch.h): the first `limit` rows that match, in the index's
     // order (the whole table's, whatever range a reader shows), and how many match, counted up to

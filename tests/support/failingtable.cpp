@@ -62,6 +62,78 @@ std::vector<std::int64_t> FailingTable::move(const engine::Movements& movements)
     return m_table->move(movements);
 }
 
+engine::StockCount FailingTable::startCount(const std::string& title)
+{
+    count();
+    return m_table->startCount(title);
+}
+
+std::vector<engine::StockCount> FailingTable::openCounts()
+{
+    count();
+    return m_table->openCounts();
+}
+
+engine::CountState FailingTable::countState(std::int64_t id)
+{
+    count();
+    return m_table->countState(id);
+}
+
+void FailingTable::discardCount(std::int64_t id)
+{
+    count();
+    m_table->discardCount(id);
+}
+
+void FailingTable::setCounted(std::int64_t id, const engine::CountedLine& line)
+{
+    count();
+    m_table->setCounted(id, line);
+}
+
+void FailingTable::clearCounted(std::int64_t id, std::int64_t record)
+{
+    count();
+    m_table->clearCounted(id, record);
+}
+
+void FailingTable::keepCounted(std::int64_t id, std::int64_t record)
+{
+    count();
+    m_table->keepCounted(id, record);
+}
+
+std::vector<engine::CountedLine> FailingTable::countedOf(std::int64_t id, const std::vector<std::int64_t>& records)
+{
+    count();
+    return m_table->countedOf(id, records);
+}
+
+std::vector<engine::CountedLine> FailingTable::readCounted(std::int64_t id, std::int64_t after, int limit)
+{
+    count();
+    return m_table->readCounted(id, after, limit);
+}
+
+std::int64_t FailingTable::countedProducts(std::int64_t id)
+{
+    count();
+    return m_table->countedProducts(id);
+}
+
+std::int64_t FailingTable::applyCount(std::int64_t id, const engine::CountColumns& columns)
+{
+    count();
+    return m_table->applyCount(id, columns);
+}
+
+void FailingTable::undoCount(std::int64_t id, const engine::CountColumns& columns)
+{
+    count();
+    m_table->undoCount(id, columns);
+}
+
 void FailingTable::insertAll(const engine::RowSource& rows, engine::Numbering numbering)
 {
     count();

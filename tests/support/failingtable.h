@@ -43,6 +43,18 @@ public:
     void abandonFailedSave() override { m_table->abandonFailedSave(); }
     void undo(Undone save, std::int64_t number, const engine::ColumnValues& expected,
               const engine::ColumnValues& values) override;
+    engine::StockCount startCount(const std::string& title) override;
+    std::vector<engine::StockCount> openCounts() override;
+    engine::CountState countState(std::int64_t count) override;
+    void discardCount(std::int64_t count) override;
+    void setCounted(std::int64_t count, const engine::CountedLine& line) override;
+    void clearCounted(std::int64_t count, std::int64_t record) override;
+    void keepCounted(std::int64_t count, std::int64_t record) override;
+    std::vector<engine::CountedLine> countedOf(std::int64_t count, const std::vector<std::int64_t>& records) override;
+    std::vector<engine::CountedLine> readCounted(std::int64_t count, std::int64_t after, int limit) override;
+    std::int64_t countedProducts(std::int64_t count) override;
+    std::int64_t applyCount(std::int64_t count, const engine::CountColumns& columns) override;
+    void undoCount(std::int64_t count, const engine::CountColumns& columns) override;
     bool hasJournal() const override { return m_table->hasJournal(); }
     std::vector<engine::JournalEntry> readJournal(const engine::JournalQuery& query) override;
     std::int64_t pruneJournal(const std::string& time) override;

@@ -83,6 +83,35 @@ public:
         }
         ++m_ownWrites;
     }
+    StockCount startCount(const std::string& title) override { return m_store->startCount(title); }
+    std::vector<StockCount> openCounts() override { return m_store->openCounts(); }
+    CountState countState(std::int64_t count) override { return m_store->countState(count); }
+    void discardCount(std::int64_t count) override { m_store->discardCount(count); }
+    void setCounted(std::int64_t count, const CountedLine& line) override { m_store->setCounted(count, line); }
+    void clearCounted(std::int64_t count, std::int64_t record) override { m_store->clearCounted(count, record); }
+    void keepCounted(std::int64_t count, std::int64_t record) override { m_store->keepCounted(count, record); }
+    std::vector<CountedLine> countedOf(std::int64_t count, const std::vector<std::int64_t>& records) override
+    {
+        return m_store->countedOf(count, records);
+    }
+    std::vector<CountedLine> readCounted(std::int64_t count, std::int64_t after, int limit) override
+    {
+        return m_store->readCounted(count, after, limit);
+    }
+    std::int64_t countedProducts(std::int64_t count) override { return m_store->countedProducts(count); }
+    std::int64_t applyCount(std::int64_t count, const CountColumns& columns) override
+    {
+        const std::int64_t before = m_store->version();
+        const std::int64_t changed = m_store->applyCount(count, columns);
+        m_ownWrites += m_store->version() - before;  // none for a count applied already
+        return changed;
+    }
+    void undoCount(std::int64_t count, const CountColumns& columns) override
+    {
+        const std::int64_t before = m_store->version();
+        m_store->undoCount(count, columns);
+        m_ownWrites += m_store->version() - before;
+    }
     bool hasJournal() const override { return true; }
     std::vector<JournalEntry> readJournal(const JournalQuery& query) override { return m_store->readJournal(query); }
     std::int64_t pruneJournal(const std::string& time) override { return m_store->pruneJournal(time); }

@@ -11,9 +11,6 @@
 
 namespace engine {
 
-namespace {
-
-// Now in UTC, as journal lines give their time: "2026-12-15T21:03:07.123Z".
 std::string utcNow()
 {
     const auto now = std::chrono::system_clock::now();
@@ -27,21 +24,6 @@ std::string utcNow()
                   utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(milliseconds));
     return text;
 }
-
-// Two stored values are the same when both are blank, both numbers of equal value or both the
-// same bytes of text: what SQL's IS compares.
-bool sameValue(const Value& a, const Value& b)
-{
-    if (isBlank(a) || isBlank(b)) {
-        return isBlank(a) && isBlank(b);
-    }
-    if (std::holds_alternative<std::string>(a) || std::holds_alternative<std::string>(b)) {
-        return a == b;
-    }
-    return compareKeys(IndexDef{}, a, b) == 0;
-}
-
-}  // namespace
 
 MemoryStore::MemoryStore(std::vector<ColumnDef> columns, const std::vector<IndexDef>& indexes,
                          std::vector<std::string> context)

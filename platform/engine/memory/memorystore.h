@@ -10,6 +10,9 @@
 
 namespace engine {
 
+// Now in UTC, as journal lines give their time: "2026-12-15T21:03:07.123Z".
+std::string utcNow();
+
 // One table held in memory: the rows by number and every index as a sorted set of row numbers,
 // ordered by (key, number) as the engine orders keys. Checks what a table file declares
 // (required columns, text no longer than its column) and refuses a write over a row that is no
@@ -43,7 +46,27 @@ public:
     std::int64_t pruneJournal(const std::string& time);
     std::vector<std::string> faults() const;
 
+    // Stock counts, as StoredTable's calls of the same names (memorycounts.cpp).
+    StockCount startCount(const std::string& title);
+    std::vector<StockCount> openCounts() const;
+    CountState countState(std::int64_t count) const;
+    void discardCount(std::int64_t count);
+    void setCounted(std::int64_t count, const CountedLine& line);
+    void clearCounted(std::int64_t count, std::int64_t record);
+    void keepCounted(std::int64_t count, std::int64_t record);
+    std::vector<CountedLine> countedOf(std::int64_t count, const std::vector<std::int64_t>& records) const;
+    std::vector<CountedLine> readCounted(std::int64_t count, std::int64_t after, int limit) const;
+    std::int64_t countedProducts(std::int64_t count) const;
+    std::int64_t applyCount(std::int64_t count, const CountColumns& columns);
+    void undoCount(std::int64_t count, const CountColumns& columns);
+
 private:
+    struct Count {
+        StockCount count;
+        CountState state = CountState::Open;
+        std::map<std::int64_t, CountedLine> lines;  // by record
+    };
+
     // Orders row numbers by one index: the key, then the number. Also compares a position.
     class Order {
     public:
@@ -78,6 +101,12 @@ private:
     void unlist(std::int64_t number);
     void journal(std::vector<JournalEntry> lines);
     void list(std::int64_t number);
+    Count& countFor(std::int64_t count);
+    const Count& countFor(std::int64_t count) const;
+    Count& openCount(std::int64_t count);
+    // Writes `quantity` into the row's counted column, journalled as `kind`.
+    void writeQuantity(std::int64_t number, int column, const Value& quantity, const char* kind,
+                       std::vector<JournalEntry>& lines);
 
     std::vector<ColumnDef> m_columns;
     std::vector<IndexDef> m_indexes;
@@ -89,6 +118,8 @@ private:
     std::int64_t m_version = 0;
     std::vector<JournalEntry> m_journal;  // oldest first
     std::int64_t m_journalPruned = 0;
+    std::map<std::int64_t, Count> m_counts;  // by identity
+    std::int64_t m_lastCount = 0;
 };
 
 }  // namespace engine

@@ -59,6 +59,18 @@ public:
     std::vector<std::int64_t> moveThenRead(const Movements& movements, ReadsAfterSave& then) override;
     void insertAll(const RowSource& rows, Numbering numbering) override;
     void undo(Undone save, std::int64_t number, const ColumnValues& expected, const ColumnValues& values) override;
+    StockCount startCount(const std::string& title) override;
+    std::vector<StockCount> openCounts() override;
+    CountState countState(std::int64_t count) override;
+    void discardCount(std::int64_t count) override;
+    void setCounted(std::int64_t count, const CountedLine& line) override;
+    void clearCounted(std::int64_t count, std::int64_t record) override;
+    void keepCounted(std::int64_t count, std::int64_t record) override;
+    std::vector<CountedLine> countedOf(std::int64_t count, const std::vector<std::int64_t>& records) override;
+    std::vector<CountedLine> readCounted(std::int64_t count, std::int64_t after, int limit) override;
+    std::int64_t countedProducts(std::int64_t count) override;
+    std::int64_t applyCount(std::int64_t count, const CountColumns& columns) override;
+    void undoCount(std::int64_t count, const CountColumns& columns) override;
     bool hasJournal() const override { return m_hasJournal; }
     std::vector<JournalEntry> readJournal(const JournalQuery& query) override;
     std::int64_t pruneJournal(const std::string& time) override;
