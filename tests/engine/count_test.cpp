@@ -97,9 +97,6 @@ std::int64_t lastEntry(StoredTable& table)
 
 TEST(Counts, quantitiesAreStoredAsTypedAndReadBackByNumberAndInOrder)
 {
-    if (!testsupport::onMemoryDriver()) {
-        GTEST_SKIP() << "counts are kept in memory only so far";
-    }
     GoodsFixture fixture;
     fixture.createTable(kProducts);
     auto table = fixture.openStored();
@@ -125,9 +122,6 @@ TEST(Counts, quantitiesAreStoredAsTypedAndReadBackByNumberAndInOrder)
 
 TEST(Counts, anOpenCountIsResumedAfterTheTableIsOpenedAgainAndCanBeDiscarded)
 {
-    if (!testsupport::onMemoryDriver()) {
-        GTEST_SKIP() << "counts are kept in memory only so far";
-    }
     GoodsFixture fixture;
     fixture.createTable(kProducts);
     std::int64_t id = 0;
@@ -225,9 +219,6 @@ const std::vector<ApplyCase> kApplyCases = {
 
 TEST(Counts, anApplyWritesEveryDifferenceOrNothingAndIsUndoneAsOne)
 {
-    if (!testsupport::onMemoryDriver()) {
-        GTEST_SKIP() << "counts are kept in memory only so far";
-    }
     for (const ApplyCase& applyCase : kApplyCases) {
         SCOPED_TRACE(applyCase.name);
         GoodsFixture fixture;

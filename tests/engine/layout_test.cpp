@@ -85,7 +85,7 @@ const std::vector<std::string> kByPrice = {"гвозди", "ель", "Болты
 
 TEST(TableLayout, firstWritableOpenUpgradesAfterKeepingACopy)
 {
-    for (const int layout : {1, 2, 3}) {
+    for (const int layout : {1, 2, 3, 4}) {
         SCOPED_TRACE("layout " + std::to_string(layout));
         GoodsFixture fixture;
         makeOlderTable(fixture, layout);
@@ -98,7 +98,7 @@ TEST(TableLayout, firstWritableOpenUpgradesAfterKeepingACopy)
             EXPECT_TRUE(table->hasJournal());
         }
         FileRows upgraded(fixture.tablePath());
-        EXPECT_EQ(upgraded.layout(), "4");
+        EXPECT_EQ(upgraded.layout(), "5");
         EXPECT_EQ(upgraded.nameIndexColumns(), kCoveringIndex);
         EXPECT_EQ(upgraded.rows("SELECT rowid FROM \"records.words\" WHERE \"records.words\" MATCH 'ел*'"),
                   std::vector<std::string>{"5"});
@@ -107,6 +107,8 @@ TEST(TableLayout, firstWritableOpenUpgradesAfterKeepingACopy)
         EXPECT_EQ(upgraded.rows("SELECT count(*) FROM journal"), std::vector<std::string>{journalled});
         EXPECT_EQ(upgraded.journalIndexes(), kJournalIndexes);
         EXPECT_EQ(upgraded.rows("PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+        EXPECT_EQ(upgraded.rows("SELECT count(*) FROM counts JOIN count_lines ON count_id = id"),
+                  std::vector<std::string>{"0"});
 
         const std::string copy = fixture.tablePath() + ".layout-" + std::to_string(layout) + ".bak";
         FileRows kept(copy);
@@ -169,7 +171,7 @@ TEST(TableLayout, fileAnotherProgramHasOpenIsUpgradedWhenItIsClosed)
         EXPECT_FALSE(fs::exists(fixture.tablePath() + ".layout-1.bak"));
     }
     openTable(fixture);
-    EXPECT_EQ(FileRows(fixture.tablePath()).layout(), "4");
+    EXPECT_EQ(FileRows(fixture.tablePath()).layout(), "5");
 }
 
 TEST(TableLayout, openWhileAnUpgradeRunsSaysWhatToDo)

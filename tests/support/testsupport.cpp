@@ -194,8 +194,13 @@ std::map<std::string, int> storedNameCounts(const engine::Location& location)
 
 void makeOlderLayout(const std::string& path, int layout)
 {
-    std::string sql = "BEGIN; PRAGMA user_version = " + std::to_string(layout) + ";"
-                      + engine::dropNameIndexSql(stock::goodsColumns());
+    std::string sql = "BEGIN; PRAGMA user_version = " + std::to_string(layout) + ";";
+    if (layout < engine::kCountsLayout) {
+        sql += "DROP TABLE counts; DROP TABLE count_lines;";
+    }
+    if (layout < engine::kNameIndexLayout) {
+        sql += engine::dropNameIndexSql(stock::goodsColumns());
+    }
     if (layout < engine::kJournalLayout) {
         sql += "DROP TABLE journal;";
     }

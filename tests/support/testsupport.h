@@ -78,7 +78,7 @@ void createGoodsTable(const engine::Location& location, const std::vector<Produc
 // How many times each product name is stored in the goods table at `location`.
 std::map<std::string, int> storedNameCounts(const engine::Location& location);
 // Makes the goods table file at `path` one of an earlier layout: 1 (indexes of their fields
-// alone, no journal) or 2 (no journal).
+// alone, no journal), 2 (no journal), 3 (no name index) or 4 (no stock counts).
 void makeOlderLayout(const std::string& path, int layout);
 
 // A temporary configuration directory, XDG_CONFIG_HOME and XDG_CONFIG_DIRS (so that no system-wide

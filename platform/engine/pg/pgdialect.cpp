@@ -1,5 +1,6 @@
 #include "pgdialect.h"
 
+#include "pgcounts.h"
 #include "pgnameindex.h"
 #include "pgschema.h"
 
@@ -10,6 +11,8 @@ namespace engine {
 PgDialect::PgDialect(const std::string& tableName, const std::string& numberColumn)
     : SqlDialect(sqlIdentifier(tableName), {true, true}),
       m_journal(sqlIdentifier(pgschema::journalName(tableName))),
+      m_counts(sqlIdentifier(pgcounts::countsName(tableName))),
+      m_countLines(sqlIdentifier(pgcounts::countLinesName(tableName))),
       m_sequence("pg_get_serial_sequence(" + sqlLiteral(table()) + ", " + sqlLiteral(numberColumn) + ")::regclass")
 {}
 
@@ -181,6 +184,24 @@ sql::BoundStatement PgDialect::journalInsert(const std::vector<JournalEntry>& li
     const std::string values = sql::journalValues(*this, lines, insert.statement, insert.arguments);
     insert.statement.sql = "INSERT INTO " + m_journal + " (" + sql::kJournalLineFields + ") " + values;
     return insert;
+}
+
+std::string PgDialect::countsTable() const
+{
+    return m_counts;
+}
+
+std::string PgDialect::countLinesTable() const
+{
+    return m_countLines;
+}
+
+// Who and when the server fills in, as for the journal's lines.
+sql::BoundStatement PgDialect::newCount(const std::string& title) const
+{
+    return {{"INSERT INTO " + countsTable() + " (title) VALUES ($1) RETURNING id, title, who, " + journalTime(),
+             {sql::SqlType::Text}},
+            {title}};
 }
 
 }  // namespace engine

@@ -46,6 +46,9 @@ public:
     std::optional<sql::BoundStatement> movements(const sql::MovementTarget& target, const Movements& movements,
                                                  bool journalled) const override;
     sql::BoundStatement journalInsert(const std::vector<JournalEntry>& lines) const override;
+    std::string countsTable() const override;
+    std::string countLinesTable() const override;
+    sql::BoundStatement newCount(const std::string& title) const override;
     std::vector<std::string> beforePrune() const override;
     sql::Statement secondaryIndexes() const override;
     std::string dropIndex(const std::string& name) const override;
@@ -54,7 +57,9 @@ public:
     std::vector<std::string> afterLoad() const override;
 
 private:
-    std::string m_journal;   // the journal's table, as SQL
+    std::string m_journal;  // the journal's table, as SQL
+    std::string m_counts;   // the stock counts' tables, as SQL
+    std::string m_countLines;
     std::string m_sequence;  // the number column's sequence, as SQL
 };
 

@@ -2,6 +2,7 @@
 
 #include "pgaddress.h"
 #include "pgconnection.h"
+#include "pgcounts.h"
 #include "pgdialect.h"
 #include "pgnameindex.h"
 #include "pgrights.h"
@@ -118,6 +119,9 @@ sql::SqlDriver::Connected PgDriver::connect(const Location& location, const std:
     table.readOnly = catalogue->mayOnlyRead;
     table.rights = catalogue->rights;
     table.hasJournal = catalogue->hasJournal || (!table.readOnly && ensureJournal(*connection, tableName));
+    if (!catalogue->hasCounts && !table.readOnly) {
+        pgcounts::ensureCounts(*connection, tableName, table.definition.columns);
+    }
     connection->listenFor(pgschema::kChangesChannel, std::to_string(oid));
     table.dialect = std::make_unique<PgDialect>(tableName, numberColumnOf(table.definition.columns).name);
     table.connection = std::move(connection);

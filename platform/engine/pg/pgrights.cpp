@@ -1,5 +1,6 @@
 #include "pgrights.h"
 
+#include "pgcounts.h"
 #include "pgschema.h"
 
 #include <engine/engineerror.h>
@@ -100,22 +101,32 @@ std::string privilegesSql(PgConnection& connection, const std::string& tableName
            + "; GRANT USAGE ON SEQUENCE " + asText(sequence) + " TO " + group[2] + ";";
     sql += "GRANT " + group[0] + ", " + group[1] + ", " + group[2] + " TO " + group[3] + " WITH ADMIN OPTION;";
     return sql + "GRANT " + group[3] + " TO CURRENT_USER; ALTER TABLE " + table + " OWNER TO " + group[3]
-           + "; ALTER TABLE " + journal + " OWNER TO " + group[3] + ";";
+           + "; ALTER TABLE " + journal + " OWNER TO " + group[3] + ";" + pgcounts::privilegesSql(tableName, group);
+}
+
+std::vector<std::string> quotedGroups(PgConnection& connection, const std::string& tableName)
+{
+    std::vector<std::string> quoted;
+    for (const std::string& group : groupNames(connection, tableName)) {
+        quoted.push_back(sqlIdentifier(group));
+    }
+    return quoted;
 }
 
 }  // namespace
 
 void setUp(PgConnection& connection, const std::string& tableName, const std::vector<ColumnDef>& columns, SetUp when)
 {
-    const std::vector<std::string> groups = groupNames(connection, tableName);
-    if (!makeMissing(connection, groups) && when == SetUp::WhereMissing) {
+    if (!makeMissing(connection, groupNames(connection, tableName)) && when == SetUp::WhereMissing) {
         return;
     }
-    std::vector<std::string> quoted;
-    for (const std::string& group : groups) {
-        quoted.push_back(sqlIdentifier(group));
-    }
-    connection.runScript(privilegesSql(connection, tableName, columns, quoted));
+    connection.runScript(privilegesSql(connection, tableName, columns, quotedGroups(connection, tableName)));
+}
+
+void setUpCounts(PgConnection& connection, const std::string& tableName, const std::vector<ColumnDef>& columns)
+{
+    setUp(connection, tableName, columns, SetUp::WhereMissing);
+    connection.runScript(pgcounts::privilegesSql(tableName, quotedGroups(connection, tableName)));
 }
 
 void grant(PgConnection& connection, const std::string& tableName, const std::vector<ColumnDef>& columns,

@@ -14,7 +14,8 @@
 // logins join; each group is a member of the one below it, and holds the privileges its right
 // adds:
 //   просмотр       SELECT on the table, its journal and the description; USAGE on the schema
-//   количество     UPDATE of the quantity columns; INSERT on the journal
+//   количество     UPDATE of the quantity columns; INSERT on the journal; the stock counts'
+//                  tables to write (pgcounts.h), which the viewers may read
 //   товары         INSERT, UPDATE and DELETE on the table; USAGE of its numbers' sequence
 //   администратор  the table and the journal as their owner (no login is), and the other three
 //                  groups to hand out
@@ -28,6 +29,9 @@ namespace engine::pgrights {
 // that sets the groups up becomes an administrator. Run in a transaction.
 enum class SetUp { Always, WhereMissing };
 void setUp(PgConnection& connection, const std::string& tableName, const std::vector<ColumnDef>& columns, SetUp when);
+// The privileges on the stock counts' tables (pgcounts.h) of a table whose counts' tables were
+// just made, the groups set up first where missing. Run in a transaction.
+void setUpCounts(PgConnection& connection, const std::string& tableName, const std::vector<ColumnDef>& columns);
 // Makes `login` a member of the table's group of `right` alone (setting the groups up first).
 void grant(PgConnection& connection, const std::string& tableName, const std::vector<ColumnDef>& columns,
            const std::string& login, Right right);

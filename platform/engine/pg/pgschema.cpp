@@ -1,5 +1,6 @@
 #include "pgschema.h"
 
+#include "pgcounts.h"
 #include "pgdialect.h"
 #include "pgnameindex.h"
 #include "pgrights.h"
@@ -137,7 +138,7 @@ std::vector<std::string> splitFields(const std::string& list)
 // What opening a table reads: the table and its login's rights, and the rows that describe it.
 const std::string kTableSql = std::string("SELECT to_regclass($1)::oid::int8, pg_is_in_recovery(),"
                                           " to_regclass($2) IS NOT NULL, ")
-                              + pgrights::kRightsSql;
+                              + pgrights::kRightsSql + ", to_regclass($3) IS NOT NULL";
 const char* const kColumnsSql =
     "SELECT name, kind, size, required FROM sklad_columns WHERE table_name = $1 ORDER BY position";
 const char* const kIndexesSql = "SELECT name, fields, is_unique, case_insensitive, descending FROM sklad_indexes"
@@ -270,7 +271,7 @@ std::string createSql(const std::string& tableName, const std::vector<ColumnDef>
     sql += "CREATE TRIGGER " + sqlIdentifier(tableName + ".changes")
            + " AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON " + sqlIdentifier(tableName)
            + " FOR EACH STATEMENT EXECUTE FUNCTION sklad_notify();";
-    return sql + journalSql(tableName);
+    return sql + journalSql(tableName) + pgcounts::countsSql(tableName);
 }
 
 std::string journalName(const std::string& tableName)
@@ -330,6 +331,8 @@ void drop(PgConnection& connection, const std::string& tableName)
 {
     connection.runScript("DROP TABLE " + sqlIdentifier(tableName));
     connection.runScript("DROP TABLE IF EXISTS " + sqlIdentifier(journalName(tableName)));
+    connection.runScript("DROP TABLE IF EXISTS " + sqlIdentifier(pgcounts::countsName(tableName)) + ", "
+                         + sqlIdentifier(pgcounts::countLinesName(tableName)));
     connection.run("DELETE FROM sklad_columns WHERE table_name = $1", {PgType::Text}, {tableName});
     connection.run("DELETE FROM sklad_indexes WHERE table_name = $1", {PgType::Text}, {tableName});
 }
@@ -363,10 +366,11 @@ std::vector<IndexDef> readIndexes(PgConnection& connection, const std::string& t
 std::optional<Catalogue> readCatalogue(PgConnection& connection, const std::string& tableName)
 {
     const std::vector<Value> table = {tableName};
-    const std::vector<Value> names = {sqlIdentifier(tableName), sqlIdentifier(journalName(tableName))};
+    const std::vector<Value> names = {sqlIdentifier(tableName), sqlIdentifier(journalName(tableName)),
+                                      sqlIdentifier(pgcounts::countsName(tableName))};
     std::vector<PgResult> found;
     try {
-        found = connection.runEach({{kTableSql, {PgType::Text, PgType::Text}, names},
+        found = connection.runEach({{kTableSql, {PgType::Text, PgType::Text, PgType::Text}, names},
                                     {kColumnsSql, {PgType::Text}, table},
                                     {kIndexesSql, {PgType::Text}, table}});
     } catch (const sql::ConnectionLost&) {
@@ -381,6 +385,7 @@ std::optional<Catalogue> readCatalogue(PgConnection& connection, const std::stri
     catalogue.oid = asInteger(found.at(0).value(0, 0));
     catalogue.mayOnlyRead = asInteger(found.at(0).value(0, 1)) != 0;
     catalogue.hasJournal = asInteger(found.at(0).value(0, 2)) != 0;
+    catalogue.hasCounts = asInteger(found.at(0).value(0, 4)) != 0;
     catalogue.definition.columns = columnsOf(found.at(1), connection);
     catalogue.definition.indexes = indexesOf(found.at(2), catalogue.definition.columns);
     catalogue.rights = pgrights::rightsOf(asText(found.at(0).value(0, 3)), catalogue.definition.columns);

@@ -1,74 +1,416 @@
+// Stock counts in two tables beside the rows (stockcount.h): the counts, and each count's
+// counted lines keyed by (count, record). Every write is one transaction; an apply or an undo
+// walks the count's lines with the rows beside them, a batch at a time, in one transaction.
 #include "sqltable.h"
+
+#include "seenvalues.h"
+#include "sqlcalls.h"
+
+#include <algorithm>
 
 namespace engine::sql {
 
 namespace {
 
-[[noreturn]] void notYet(const std::vector<std::string>& context)
+// Lines read at once: by record numbers, and while an apply walks the count.
+constexpr std::size_t kNumbersAtOnce = 64;
+constexpr int kLinesAtOnce = 500;
+
+std::int64_t stateNumber(CountState state)
 {
-    throw EngineError(kNotSupported, "Stock counts are not kept on this storage yet", context);
+    return static_cast<std::int64_t>(state);
+}
+
+// Whether the row beside a count's line (every column, blank where it is gone) holds what the
+// change compares: what was counted against, or what the apply left for an undo. A line the
+// apply did not change is no part of its undo.
+bool holdsForChange(const CountedLine& line, const std::vector<Value>& stored, int numberColumn, int counted, bool undo)
+{
+    if (isBlank(stored.at(static_cast<std::size_t>(numberColumn)))) {
+        return false;
+    }
+    if (undo) {
+        return !countChanges(line, counted) || holdsSeen(stored, seenAfterApply(line, counted));
+    }
+    return holdsSeen(stored, line.seen);
 }
 
 }  // namespace
 
-StockCount SqlTable::startCount(const std::string&)
+// `sql` with "$n" standing for the dialect's parameter n (1 to 9).
+Statement SqlTable::countStatement(const std::string& sql, std::vector<SqlType> parameters) const
 {
-    notYet(m_connection->context());
+    std::string text;
+    for (std::size_t i = 0; i < sql.size(); ++i) {
+        if (sql[i] == '$' && i + 1 < sql.size() && sql[i + 1] >= '1' && sql[i + 1] <= '9') {
+            text += m_dialect->parameter(sql[++i] - '0');
+        } else if (sql.compare(i, 2, "@C") == 0) {
+            text += m_dialect->countsTable();
+            ++i;
+        } else if (sql.compare(i, 2, "@L") == 0) {
+            text += m_dialect->countLinesTable();
+            ++i;
+        } else {
+            text += sql[i];
+        }
+    }
+    return {text, std::move(parameters)};
+}
+
+CountState SqlTable::stateOf(std::int64_t count)
+{
+    const Value state = scalarOf(
+        m_connection->query(countStatement("SELECT state FROM @C WHERE id = $1", {SqlType::Integer}), {count}));
+    if (isBlank(state)) {
+        throw EngineError(kRecordNotFound, kCountNotFoundText, m_connection->context());
+    }
+    return static_cast<CountState>(asInteger(state));
+}
+
+// After a write that an open count takes and that changed nothing: the count is gone or closed.
+void SqlTable::throwNotWritable(std::int64_t count)
+{
+    if (stateOf(count) != CountState::Open) {
+        throw EngineError(kRecordChanged, kCountNotOpenText, m_connection->context());
+    }
+    throw EngineError(kRecordNotFound, kCountNotFoundText, m_connection->context());
+}
+
+// One transaction, told as a save's failure where the storage fails; a write that the login may
+// not make is refused naming the quantities right. Returns the rows the last statement changed.
+// Each of these writes may be made twice over (a second try after a lost reply stores the same).
+std::int64_t SqlTable::countWrite(const std::vector<BoundStatement>& statements)
+{
+    checkWritable();
+    return withLockWait([&] {
+        try {
+            return m_connection->write(statements).back().changed;
+        } catch (const CommitInDoubt& failure) {
+            fenceQuietly();
+            throw m_connection->failedSave(failure, SaveDoubt::ThisSave);
+        } catch (const ConnectionLost& failure) {
+            throw m_connection->failedSave(failure, SaveDoubt::None);
+        } catch (const EngineError& failure) {
+            rethrowNamingRight(failure, Right::Quantities);
+        }
+    });
+}
+
+StockCount SqlTable::startCount(const std::string& title)
+{
+    checkWritable();
+    const BoundStatement insert = m_dialect->newCount(title);
+    const std::vector<SqlRow> rows = withLockWait([&] {
+        try {
+            return m_connection->write({insert}).front().rows;
+        } catch (const CommitInDoubt& failure) {
+            fenceQuietly();
+            throw m_connection->failedSave(failure, SaveDoubt::ThisSave);
+        } catch (const ConnectionLost& failure) {
+            throw m_connection->failedSave(failure, SaveDoubt::None);
+        } catch (const EngineError& failure) {
+            rethrowNamingRight(failure, Right::Quantities);
+        }
+    });
+    const SqlRow& row = rows.at(0);
+    return {asInteger(row.at(0)), asText(row.at(1)), asText(row.at(2)), asText(row.at(3))};
 }
 
 std::vector<StockCount> SqlTable::openCounts()
 {
-    notYet(m_connection->context());
+    const Statement open = countStatement(
+        "SELECT id, title, who, " + m_dialect->journalTime() + " FROM @C WHERE state = 0 ORDER BY id", {});
+    std::vector<StockCount> counts;
+    for (const SqlRow& row : withLockWait([&] { return m_connection->query(open, {}); })) {
+        counts.push_back({asInteger(row.at(0)), asText(row.at(1)), asText(row.at(2)), asText(row.at(3))});
+    }
+    return counts;
 }
 
-CountState SqlTable::countState(std::int64_t)
+CountState SqlTable::countState(std::int64_t count)
 {
-    notYet(m_connection->context());
+    return withLockWait([&] { return stateOf(count); });
 }
 
-void SqlTable::discardCount(std::int64_t)
+void SqlTable::discardCount(std::int64_t count)
 {
-    notYet(m_connection->context());
+    const std::vector<SqlType> one = {SqlType::Integer};
+    const std::string open = " AND EXISTS (SELECT 1 FROM @C WHERE id = $1 AND state = 0)";
+    if (countWrite({{countStatement("DELETE FROM @L WHERE count_id = $1" + open, one), {count}},
+                    {countStatement("DELETE FROM @C WHERE id = $1 AND state = 0", one), {count}}})
+        == 0) {
+        throwNotWritable(count);
+    }
 }
 
-void SqlTable::setCounted(std::int64_t, const CountedLine&)
+// The last write wins: a line another clerk stored for the product is replaced.
+void SqlTable::setCounted(std::int64_t count, const CountedLine& line)
 {
-    notYet(m_connection->context());
+    const Statement upsert = countStatement(
+        "INSERT INTO @L (count_id, record, counted, seen) SELECT $1, $2, $3, $4 FROM @C WHERE id = $1 AND state = 0"
+        " ON CONFLICT (count_id, record) DO UPDATE SET counted = excluded.counted, seen = excluded.seen",
+        {SqlType::Integer, SqlType::Integer, SqlType::Real, SqlType::Text});
+    if (countWrite({{upsert, {count, line.record, line.counted, seenText(line.seen)}}}) == 0) {
+        throwNotWritable(count);
+    }
 }
 
-void SqlTable::clearCounted(std::int64_t, std::int64_t)
+void SqlTable::clearCounted(std::int64_t count, std::int64_t record)
 {
-    notYet(m_connection->context());
+    const Statement clear =
+        countStatement("DELETE FROM @L WHERE count_id = $1 AND record = $2", {SqlType::Integer, SqlType::Integer});
+    const Statement open =
+        countStatement("UPDATE @C SET state = state WHERE id = $1 AND state = 0", {SqlType::Integer});
+    // The count's own row, written as it is, tells by its change that the count is open.
+    if (countWrite({{clear, {count, record}}, {open, {count}}}) == 0) {
+        throwNotWritable(count);
+    }
 }
 
-void SqlTable::keepCounted(std::int64_t, std::int64_t)
+void SqlTable::keepCounted(std::int64_t count, std::int64_t record)
 {
-    notYet(m_connection->context());
+    const std::optional<std::vector<Value>> row = withLockWait([&] { return rowNumbered(record); });
+    if (!row) {
+        throw EngineError(kRecordNotFound, kDeletedText, m_connection->context());
+    }
+    ColumnValues seen;
+    for (std::size_t i = 0; i < row->size(); ++i) {
+        seen.push_back({static_cast<int>(i), (*row)[i]});
+    }
+    const Statement restamp = countStatement(
+        "UPDATE @L SET seen = $3 WHERE count_id = $1 AND record = $2 AND EXISTS (SELECT 1 FROM @C WHERE id = $1 AND"
+        " state = 0)",
+        {SqlType::Integer, SqlType::Integer, SqlType::Text});
+    if (countWrite({{restamp, {count, record, seenText(seen)}}}) == 0 && stateOf(count) != CountState::Open) {
+        throwNotWritable(count);
+    }
 }
 
-std::vector<CountedLine> SqlTable::countedOf(std::int64_t, const std::vector<std::int64_t>&)
+// A row that begins with (record, counted, seen).
+CountedLine SqlTable::countedLineOf(const SqlRow& row)
 {
-    notYet(m_connection->context());
+    const auto* real = std::get_if<double>(&row.at(1));
+    return {asInteger(row.at(0)), real != nullptr ? *real : static_cast<double>(asInteger(row.at(1))),
+            seenValues(asText(row.at(2)))};
 }
 
-std::vector<CountedLine> SqlTable::readCounted(std::int64_t, std::int64_t, int)
+std::vector<CountedLine> SqlTable::countedLinesOf(const std::vector<SqlRow>& rows)
 {
-    notYet(m_connection->context());
+    std::vector<CountedLine> lines;
+    for (const SqlRow& row : rows) {
+        lines.push_back(countedLineOf(row));
+    }
+    return lines;
 }
 
-std::int64_t SqlTable::countedProducts(std::int64_t)
+// A fixed number of numbers at a time, the last repeated to fill a batch: one statement, prepared
+// once, whatever the count of numbers asked.
+std::vector<CountedLine> SqlTable::countedOf(std::int64_t count, const std::vector<std::int64_t>& records)
 {
-    notYet(m_connection->context());
+    std::vector<std::int64_t> sorted = records;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    Statement some{"SELECT record, counted, seen FROM " + m_dialect->countLinesTable()
+                       + " WHERE count_id = " + m_dialect->parameter(1) + " AND record IN (",
+                   {SqlType::Integer}};
+    for (std::size_t i = 0; i < kNumbersAtOnce; ++i) {
+        some.sql += (i == 0 ? "" : ", ") + m_dialect->parameter(static_cast<int>(i) + 2);
+        some.parameters.push_back(SqlType::Integer);
+    }
+    some.sql += ") ORDER BY record";
+    std::vector<CountedLine> lines;
+    for (std::size_t from = 0; from < sorted.size(); from += kNumbersAtOnce) {
+        std::vector<Value> arguments = {count};
+        for (std::size_t i = 0; i < kNumbersAtOnce; ++i) {
+            arguments.emplace_back(sorted[std::min(from + i, sorted.size() - 1)]);
+        }
+        const auto rows = withLockWait([&] { return m_connection->query(some, arguments); });
+        for (const SqlRow& row : rows) {
+            lines.push_back(countedLineOf(row));
+        }
+    }
+    return lines;
 }
 
-std::int64_t SqlTable::applyCount(std::int64_t, const CountColumns&)
+std::vector<CountedLine> SqlTable::readCounted(std::int64_t count, std::int64_t after, int limit)
 {
-    notYet(m_connection->context());
+    const Statement from = countStatement(
+        "SELECT record, counted, seen FROM @L WHERE count_id = $1 AND record > $2 ORDER BY record LIMIT $3",
+        {SqlType::Integer, SqlType::Integer, SqlType::Integer});
+    return countedLinesOf(withLockWait([&] { return m_connection->query(from, {count, after, std::int64_t{limit}}); }));
 }
 
-void SqlTable::undoCount(std::int64_t, const CountColumns&)
+std::int64_t SqlTable::countedProducts(std::int64_t count)
 {
-    notYet(m_connection->context());
+    const Statement all = countStatement("SELECT count(*) FROM @L WHERE count_id = $1", {SqlType::Integer});
+    return asInteger(scalarOf(withLockWait([&] { return m_connection->query(all, {count}); })));
+}
+
+std::int64_t SqlTable::applyCount(std::int64_t count, const CountColumns& columns)
+{
+    return changeByCount(count, columns, false);
+}
+
+void SqlTable::undoCount(std::int64_t count, const CountColumns& columns)
+{
+    changeByCount(count, columns, true);
+}
+
+// One transaction: the count's state looked at, its lines walked and written, the state moved
+// on. A count that is where the change would bring it already is left as it is: a second try of
+// a change that took effect. A commit left in doubt is settled by the count's state.
+std::int64_t SqlTable::changeByCount(std::int64_t count, const CountColumns& columns, bool undo)
+{
+    checkWritable();
+    const CountState from = undo ? CountState::Applied : CountState::Open;
+    const CountState to = undo ? CountState::Undone : CountState::Applied;
+    return withLockWait([&] {
+        std::int64_t changed = 0;
+        try {
+            m_connection->begin();
+            const CountState state = stateOf(count);
+            if (state != to) {
+                if (state != from) {
+                    throw EngineError(kRecordChanged, undo ? kCountNotAppliedText : kCountNotOpenText,
+                                      m_connection->context());
+                }
+                changed = writeCount(count, columns, undo);
+            }
+            m_connection->commit();
+            return changed;
+        } catch (const CommitInDoubt& failure) {
+            return countChangeSettled(count, to, changed, failure);
+        } catch (const ConnectionLost& failure) {
+            m_connection->rollback();
+            throw m_connection->failedSave(failure, SaveDoubt::None);
+        } catch (const EngineError& failure) {
+            m_connection->rollback();
+            rethrowNamingRight(failure, Right::Quantities);
+        } catch (...) {
+            m_connection->rollback();
+            throw;
+        }
+    });
+}
+
+std::int64_t SqlTable::countChangeSettled(std::int64_t count, CountState wanted, std::int64_t changed,
+                                          const CommitInDoubt& failure)
+{
+    bool tookEffect = false;
+    try {
+        m_connection->reconnectAndFence();
+        tookEffect = stateOf(count) == wanted;
+    } catch (const EngineError&) {
+        throw m_connection->failedSave(failure, SaveDoubt::ThisSave);
+    }
+    if (!tookEffect) {
+        throw m_connection->failedSave(failure, SaveDoubt::None);
+    }
+    return changed;
+}
+
+// The count's lines from a record on, each with every column of its row beside it (blank where
+// the row is gone): a seek on the lines' key, and one on the rows' for each.
+Statement SqlTable::countWalk() const
+{
+    std::string goods;
+    for (std::size_t i = 0; i < columns().size(); ++i) {
+        goods += ", g." + m_statements.columnName(static_cast<int>(i));
+    }
+    return countStatement("SELECT l.record, l.counted, l.seen" + goods + " FROM @L l LEFT JOIN " + m_dialect->table()
+                              + " g ON g." + m_statements.columnName(m_statements.numberColumn())
+                              + " = l.record WHERE l.count_id = $1 AND l.record > $2 ORDER BY l.record LIMIT $3",
+                          {SqlType::Integer, SqlType::Integer, SqlType::Integer});
+}
+
+// Within the transaction begun: every line whose row does not hold what the change compares is a
+// conflict, and once the walk has found them all the count is refused, the transaction taken
+// back. Journal lines go in a batch at a time, then the count's own line and its new state.
+std::int64_t SqlTable::writeCount(std::int64_t count, const CountColumns& columns, bool undo)
+{
+    const Statement walk = countWalk();
+    ConflictList conflicts;
+    std::int64_t changed = 0;
+    for (std::int64_t after = kLowestNumber;;) {
+        const std::vector<SqlRow> rows = m_connection->query(walk, {count, after, std::int64_t{kLinesAtOnce}});
+        if (rows.empty()) {
+            break;
+        }
+        std::vector<JournalEntry> lines;
+        for (const SqlRow& row : rows) {
+            const CountedLine line = countedLineOf(row);
+            after = line.record;
+            const std::vector<Value> stored(row.begin() + 3, row.end());
+            const bool holds = holdsForChange(line, stored, m_statements.numberColumn(), columns.counted, undo);
+            if (holds && (!conflicts.empty() || !countChanges(line, columns.counted))) {
+                continue;
+            }
+            if (!holds || !writeQuantity(line, columns.counted, undo, lines)) {
+                const bool gone = isBlank(stored.at(static_cast<std::size_t>(m_statements.numberColumn())));
+                conflicts.add(line.record, gone ? nullptr : &stored, columns.name);
+            }
+        }
+        changed += static_cast<std::int64_t>(lines.size());
+        journalWithin(lines);
+    }
+    if (!conflicts.empty()) {
+        conflicts.raise(undo ? undoCountChangedText : countChangedText, m_connection->context());
+    }
+    closeCount(count, undo, changed);
+    return changed;
+}
+
+// The quantity written while the row still holds what was compared; false, nothing written, where
+// another program changed it since.
+bool SqlTable::writeQuantity(const CountedLine& line, int counted, bool undo, std::vector<JournalEntry>& lines)
+{
+    const ColumnValues expected = undo ? seenAfterApply(line, counted) : line.seen;
+    const Value quantity = undo ? seenValue(line, counted) : Value(line.counted);
+    const ColumnValues changes = {{counted, quantity}};
+    Statement write = m_statements.update(changes, expected);
+    write.sql += " RETURNING 1";
+    std::vector<Value> arguments = argumentsOf(changes);
+    arguments.emplace_back(line.record);
+    if (m_connection->query(write, argumentsOf(expected, std::move(arguments))).empty()) {
+        return false;
+    }
+    const Value before = undo ? Value(line.counted) : seenValue(line, counted);
+    lines.push_back({0,
+                     {},
+                     {},
+                     line.record,
+                     undo ? kJournalUndoCount : kJournalCount,
+                     columns().at(static_cast<std::size_t>(counted)).name,
+                     journalText(before),
+                     journalText(quantity)});
+    return true;
+}
+
+void SqlTable::journalWithin(const std::vector<JournalEntry>& lines)
+{
+    if (m_hasJournal && !lines.empty()) {
+        const BoundStatement insert = m_dialect->journalInsert(lines);
+        m_connection->query(insert.statement, insert.arguments);
+    }
+}
+
+// The count's own journal line (its title after, how many products changed before) and its new
+// state, within the change's transaction.
+void SqlTable::closeCount(std::int64_t count, bool undo, std::int64_t changed)
+{
+    const std::vector<SqlType> one = {SqlType::Integer};
+    const std::string title =
+        asText(scalarOf(m_connection->query(countStatement("SELECT title FROM @C WHERE id = $1", one), {count})));
+    journalWithin({{0,
+                    {},
+                    {},
+                    0,
+                    undo ? kJournalUndoCount : kJournalCount,
+                    kCountNoteMark + std::to_string(count),
+                    journalText(changed),
+                    title}});
+    m_connection->query(countStatement("UPDATE @C SET state = $2 WHERE id = $1", {SqlType::Integer, SqlType::Integer}),
+                        {count, stateNumber(undo ? CountState::Undone : CountState::Applied)});
 }
 
 }  // namespace engine::sql

@@ -126,6 +126,13 @@ public:
     {
         return std::nullopt;
     }
+    // The tables of the stock counts (stockcount.h): the counts (id, title, who, at, state),
+    // with who and at as the journal's, and their lines (count_id, record, counted, seen).
+    virtual std::string countsTable() const = 0;
+    virtual std::string countLinesTable() const = 0;
+    // The insert of a new count titled by `title`: it gives back the count's id, title, who and
+    // time (as journalTime gives it).
+    virtual BoundStatement newCount(const std::string& title) const = 0;
     // Journal lines added within a transaction begun (a load's, a pruning's).
     virtual BoundStatement journalInsert(const std::vector<JournalEntry>& lines) const = 0;
     // What a pruning runs first in its transaction, so that no save commits lines while it runs:

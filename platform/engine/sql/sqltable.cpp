@@ -1,8 +1,7 @@
 #include "sqltable.h"
 
+#include "sqlcalls.h"
 #include "sqltext.h"
-
-#include <engine/lockwait.h>
 
 #include <algorithm>
 
@@ -28,27 +27,6 @@ bool takesWholeKey(const ReadFrom& from, Direction direction)
         return from.position.number == (forward ? kLowestNumber : kHighestNumber);
     }
     return from.position.number == (forward ? kHighestNumber : kLowestNumber);
-}
-
-Value scalarOf(const std::vector<SqlRow>& rows)
-{
-    return rows.empty() || rows.front().empty() ? Value() : rows.front().front();
-}
-
-// Runs a call into the storage. When the call waited for another program's lock and the waiter
-// (the clerk) chose not to wait on, its failure needs no report of its own.
-template <class Call>
-auto withLockWait(Call call)
-{
-    const LockWaitScope lockWait;
-    try {
-        return call();
-    } catch (const EngineError&) {
-        if (lockWait.waitWasDeclined()) {
-            throw SilentAbort();
-        }
-        throw;
-    }
 }
 
 // The least right that allows the save: a change or a movement of quantities alone is the

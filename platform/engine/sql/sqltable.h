@@ -161,6 +161,21 @@ private:
     std::int64_t highestNumber();
     std::vector<std::string> dropSecondaryIndexes();
     void checkWritable() const;
+    // Stock counts (sqlcounts.cpp).
+    Statement countStatement(const std::string& sql, std::vector<SqlType> parameters) const;
+    CountState stateOf(std::int64_t count);
+    [[noreturn]] void throwNotWritable(std::int64_t count);
+    std::int64_t countWrite(const std::vector<BoundStatement>& statements);
+    static CountedLine countedLineOf(const SqlRow& row);
+    static std::vector<CountedLine> countedLinesOf(const std::vector<SqlRow>& rows);
+    std::int64_t changeByCount(std::int64_t count, const CountColumns& columns, bool undo);
+    Statement countWalk() const;
+    std::int64_t writeCount(std::int64_t count, const CountColumns& columns, bool undo);
+    bool writeQuantity(const CountedLine& line, int counted, bool undo, std::vector<JournalEntry>& lines);
+    void journalWithin(const std::vector<JournalEntry>& lines);
+    void closeCount(std::int64_t count, bool undo, std::int64_t changed);
+    std::int64_t countChangeSettled(std::int64_t count, CountState wanted, std::int64_t changed,
+                                    const CommitInDoubt& failure);
     [[noreturn]] void rethrowNamingRight(const EngineError& failure, Right needed) const;
 
     std::unique_ptr<SqlConnection> m_connection;

@@ -193,4 +193,21 @@ sql::BoundStatement SqliteDialect::journalInsertWhere(const std::vector<JournalE
     return insert;
 }
 
+std::string SqliteDialect::countsTable() const
+{
+    return sqlIdentifier(kCountsTable);
+}
+
+std::string SqliteDialect::countLinesTable() const
+{
+    return sqlIdentifier(kCountLinesTable);
+}
+
+sql::BoundStatement SqliteDialect::newCount(const std::string& title) const
+{
+    return {{"INSERT INTO " + countsTable() + " (title, who) VALUES (?1, ?2) RETURNING id, title, who, at",
+             {sql::SqlType::Text, sql::SqlType::Text}},
+            {title, m_author}};
+}
+
 }  // namespace engine

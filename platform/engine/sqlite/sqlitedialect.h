@@ -48,6 +48,9 @@ public:
     std::vector<sql::BoundStatement> movement(const sql::MovementTarget& target, const char* kind,
                                               const Movement& movement, const JournalEntry* note) const override;
     sql::BoundStatement journalInsert(const std::vector<JournalEntry>& lines) const override;
+    std::string countsTable() const override;
+    std::string countLinesTable() const override;
+    sql::BoundStatement newCount(const std::string& title) const override;
 
 private:
     sql::BoundStatement journalInsertWhere(const std::vector<JournalEntry>& lines, const std::string& condition) const;

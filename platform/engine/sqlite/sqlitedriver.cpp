@@ -393,9 +393,9 @@ void SqliteDriver::create(const Location& location, const std::string& tableName
     if (std::filesystem::exists(path, error)) {
         throw EngineError(kWriteFailed, "A file of that name already exists", context);
     }
-    std::string sql = "BEGIN; PRAGMA application_id = " + std::to_string(kApplicationId)
-                      + "; PRAGMA user_version = " + std::to_string(kFormatVersion) + "; "
-                      + sql::createTableSql(SqliteDialect(), columns) + ";" + createJournalSql() + ";";
+    std::string sql = "BEGIN; PRAGMA application_id = " + std::to_string(kApplicationId) + "; PRAGMA user_version = "
+                      + std::to_string(kFormatVersion) + "; " + sql::createTableSql(SqliteDialect(), columns) + ";"
+                      + createJournalSql() + ";" + createCountsSql() + ";";
     for (const IndexDef& index : indexes) {
         if (!index.primary) {
             sql += createIndexSql(index, columns) + ";";

@@ -175,6 +175,19 @@ std::string createJournalSql()
            + sqlIdentifier(std::string(kJournalTable) + ".record") + " ON " + journal + " (record, entry)";
 }
 
+// A count's lines are keyed by count and record: reads by record numbers, in record order from
+// a place on, and a count's size are each a seek on that key.
+std::string createCountsSql()
+{
+    return "CREATE TABLE " + sqlIdentifier(kCountsTable)
+           + " (id INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT NOT NULL, who TEXT NOT NULL,"
+             " at TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ', 'now')), state INTEGER NOT NULL DEFAULT 0);"
+             " CREATE TABLE "
+           + sqlIdentifier(kCountLinesTable)
+           + " (count_id INTEGER NOT NULL, record INTEGER NOT NULL, counted REAL NOT NULL, seen TEXT NOT NULL,"
+             " PRIMARY KEY (count_id, record)) WITHOUT ROWID";
+}
+
 bool hasJournalTimeIndex(sqlite3* db, const std::vector<std::string>& context)
 {
     SqliteStatement index(db, "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?1", context);
@@ -206,6 +219,9 @@ void upgradeLayout(sqlite3* db, const TableDefinition& definition, int from, con
     }
     if (from < kNameIndexLayout) {
         sql += createNameIndexSql(definition.columns);
+    }
+    if (from < kCountsLayout) {
+        sql += createCountsSql() + ";";
     }
     sql += "PRAGMA user_version = " + std::to_string(kFormatVersion) + ";";
     changeFile(

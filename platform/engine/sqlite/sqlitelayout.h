@@ -21,9 +21,13 @@ inline constexpr const char* kRowsTable = "records";
 // ties, then every other column, so that a read in the index's order takes its rows from the
 // index alone, a page or two for a window of rows, instead of one table page per row wherever the
 // rows lie. A unique or expression index keeps its fields alone. Layout 3 adds the journal
-// (journal.h): a table of its own with an index by record. Layout 4, today's, adds the name
-// index (sqlitenameindex.h).
-inline constexpr int kFormatVersion = 4;
+// (journal.h): a table of its own with an index by record. Layout 4 adds the name index
+// (sqlitenameindex.h). Layout 5, today's, adds the stock counts' tables (stockcount.h).
+inline constexpr int kFormatVersion = 5;
+// The layout from which a table file keeps stock counts, and their tables inside it.
+inline constexpr int kCountsLayout = 5;
+inline constexpr const char* kCountsTable = "counts";
+inline constexpr const char* kCountLinesTable = "count_lines";
 // The layout from which a table file has a journal.
 inline constexpr int kJournalLayout = 3;
 // The journal's table inside a table file.
@@ -36,6 +40,8 @@ inline constexpr const char* kJournalTimeIndex = "journal.at";
 std::string columnSql(const ColumnDef& column);
 // The SQL that makes the journal's table and its index.
 std::string createJournalSql();
+// The SQL that makes the stock counts' tables.
+std::string createCountsSql();
 bool hasJournalTimeIndex(sqlite3* db, const std::vector<std::string>& context);
 // Drops the journal's index by time where the file has one; where that cannot be done now (another
 // program holds the write lock, the disk is full) the file keeps it.
@@ -51,7 +57,7 @@ std::vector<std::string> declaredFields(const std::vector<std::string>& keyColum
 
 // Brings a file of layout `from` to today's in one transaction: makes each secondary index again in
 // today's form where it is older than layout 2, adds the journal where it has none, adds
-// the name index where it has none, and records the new layout version. Nothing changes when it
+// the name index and the counts' tables where it has none, and records the new layout version. Nothing changes when it
 // fails.
 void upgradeLayout(sqlite3* db, const TableDefinition& definition, int from, const std::vector<std::string>& context);
 
