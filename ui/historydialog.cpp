@@ -28,6 +28,8 @@ const char* const kKinds[][2] = {
     {engine::kJournalIssue, "расход"},
     {engine::kJournalUndoReceipt, "приход отменён"},
     {engine::kJournalUndoIssue, "расход отменён"},
+    {engine::kJournalCount, "пересчёт"},
+    {engine::kJournalUndoCount, "пересчёт отменён"},
 };
 
 // A line's time, given in UTC, in the user's time zone.

@@ -51,6 +51,11 @@ bool isMovementKind(const std::string& kind)
     return kind == kJournalReceipt || kind == kJournalIssue || kind == kJournalUndoReceipt || kind == kJournalUndoIssue;
 }
 
+bool isCountKind(const std::string& kind)
+{
+    return kind == kJournalCount || kind == kJournalUndoCount;
+}
+
 bool isMovementNote(const JournalEntry& line)
 {
     return isMovementKind(line.kind) && !line.field.empty() && line.field.front() == kMovementNoteMark;

@@ -50,6 +50,7 @@ inline constexpr const char* kJournalUndoIssue = "undo-issue";
 inline constexpr const char* kJournalCount = "count";
 inline constexpr const char* kJournalUndoCount = "undo-count";
 inline constexpr char kCountNoteMark = '#';
+bool isCountKind(const std::string& kind);
 
 // A movement of a record writes two lines of its kind: one for the field it moved, with the
 // value before and after as its statement saw them, and a note line whose field is

@@ -71,6 +71,24 @@ void saveAsTheProgramDoes(engine::StoredTable& table)
     table.update(3, {{2, 1.0}}, {{2, 100000.0}});
     table.move({engine::kJournalReceipt, 2, {{3, 0.5, "накладная 1"}}, "a"});
     table.move({engine::kJournalIssue, 2, {{3, -100000, {}}}, "b"});
+    // A count applied and undone, then another applied, and a change after it.
+    const auto countThree = [&table](double counted) {
+        const std::int64_t count = table.startCount("счёт").id;
+        const engine::Row row = table
+                                    .read(table.indexes().front(), std::nullopt, engine::Direction::Forward,
+                                          engine::ReadFrom{{{}, 3}, true}, 1)
+                                    .at(0);
+        engine::ColumnValues seen;
+        for (std::size_t i = 0; i < row.values.size(); ++i) {
+            seen.push_back({static_cast<int>(i), row.values[i]});
+        }
+        table.setCounted(count, {3, counted, seen});
+        table.applyCount(count, {2, 1});
+        return count;
+    };
+    table.undoCount(countThree(7), {2, 1});
+    countThree(8);
+    table.update(3, {{2, 8.0}}, {{2, 9.0}});
 }
 
 struct TwoStates {

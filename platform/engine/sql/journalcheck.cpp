@@ -83,9 +83,10 @@ enum class Effect { Stores, Changes, Deletes };
 
 std::optional<Effect> effectOf(const std::string& kind, const std::string& field)
 {
-    if (isMovementKind(kind)) {
-        // a movement's note tells no field's value
-        return field.rfind(kMovementNoteMark, 0) == 0 ? std::nullopt : std::optional<Effect>(Effect::Changes);
+    if (isMovementKind(kind) || isCountKind(kind)) {
+        // a movement's note, and a count's own line, tell no field's value
+        const char note = isMovementKind(kind) ? kMovementNoteMark : kCountNoteMark;
+        return field.rfind(note, 0) == 0 ? std::nullopt : std::optional<Effect>(Effect::Changes);
     }
     if (kind == kJournalInsert || kind == kJournalUndoDelete) {
         return Effect::Stores;
