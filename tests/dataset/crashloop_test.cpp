@@ -1,12 +1,13 @@
-// A program killed at random moments while it saves: a child process inserts and edits goods and
-// books receipts through the table and reports each save that returned; it is killed with SIGKILL, again and
+// A program killed at random moments while it saves: a child process inserts and edits goods,
+// books receipts, counts the new goods and applies the counts through the table, and reports each
+// save that returned; it is killed with SIGKILL, again and
 // again. A run is killed once a random number of its saves were reported, then after a random
 // part (up to twice) of the time its last reported save took: the moment keeps the machine's own
 // pace, so that on a slow machine and on a fast one alike the kill falls within a save, or within
 // the open that replays the log the kill before left. A run makes at most kSavesPerRun saves, so
 // that the table stays small however fast they go. After every kill the file passes the
-// integrity check, holds every insert, edit and receipt that was reported, and its journal tells what it
-// holds. SKLAD_CRASH_KILLS sets the number of kills (30 by default).
+// integrity check, holds every insert, edit, receipt, counted quantity and applied count that was
+// reported, and its journal tells what it holds. SKLAD_CRASH_KILLS sets the number of kills (30 by default).
 #include "recordsaves.h"
 #include "testsupport.h"
 
@@ -25,6 +26,7 @@
 #include <cstdlib>
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -37,11 +39,14 @@ constexpr int kSavesPerRun = 40;
 
 // What the child reported: inserts by number with their names, and the last quantity of the
 // product it edits and receives (article 1).
+// The quantities counted by count and product, and the counts applied.
 struct Acknowledged {
     std::map<std::int64_t, std::string> inserts;
     double lastQuantity = 0;
     int edits = 0;
     int receipts = 0;
+    std::map<std::pair<std::int64_t, std::int64_t>, double> counted;
+    std::set<std::int64_t> applied;
 };
 
 void report(int channel, const std::string& line)
@@ -53,20 +58,23 @@ void report(int channel, const std::string& line)
 }
 
 // Saves until killed, kSavesPerRun at most: a new product, one more kilogram of article 1 typed
-// in, one more received, and so on; then waits for the kill.
+// in, one more received, the new product counted (every third time the count applied and another
+// started), and so on; then waits for the kill.
 [[noreturn]] void saveUntilKilled(int run, int channel)
 {
     try {
         GoodsTable goods;
         goods.table().open();
-        for (int i = 0; 3 * i < kSavesPerRun; ++i) {
+        std::int64_t count = goods.table().startCount(QStringLiteral("Пересчёт")).id;
+        for (int i = 0, saves = 0; saves < kSavesPerRun; ++i, saves += i % 3 == 0 ? 6 : 4) {
             const std::string name = "r" + std::to_string(run) + "-" + std::to_string(i);
             goods.table().insert();
             goods.fields().name->setValue(QString::fromStdString(name));
             goods.fields().kol->setValue(1.0);
             goods.fields().cena->setValue(2.0);
             goods.table().post();
-            report(channel, "I " + goods.fields().number->displayText().toStdString() + " " + name + "\n");
+            const std::int64_t number = goods.fields().number->value().toLongLong();
+            report(channel, "I " + std::to_string(number) + " " + name + "\n");
 
             goods.table().findNearest({1});
             goods.table().edit();
@@ -77,6 +85,15 @@ void report(int channel, const std::string& line)
 
             goods.table().moveQuantity(goods.fields().kol, 1, QStringLiteral("накладная"));
             report(channel, "R " + std::to_string(goods.fields().kol->value().toLongLong()) + "\n");
+
+            goods.table().countRecord(count, number, 1 + i);
+            report(channel,
+                   "C " + std::to_string(count) + " " + std::to_string(number) + " " + std::to_string(1 + i) + "\n");
+            if (i % 3 == 2) {
+                goods.table().applyCount(count, goods.fields().kol, goods.fields().name);
+                report(channel, "A " + std::to_string(count) + "\n");
+                count = goods.table().startCount(QStringLiteral("Пересчёт")).id;
+            }
         }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
@@ -150,6 +167,37 @@ void take(const std::string& reports, Acknowledged& acknowledged)
         } else if (kind == "E" || kind == "R") {
             words >> acknowledged.lastQuantity;
             ++(kind == "E" ? acknowledged.edits : acknowledged.receipts);
+        } else if (kind == "C") {
+            std::int64_t count = 0;
+            std::int64_t number = 0;
+            words >> count >> number >> acknowledged.counted[{count, number}];
+        } else if (kind == "A") {
+            std::int64_t count = 0;
+            words >> count;
+            acknowledged.applied.insert(count);
+        }
+    }
+}
+
+// Every counted quantity reported is stored, or, where its count was applied, is the product's
+// quantity now; every count reported applied is.
+void expectCountsKept(engine::StoredTable& stored, const Acknowledged& acknowledged, int run)
+{
+    for (const std::int64_t count : acknowledged.applied) {
+        ASSERT_EQ(stored.countState(count), engine::CountState::Applied) << "count " << count << ", kill " << run;
+    }
+    for (const auto& [line, counted] : acknowledged.counted) {
+        SCOPED_TRACE("count " + std::to_string(line.first) + ", product " + std::to_string(line.second) + ", kill "
+                     + std::to_string(run));
+        if (acknowledged.applied.count(line.first) != 0) {
+            const auto rows = stored.read(stored.indexes().front(), std::nullopt, engine::Direction::Forward,
+                                          engine::ReadFrom{{{}, line.second}, true}, 1);
+            ASSERT_EQ(rows.size(), 1u);
+            ASSERT_EQ(rows.front().values.at(2), engine::Value(counted));
+        } else {
+            const std::vector<engine::CountedLine> lines = stored.countedOf(line.first, {line.second});
+            ASSERT_EQ(lines.size(), 1u) << "acknowledged counted quantity lost";
+            ASSERT_EQ(lines.front().counted, counted);
         }
     }
 }
@@ -201,14 +249,17 @@ TEST(CrashLoop, everyAcknowledgedSaveSurvivesAKillAtAnyMoment)
             ASSERT_EQ(names[number], name) << "acknowledged insert lost after kill " << run;
         }
         ASSERT_GE(quantity, acknowledged.lastQuantity) << "acknowledged edit or receipt lost after kill " << run;
+        expectCountsKept(*stored, acknowledged, run);
         // A kill between a commit and its report leaves one product stored but not reported.
         unreported = names.size() - loaded.size() - acknowledged.inserts.size();
         ASSERT_LE(unreported, static_cast<std::size_t>(run + 1)) << "a product stored twice, after kill " << run;
         ASSERT_EQ(testsupport::replayedJournal(fixture, loaded), testsupport::storedWithQuantities(fixture, loaded))
             << "the journal tells what is stored, after kill " << run;
     }
-    std::printf("%d kills; %zu inserts, %d edits and %d receipts acknowledged; lost 0; %zu inserts stored unreported\n",
-                kills, acknowledged.inserts.size(), acknowledged.edits, acknowledged.receipts, unreported);
+    std::printf("%d kills; %zu inserts, %d edits, %d receipts, %zu counted quantities and %zu counts applied "
+                "acknowledged; lost 0; %zu inserts stored unreported\n",
+                kills, acknowledged.inserts.size(), acknowledged.edits, acknowledged.receipts,
+                acknowledged.counted.size(), acknowledged.applied.size(), unreported);
 }
 
 }  // namespace

@@ -80,7 +80,11 @@ TEST(Undo, refusedWhenAnotherProgramChangedOrDeletedTheRecordSince)
             elsewhere.act(fixture, goods.fields().number->value().toLongLong());
             const std::string after = storedWithQuantities(fixture);
             const std::string message = failureOf([&] { goods.table().undoLastSave(); });
-            EXPECT_EQ(message.substr(0, message.find('\n')), elsewhere.refusal);
+            const bool gone = elsewhere.name == std::string("deleted");
+            const std::string refusal = testsupport::isCount(save)
+                                            ? "Table1: " + engine::undoCountChangedText({{3, gone ? "" : "Винты"}}, 1)
+                                            : std::string(elsewhere.refusal);
+            EXPECT_EQ(message.substr(0, message.find('\n')), refusal);
             EXPECT_EQ(storedWithQuantities(fixture), after) << "nothing written";
             EXPECT_TRUE(goods.table().canUndo());
         }

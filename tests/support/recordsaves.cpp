@@ -23,6 +23,9 @@ void deliver(GoodsTable& goods, bool newProduct)
     });
 }
 
+// The count the count's save made ready, which it applies.
+std::int64_t preparedCount = 0;
+
 }  // namespace
 
 const std::vector<Product>& fourGoods()
@@ -73,6 +76,15 @@ const std::vector<RecordSave>& recordSaves()
         {"delivery of a new product", [](GoodsTable& g) { g.table().findNearest({3}); },
          [](GoodsTable& g) { deliver(g, true); },
          [](GoodsTable& g) { return g.table().state() == State::Browse && g.current() == "3:Винты"; }},
+        {"count",
+         [](GoodsTable& g) {
+             g.table().findNearest({3});
+             preparedCount = g.table().startCount(QStringLiteral("Пересчёт")).id;
+             g.table().countCurrent(preparedCount, 9.0);
+             g.table().countRecord(preparedCount, 1, 2.5);
+         },
+         [](GoodsTable& g) { g.table().applyCount(preparedCount, g.fields().kol, g.fields().name); },
+         [](GoodsTable& g) { return g.table().state() == State::Browse && g.current() == "3:Винты"; }},
     };
     return saves;
 }
@@ -85,6 +97,11 @@ bool isMovement(const RecordSave& save)
 bool isDelivery(const RecordSave& save)
 {
     return std::string(save.name).rfind("delivery", 0) == 0;
+}
+
+bool isCount(const RecordSave& save)
+{
+    return save.name == std::string("count");
 }
 
 std::string storedWithQuantities(const GoodsFixture& fixture, const std::vector<Product>& loaded)
@@ -110,6 +127,8 @@ void replay(std::map<std::int64_t, ReplayedRecord>& records, const engine::Journ
         for (const Product& product : loaded) {
             records[++number] = {{"Name", product.name}, {"Kol", *engine::journalText(product.kol)}};
         }
+    } else if (line.record == 0) {
+        // a line of the whole table's or of a count's own tells no record's value
     } else if (line.kind == engine::kJournalDelete || line.kind == engine::kJournalUndoInsert) {
         records.erase(line.record);
     } else if (line.after) {

@@ -21,13 +21,15 @@ struct RecordSave {
 };
 
 // Whether the save is a movement of goods (a receipt, an issue or a delivery); whether a delivery
-// of several products.
+// of several products; whether a stock count applied.
 bool isMovement(const RecordSave& save);
 bool isDelivery(const RecordSave& save);
+bool isCount(const RecordSave& save);
 
 // An edit of product 3's quantity to 9, a new product "Скобы", the deletion of product 3, a
-// receipt of 2.5 kg of it, an issue of 0.25 kg, and deliveries of 2.5 kg of it with 1 kg of
-// product 4 or of a new product "Скобы".
+// receipt of 2.5 kg of it, an issue of 0.25 kg, deliveries of 2.5 kg of it with 1 kg of product 4
+// or of a new product "Скобы", and a count that finds 9 kg of it (and product 1's 2.5 kg as
+// stored).
 const std::vector<RecordSave>& recordSaves();
 
 // The stored goods with their quantities, "3:Винты:1 ", each product not among those the table was

@@ -265,6 +265,9 @@ std::int64_t SqlTable::changeByCount(std::int64_t count, const CountColumns& col
     const CountState from = undo ? CountState::Applied : CountState::Open;
     const CountState to = undo ? CountState::Undone : CountState::Applied;
     return withLockWait([&] {
+        if (m_countInDoubt == count) {
+            settleCountInDoubt();
+        }
         std::int64_t changed = 0;
         try {
             m_connection->begin();
@@ -277,12 +280,13 @@ std::int64_t SqlTable::changeByCount(std::int64_t count, const CountColumns& col
                 changed = writeCount(count, columns, undo);
             }
             m_connection->commit();
+            m_countInDoubt.reset();
             return changed;
         } catch (const CommitInDoubt& failure) {
             return countChangeSettled(count, to, changed, failure);
         } catch (const ConnectionLost& failure) {
             m_connection->rollback();
-            throw m_connection->failedSave(failure, SaveDoubt::None);
+            throw m_connection->failedSave(failure, m_countInDoubt == count ? SaveDoubt::EarlierSave : SaveDoubt::None);
         } catch (const EngineError& failure) {
             m_connection->rollback();
             rethrowNamingRight(failure, Right::Quantities);
@@ -293,6 +297,17 @@ std::int64_t SqlTable::changeByCount(std::int64_t count, const CountColumns& col
     });
 }
 
+// Before another try of a change left in doubt: the connection made again and the earlier one
+// fenced off, so that the try's look at the count's state tells whether the earlier one stands.
+void SqlTable::settleCountInDoubt()
+{
+    try {
+        m_connection->reconnectAndFence();
+    } catch (const EngineError& failure) {
+        throw m_connection->failedSave(ConnectionLost(failure), SaveDoubt::EarlierSave);
+    }
+}
+
 std::int64_t SqlTable::countChangeSettled(std::int64_t count, CountState wanted, std::int64_t changed,
                                           const CommitInDoubt& failure)
 {
@@ -301,11 +316,13 @@ std::int64_t SqlTable::countChangeSettled(std::int64_t count, CountState wanted,
         m_connection->reconnectAndFence();
         tookEffect = stateOf(count) == wanted;
     } catch (const EngineError&) {
+        m_countInDoubt = count;
         throw m_connection->failedSave(failure, SaveDoubt::ThisSave);
     }
     if (!tookEffect) {
-        throw m_connection->failedSave(failure, SaveDoubt::None);
+        throw m_connection->failedSave(failure, m_countInDoubt == count ? SaveDoubt::EarlierSave : SaveDoubt::None);
     }
+    m_countInDoubt.reset();
     return changed;
 }
 

@@ -174,6 +174,7 @@ private:
     bool writeQuantity(const CountedLine& line, int counted, bool undo, std::vector<JournalEntry>& lines);
     void journalWithin(const std::vector<JournalEntry>& lines);
     void closeCount(std::int64_t count, bool undo, std::int64_t changed);
+    void settleCountInDoubt();
     std::int64_t countChangeSettled(std::int64_t count, CountState wanted, std::int64_t changed,
                                     const CommitInDoubt& failure);
     [[noreturn]] void rethrowNamingRight(const EngineError& failure, Right needed) const;
@@ -193,6 +194,9 @@ private:
     std::optional<UnsettledSave> m_storedUntold;
     std::uint64_t m_rowsRead = 0;
     std::optional<std::int64_t> m_numberAhead;  // had for the next insert (numberForNextInsert)
+    // A count whose apply or undo may have taken effect: a try of it that cannot reach the table
+    // says that the earlier one may stand.
+    std::optional<std::int64_t> m_countInDoubt;
 };
 
 }  // namespace engine::sql
