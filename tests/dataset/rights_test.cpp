@@ -118,6 +118,12 @@ const Action kActions[] = {
      [](engine::StoredTable& table) {
          table.move({engine::kJournalReceipt, kKol, {{1, 5.0, "накладная 7"}}, engine::newMovementToken()});
      }},
+    {"count and apply the count", Right::Quantities,
+     [](engine::StoredTable& table) {
+         const std::int64_t count = table.startCount("Пересчёт").id;
+         table.setCounted(count, {1, 12.0, kFirstAsStored});
+         table.applyCount(count, {kKol, kName});
+     }},
     {"change a price", Right::Goods,
      [](engine::StoredTable& table) {
          table.update(1, kFirstAsStored, {{kCena, 3.0}});

@@ -35,6 +35,34 @@ bool holdsForChange(const CountedLine& line, const std::vector<Value>& stored, i
     return holdsSeen(stored, line.seen);
 }
 
+// A large write's settings in force while it lives (SqlDialect::beforeLargeWrite). A setting that
+// cannot be made or taken back leaves the connection as it is: the write is as sound either way.
+class LargeWrite {
+public:
+    LargeWrite(SqlConnection& connection, const SqlDialect& dialect) : m_connection(connection), m_dialect(dialect)
+    {
+        run(m_dialect.beforeLargeWrite());
+    }
+    ~LargeWrite() { run(m_dialect.afterLargeWrite()); }
+    LargeWrite(const LargeWrite&) = delete;
+    LargeWrite& operator=(const LargeWrite&) = delete;
+
+private:
+    void run(const std::vector<std::string>& statements) noexcept
+    {
+        try {
+            for (const std::string& sql : statements) {
+                m_connection.execute(sql);
+            }
+        } catch (const std::exception&) {
+            // the connection is lost: its next use connects again with the defaults
+        }
+    }
+
+    SqlConnection& m_connection;
+    const SqlDialect& m_dialect;
+};
+
 }  // namespace
 
 // `sql` with "$n" standing for the dialect's parameter n (1 to 9).
@@ -268,6 +296,7 @@ std::int64_t SqlTable::changeByCount(std::int64_t count, const CountColumns& col
         if (m_countInDoubt == count) {
             settleCountInDoubt();
         }
+        const LargeWrite largeWrite(*m_connection, *m_dialect);
         std::int64_t changed = 0;
         try {
             m_connection->begin();

@@ -133,6 +133,11 @@ public:
     // The insert of a new count titled by `title`: it gives back the count's id, title, who and
     // time (as journalTime gives it).
     virtual BoundStatement newCount(const std::string& title) const = 0;
+    // What a transaction that writes many rows (a stock count applied) is preceded and followed by,
+    // outside it: a file's cache raised so that its pages are not written to the log twice over
+    // as the transaction goes on, and set back afterwards. None where the server keeps its own.
+    virtual std::vector<std::string> beforeLargeWrite() const { return {}; }
+    virtual std::vector<std::string> afterLargeWrite() const { return {}; }
     // Journal lines added within a transaction begun (a load's, a pruning's).
     virtual BoundStatement journalInsert(const std::vector<JournalEntry>& lines) const = 0;
     // What a pruning runs first in its transaction, so that no save commits lines while it runs:

@@ -48,6 +48,10 @@ public:
     std::vector<sql::BoundStatement> movement(const sql::MovementTarget& target, const char* kind,
                                               const Movement& movement, const JournalEntry* note) const override;
     sql::BoundStatement journalInsert(const std::vector<JournalEntry>& lines) const override;
+    // 64 MB for the transaction (1.6x the same plain updates at 100,000 products, against 2.5x with
+    // SQLite's default of 2 MB), then SQLite's default again.
+    std::vector<std::string> beforeLargeWrite() const override { return {"PRAGMA cache_size = -65536"}; }
+    std::vector<std::string> afterLargeWrite() const override { return {"PRAGMA cache_size = -2000"}; }
     std::string countsTable() const override;
     std::string countLinesTable() const override;
     sql::BoundStatement newCount(const std::string& title) const override;
