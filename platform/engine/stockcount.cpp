@@ -86,6 +86,29 @@ ColumnValues seenAfterApply(const CountedLine& line, int countedColumn)
     return after;
 }
 
+bool holdsForChange(const CountedLine& line, const std::vector<Value>* row, int countedColumn, bool undo)
+{
+    if (row == nullptr) {
+        return false;
+    }
+    if (undo) {
+        return !countChanges(line, countedColumn) || holdsSeen(*row, seenAfterApply(line, countedColumn));
+    }
+    return holdsSeen(*row, line.seen);
+}
+
+JournalEntry countJournalLine(bool undo, std::int64_t count, std::int64_t changed, const std::string& title)
+{
+    return {0,
+            {},
+            {},
+            0,
+            undo ? kJournalUndoCount : kJournalCount,
+            kCountNoteMark + std::to_string(count),
+            journalText(changed),
+            title};
+}
+
 bool countChanges(const CountedLine& line, int countedColumn)
 {
     return !sameValue(seenValue(line, countedColumn), Value(line.counted));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engineerror.h"
+#include "journal.h"
 #include "value.h"
 
 #include <cstdint>
@@ -93,6 +94,12 @@ private:
 bool holdsSeen(const std::vector<Value>& row, const ColumnValues& seen);
 // The seen values as they stand after the count's apply: its column holds the counted quantity.
 ColumnValues seenAfterApply(const CountedLine& line, int countedColumn);
+// Whether `row` (every column, in column order; none where the product is gone) holds what an
+// apply compares (what the line was counted against) or, for an undo, what the apply left. A line
+// the apply did not change is no part of its undo.
+bool holdsForChange(const CountedLine& line, const std::vector<Value>* row, int countedColumn, bool undo);
+// The count's own journal line of an apply or an undo (journal.h, kJournalCount).
+JournalEntry countJournalLine(bool undo, std::int64_t count, std::int64_t changed, const std::string& title);
 // Whether an apply changes the row: the counted quantity differs from the one seen (a blank one
 // differs from every quantity).
 bool countChanges(const CountedLine& line, int countedColumn);

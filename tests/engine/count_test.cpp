@@ -86,15 +86,6 @@ std::vector<std::string> linesAfter(StoredTable& table, std::int64_t since)
     return lines;
 }
 
-std::int64_t lastEntry(StoredTable& table)
-{
-    engine::JournalQuery query;
-    query.newestFirst = true;
-    query.limit = 1;
-    const auto lines = table.readJournal(query);
-    return lines.empty() ? 0 : lines.front().entry;
-}
-
 TEST(Counts, quantitiesAreStoredAsTypedAndReadBackByNumberAndInOrder)
 {
     GoodsFixture fixture;
@@ -229,7 +220,7 @@ TEST(Counts, anApplyWritesEveryDifferenceOrNothingAndIsUndoneAsOne)
         count(*table, id, 2, 5);
         count(*table, id, 3, 0);
         applyCase.meanwhile(fixture, *table, id);
-        const std::int64_t beforeApply = lastEntry(*table);
+        const std::int64_t beforeApply = testsupport::lastJournalEntry(*table);
         std::string failure;
         try {
             table->applyCount(id, kColumns);

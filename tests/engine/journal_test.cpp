@@ -40,15 +40,6 @@ std::vector<std::string> linesAfter(StoredTable& table, std::int64_t since)
     return lines;
 }
 
-std::int64_t lastEntry(StoredTable& table)
-{
-    engine::JournalQuery query;
-    query.newestFirst = true;
-    query.limit = 1;
-    const auto lines = table.readJournal(query);
-    return lines.empty() ? 0 : lines.front().entry;
-}
-
 struct JournalCase {
     const char* name;
     std::function<void(StoredTable&)> write;
@@ -174,7 +165,7 @@ TEST(Journal, eachWriteAddsTheLinesOfWhatItChangedAndARefusedOneNone)
         fixture.createTable({{"Гвозди", 2.5, 10}, {"Болты", 4, 3}});
         auto table = fixture.openStored();
         ASSERT_TRUE(table->hasJournal());
-        const std::int64_t before = lastEntry(*table);
+        const std::int64_t before = testsupport::lastJournalEntry(*table);
         try {
             journalCase.write(*table);
         } catch (const engine::EngineError& error) {
@@ -217,7 +208,7 @@ TEST(Journal, aRowAddedByMovementsIsRemovedOnlyAsTheyLeftIt)
     delivery.added.push_back({added, 3, "a"});
     const std::int64_t number = table->move(delivery).at(0);
     fixture.openStored()->move({engine::kJournalReceipt, 2, {{number, 1, "b"}}, "e"});
-    const std::int64_t before = lastEntry(*table);
+    const std::int64_t before = testsupport::lastJournalEntry(*table);
     engine::Movements back{engine::kJournalUndoReceipt, 2, {{1, -1, "a"}, {number, -3, "a"}}, "f"};
     back.removed.push_back({number, added});
     try {

@@ -33,12 +33,6 @@ std::vector<std::string> journalSince(engine::StoredTable& table, std::int64_t s
     return lines;
 }
 
-std::int64_t lastEntry(engine::StoredTable& table)
-{
-    const auto lines = testsupport::allJournalLines(table);
-    return lines.empty() ? 0 : lines.back().entry;
-}
-
 class Receive : public ::testing::Test {
 protected:
     void SetUp() override { m_fixture.createTable(kStock); }
@@ -68,7 +62,7 @@ TEST_F(Receive, eachProductReceivesItsRowsInOneBatch)
                                                   "1;Не то имя;0,5;999\n"
                                                   ";Скобы;1;12,5\n");
     auto table = m_fixture.openStored();
-    const std::int64_t before = lastEntry(*table);
+    const std::int64_t before = testsupport::lastJournalEntry(*table);
     const Delivery delivery = receive(path);
     EXPECT_EQ(delivery.products, 3u);
     EXPECT_EQ(delivery.added, 1u);
@@ -122,7 +116,7 @@ TEST_F(Receive, aFileWithOneBadRowBooksNothing)
         {"Kol,Cena\n1,1\n", "line 1: the header has no column Name (nor Наименование)"},
     };
     auto table = m_fixture.openStored();
-    const std::int64_t before = lastEntry(*table);
+    const std::int64_t before = testsupport::lastJournalEntry(*table);
     for (const auto& [contents, error] : files) {
         SCOPED_TRACE(error);
         try {

@@ -157,6 +157,15 @@ std::vector<engine::Row> allRows(engine::StoredTable& table, const engine::Index
     }
 }
 
+std::int64_t lastJournalEntry(engine::StoredTable& table)
+{
+    engine::JournalQuery query;
+    query.newestFirst = true;
+    query.limit = 1;
+    const auto lines = table.readJournal(query);
+    return lines.empty() ? 0 : lines.front().entry;
+}
+
 std::vector<engine::JournalEntry> allJournalLines(engine::StoredTable& table, engine::JournalQuery query)
 {
     query.limit = kPage;

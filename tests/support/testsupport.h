@@ -72,6 +72,8 @@ private:
 // table that nothing writes to meanwhile.
 std::vector<engine::Row> allRows(engine::StoredTable& table, const engine::IndexDef* index = nullptr);
 std::vector<engine::JournalEntry> allJournalLines(engine::StoredTable& table, engine::JournalQuery query = {});
+// The place of the journal's last line; 0 when it has none.
+std::int64_t lastJournalEntry(engine::StoredTable& table);
 
 // Creates a goods table at `location` holding the products, in one transaction.
 void createGoodsTable(const engine::Location& location, const std::vector<Product>& products);

@@ -129,77 +129,53 @@ void MemoryStore::writeQuantity(std::int64_t number, int column, const Value& qu
     list(number);
 }
 
-// Checks every line before anything is written: the count applies whole or not at all.
 std::int64_t MemoryStore::applyCount(std::int64_t count, const CountColumns& columns)
 {
-    Count& found = countFor(count);
-    if (found.state == CountState::Applied) {
-        return 0;
-    }
-    openCount(count);
-    ConflictList conflicts;
-    for (const auto& [record, line] : found.lines) {
-        const auto row = m_rows.find(record);
-        if (row == m_rows.end() || !holdsSeen(row->second, line.seen)) {
-            conflicts.add(record, row == m_rows.end() ? nullptr : &row->second, columns.name);
-        }
-    }
-    if (!conflicts.empty()) {
-        conflicts.raise(countChangedText, m_context);
-    }
-    std::vector<JournalEntry> lines;
-    for (const auto& [record, line] : found.lines) {
-        if (countChanges(line, columns.counted)) {
-            writeQuantity(record, columns.counted, line.counted, kJournalCount, lines);
-        }
-    }
-    const auto changed = static_cast<std::int64_t>(lines.size());
-    lines.push_back(
-        {0, {}, {}, 0, kJournalCount, kCountNoteMark + std::to_string(count), journalText(changed), found.count.title});
-    found.state = CountState::Applied;
-    ++m_version;
-    journal(std::move(lines));
-    return changed;
+    return changeByCount(count, columns, false);
 }
 
 void MemoryStore::undoCount(std::int64_t count, const CountColumns& columns)
 {
+    changeByCount(count, columns, true);
+}
+
+// Checks every line before anything is written: the count changes whole or not at all. A count
+// where the change would bring it already is left as it is.
+std::int64_t MemoryStore::changeByCount(std::int64_t count, const CountColumns& columns, bool undo)
+{
     Count& found = countFor(count);
-    if (found.state == CountState::Undone) {
-        return;
+    const CountState from = undo ? CountState::Applied : CountState::Open;
+    const CountState to = undo ? CountState::Undone : CountState::Applied;
+    if (found.state == to) {
+        return 0;
     }
-    if (found.state != CountState::Applied) {
-        throw EngineError(kRecordChanged, kCountNotAppliedText, m_context);
+    if (found.state != from) {
+        throw EngineError(kRecordChanged, undo ? kCountNotAppliedText : kCountNotOpenText, m_context);
     }
     ConflictList conflicts;
     for (const auto& [record, line] : found.lines) {
         const auto row = m_rows.find(record);
-        if (countChanges(line, columns.counted)
-            && (row == m_rows.end() || !holdsSeen(row->second, seenAfterApply(line, columns.counted)))) {
-            conflicts.add(record, row == m_rows.end() ? nullptr : &row->second, columns.name);
+        const std::vector<Value>* stored = row == m_rows.end() ? nullptr : &row->second;
+        if (!holdsForChange(line, stored, columns.counted, undo)) {
+            conflicts.add(record, stored, columns.name);
         }
     }
     if (!conflicts.empty()) {
-        conflicts.raise(undoCountChangedText, m_context);
+        conflicts.raise(undo ? undoCountChangedText : countChangedText, m_context);
     }
     std::vector<JournalEntry> lines;
     for (const auto& [record, line] : found.lines) {
         if (countChanges(line, columns.counted)) {
-            writeQuantity(record, columns.counted, seenValue(line, columns.counted), kJournalUndoCount, lines);
+            const Value quantity = undo ? seenValue(line, columns.counted) : Value(line.counted);
+            writeQuantity(record, columns.counted, quantity, undo ? kJournalUndoCount : kJournalCount, lines);
         }
     }
     const auto changed = static_cast<std::int64_t>(lines.size());
-    lines.push_back({0,
-                     {},
-                     {},
-                     0,
-                     kJournalUndoCount,
-                     kCountNoteMark + std::to_string(count),
-                     journalText(changed),
-                     found.count.title});
-    found.state = CountState::Undone;
+    lines.push_back(countJournalLine(undo, count, changed, found.count.title));
+    found.state = to;
     ++m_version;
     journal(std::move(lines));
+    return changed;
 }
 
 }  // namespace engine

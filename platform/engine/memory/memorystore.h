@@ -104,6 +104,7 @@ private:
     Count& countFor(std::int64_t count);
     const Count& countFor(std::int64_t count) const;
     Count& openCount(std::int64_t count);
+    std::int64_t changeByCount(std::int64_t count, const CountColumns& columns, bool undo);
     // Writes `quantity` into the row's counted column, journalled as `kind`.
     void writeQuantity(std::int64_t number, int column, const Value& quantity, const char* kind,
                        std::vector<JournalEntry>& lines);

@@ -21,20 +21,6 @@ std::int64_t stateNumber(CountState state)
     return static_cast<std::int64_t>(state);
 }
 
-// Whether the row beside a count's line (every column, blank where it is gone) holds what the
-// change compares: what was counted against, or what the apply left for an undo. A line the
-// apply did not change is no part of its undo.
-bool holdsForChange(const CountedLine& line, const std::vector<Value>& stored, int numberColumn, int counted, bool undo)
-{
-    if (isBlank(stored.at(static_cast<std::size_t>(numberColumn)))) {
-        return false;
-    }
-    if (undo) {
-        return !countChanges(line, counted) || holdsSeen(stored, seenAfterApply(line, counted));
-    }
-    return holdsSeen(stored, line.seen);
-}
-
 // A large write's settings in force while it lives (SqlDialect::beforeLargeWrite). A setting that
 // cannot be made or taken back leaves the connection as it is: the write is as sound either way.
 class LargeWrite {
@@ -105,14 +91,15 @@ void SqlTable::throwNotWritable(std::int64_t count)
 }
 
 // One transaction, told as a save's failure where the storage fails; a write that the login may
-// not make is refused naming the quantities right. Returns the rows the last statement changed.
-// Each of these writes may be made twice over (a second try after a lost reply stores the same).
-std::int64_t SqlTable::countWrite(const std::vector<BoundStatement>& statements)
+// not make is refused naming the quantities right. What each statement did. Each of these
+// writes but a count's start may be made twice over (a second try after a lost reply stores the
+// same); a count started twice is one more open count.
+std::vector<WriteResult> SqlTable::countWrite(const std::vector<BoundStatement>& statements)
 {
     checkWritable();
     return withLockWait([&] {
         try {
-            return m_connection->write(statements).back().changed;
+            return m_connection->write(statements);
         } catch (const CommitInDoubt& failure) {
             fenceQuietly();
             throw m_connection->failedSave(failure, SaveDoubt::ThisSave);
@@ -126,20 +113,7 @@ std::int64_t SqlTable::countWrite(const std::vector<BoundStatement>& statements)
 
 StockCount SqlTable::startCount(const std::string& title)
 {
-    checkWritable();
-    const BoundStatement insert = m_dialect->newCount(title);
-    const std::vector<SqlRow> rows = withLockWait([&] {
-        try {
-            return m_connection->write({insert}).front().rows;
-        } catch (const CommitInDoubt& failure) {
-            fenceQuietly();
-            throw m_connection->failedSave(failure, SaveDoubt::ThisSave);
-        } catch (const ConnectionLost& failure) {
-            throw m_connection->failedSave(failure, SaveDoubt::None);
-        } catch (const EngineError& failure) {
-            rethrowNamingRight(failure, Right::Quantities);
-        }
-    });
+    const std::vector<SqlRow> rows = countWrite({m_dialect->newCount(title)}).front().rows;
     const SqlRow& row = rows.at(0);
     return {asInteger(row.at(0)), asText(row.at(1)), asText(row.at(2)), asText(row.at(3))};
 }
@@ -166,6 +140,8 @@ void SqlTable::discardCount(std::int64_t count)
     const std::string open = " AND EXISTS (SELECT 1 FROM @C WHERE id = $1 AND state = 0)";
     if (countWrite({{countStatement("DELETE FROM @L WHERE count_id = $1" + open, one), {count}},
                     {countStatement("DELETE FROM @C WHERE id = $1 AND state = 0", one), {count}}})
+            .back()
+            .changed
         == 0) {
         throwNotWritable(count);
     }
@@ -178,7 +154,7 @@ void SqlTable::setCounted(std::int64_t count, const CountedLine& line)
         "INSERT INTO @L (count_id, record, counted, seen) SELECT $1, $2, $3, $4 FROM @C WHERE id = $1 AND state = 0"
         " ON CONFLICT (count_id, record) DO UPDATE SET counted = excluded.counted, seen = excluded.seen",
         {SqlType::Integer, SqlType::Integer, SqlType::Real, SqlType::Text});
-    if (countWrite({{upsert, {count, line.record, line.counted, seenText(line.seen)}}}) == 0) {
+    if (countWrite({{upsert, {count, line.record, line.counted, seenText(line.seen)}}}).back().changed == 0) {
         throwNotWritable(count);
     }
 }
@@ -190,7 +166,7 @@ void SqlTable::clearCounted(std::int64_t count, std::int64_t record)
     const Statement open =
         countStatement("UPDATE @C SET state = state WHERE id = $1 AND state = 0", {SqlType::Integer});
     // The count's own row, written as it is, tells by its change that the count is open.
-    if (countWrite({{clear, {count, record}}, {open, {count}}}) == 0) {
+    if (countWrite({{clear, {count, record}}, {open, {count}}}).back().changed == 0) {
         throwNotWritable(count);
     }
 }
@@ -209,7 +185,8 @@ void SqlTable::keepCounted(std::int64_t count, std::int64_t record)
         "UPDATE @L SET seen = $3 WHERE count_id = $1 AND record = $2 AND EXISTS (SELECT 1 FROM @C WHERE id = $1 AND"
         " state = 0)",
         {SqlType::Integer, SqlType::Integer, SqlType::Text});
-    if (countWrite({{restamp, {count, record, seenText(seen)}}}) == 0 && stateOf(count) != CountState::Open) {
+    if (countWrite({{restamp, {count, record, seenText(seen)}}}).back().changed == 0
+        && stateOf(count) != CountState::Open) {
         throwNotWritable(count);
     }
 }
@@ -386,14 +363,15 @@ std::int64_t SqlTable::writeCount(std::int64_t count, const CountColumns& column
         for (const SqlRow& row : rows) {
             const CountedLine line = countedLineOf(row);
             after = line.record;
-            const std::vector<Value> stored(row.begin() + 3, row.end());
-            const bool holds = holdsForChange(line, stored, m_statements.numberColumn(), columns.counted, undo);
+            const std::vector<Value> values(row.begin() + 3, row.end());
+            const bool gone = isBlank(values.at(static_cast<std::size_t>(m_statements.numberColumn())));
+            const std::vector<Value>* stored = gone ? nullptr : &values;
+            const bool holds = holdsForChange(line, stored, columns.counted, undo);
             if (holds && (!conflicts.empty() || !countChanges(line, columns.counted))) {
                 continue;
             }
             if (!holds || !writeQuantity(line, columns.counted, undo, lines)) {
-                const bool gone = isBlank(stored.at(static_cast<std::size_t>(m_statements.numberColumn())));
-                conflicts.add(line.record, gone ? nullptr : &stored, columns.name);
+                conflicts.add(line.record, stored, columns.name);
             }
         }
         changed += static_cast<std::int64_t>(lines.size());

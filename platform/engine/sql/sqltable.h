@@ -165,7 +165,7 @@ private:
     Statement countStatement(const std::string& sql, std::vector<SqlType> parameters) const;
     CountState stateOf(std::int64_t count);
     [[noreturn]] void throwNotWritable(std::int64_t count);
-    std::int64_t countWrite(const std::vector<BoundStatement>& statements);
+    std::vector<WriteResult> countWrite(const std::vector<BoundStatement>& statements);
     static CountedLine countedLineOf(const SqlRow& row);
     static std::vector<CountedLine> countedLinesOf(const std::vector<SqlRow>& rows);
     std::int64_t changeByCount(std::int64_t count, const CountColumns& columns, bool undo);
