@@ -78,6 +78,27 @@ void receive(GoodsTable& goods)
     goods.table().moveQuantity(goods.fields().kol, 2, QStringLiteral("накладная"));
 }
 
+// The count the operations below count in and apply: the first started in the fixture's table.
+std::int64_t g_count = 0;
+
+void startCount(GoodsTable& goods)
+{
+    g_count = goods.table().startCount(QStringLiteral("Пересчёт")).id;
+}
+
+// Another record counted, the current one edited: the apply posts the edit first.
+void countAndEdit(GoodsTable& goods)
+{
+    startCount(goods);
+    goods.table().countRecord(g_count, 1, 9.0);
+    editKol(goods);
+}
+
+void applyCount(GoodsTable& goods)
+{
+    goods.table().applyCount(g_count, goods.fields().kol, goods.fields().name);
+}
+
 const std::vector<Operation> kOperations = {
     {"first", kNothing, [](GoodsTable& g) { g.table().first(); }},
     {"last", kNothing, [](GoodsTable& g) { g.table().last(); }},
@@ -101,6 +122,14 @@ const std::vector<Operation> kOperations = {
     {"receipt", kNothing, receive, AfterFault::WriteStands},
     {"receipt by name", ordered("Name"), receive, AfterFault::WriteStands},
     {"receipt posts", editKol, receive, AfterFault::WriteStands},
+    {"count a product", startCount, [](GoodsTable& g) { g.table().countCurrent(g_count, 9.0); }},
+    {"apply a count",
+     [](GoodsTable& g) {
+         startCount(g);
+         g.table().countCurrent(g_count, 9.0);
+     },
+     applyCount, AfterFault::WriteStands},
+    {"apply posts", countAndEdit, applyCount, AfterFault::WriteStands},
     {"look for others' changes", [](GoodsTable&) {}, [](GoodsTable& g) { g.table().refreshIfChangedElsewhere(); }},
 };
 

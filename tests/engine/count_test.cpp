@@ -5,6 +5,7 @@
 
 #include <engine/engineerror.h>
 #include <engine/journal.h>
+#include <engine/sql/sqltable.h>
 #include <engine/stockcount.h>
 #include <engine/storedtable.h>
 
@@ -239,6 +240,24 @@ TEST(Counts, anApplyWritesEveryDifferenceOrNothingAndIsUndoneAsOne)
         EXPECT_EQ(lines, applyCase.lines);
         EXPECT_EQ(table->openCounts().empty(), !applyCase.lines.empty());
     }
+}
+
+// A server table made before counts were kept gets their tables at its first writable open.
+TEST(CountsOnServer, aTableMadeBeforeCountsGetsTheirTablesWhenOpened)
+{
+    GoodsFixture fixture;
+    fixture.createTable(kProducts);
+    {
+        auto table = fixture.openStored();
+        auto& sql = dynamic_cast<engine::sql::SqlTable&>(*table);
+        sql.connection().execute("DROP TABLE " + sql.dialect().countsTable() + ", " + sql.dialect().countLinesTable());
+    }
+    auto table = fixture.openStored();
+    const std::int64_t id = table->startCount("после обновления").id;
+    count(*table, id, 2, 5);
+    EXPECT_EQ(table->applyCount(id, kColumns), 1);
+    EXPECT_EQ(fixture.storedGoods(GoodsFixture::Detail::WithQuantity),
+              (std::vector<std::string>{"1:Гвозди:2.5", "2:Болты:5", "3:Скобы:1"}));
 }
 
 }  // namespace
