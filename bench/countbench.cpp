@@ -2,7 +2,8 @@
 // floor, the same 100,000 "UPDATE ... SET Kol = ? WHERE Number = ?" in one transaction through
 // the raw SQLite C API, on the same table file (synchronous = FULL, as the engine opens it).
 // Each run of either sets every product's quantity to a new value; the count's lines are stored
-// before the timed part, in one transaction of their own. Prints the ratio of the means.
+// before the timed part, in one transaction of their own, on a file of the same size each time.
+// Prints the ratio of the means.
 #include "goodsdata.h"
 
 #include <engine/session.h>
@@ -86,10 +87,13 @@ CountTable& countTable()
 
 // Stores a line for every product, counted as `counted`, against its row as stored: one
 // transaction, past the engine (typing 100,000 quantities one by one is not what is measured).
+// The lines and journal of the runs before are deleted first, so that every run meets a file of
+// the same size.
 void countEveryProduct(std::int64_t count, double counted)
 {
     RawFile file(countTable().path());
     file.run("BEGIN IMMEDIATE");
+    file.run("DELETE FROM count_lines; DELETE FROM journal");
     sqlite3_stmt* rows = file.prepare("SELECT Number, Name, Kol, Cena, Itogo FROM records ORDER BY Number");
     sqlite3_stmt* line = file.prepare("INSERT INTO count_lines (count_id, record, counted, seen) VALUES (?, ?, ?, ?)");
     while (sqlite3_step(rows) == SQLITE_ROW) {
