@@ -229,7 +229,8 @@ protected:
     QTemporaryDir m_scratch;
 };
 
-// The saves a clerk makes: a change, a new product, a deletion, another change.
+// The saves a clerk makes: a change, a new product, a deletion, another change, a stock count of
+// two products applied.
 const std::vector<std::function<void(GoodsTable&)>> kSaves = {
     [](GoodsTable& goods) {
         goods.table().findNearest({3});
@@ -253,6 +254,12 @@ const std::vector<std::function<void(GoodsTable&)>> kSaves = {
         goods.table().edit();
         goods.fields().name->setValue(QStringLiteral("Гвоздики"));
         goods.table().post();
+    },
+    [](GoodsTable& goods) {
+        const std::int64_t count = goods.table().startCount(QStringLiteral("Пересчёт")).id;
+        goods.table().countRecord(count, 3, 12.0);
+        goods.table().countRecord(count, 4, 5.0);
+        goods.table().applyCount(count, goods.fields().kol, goods.fields().name);
     },
 };
 
@@ -300,7 +307,8 @@ TEST_F(PowerCut, savesThroughTable1)
 {
     const Snapshot start(folder());
     const GoodsFixture& fixture = m_fixture;
-    cutEverywhere(savesCase("post, insert and delete", kSaves, [&fixture] { return savedGoods(fixture); }), start);
+    cutEverywhere(savesCase("post, insert, delete and count", kSaves, [&fixture] { return savedGoods(fixture); }),
+                  start);
 }
 
 // A table file of the first layout is upgraded at the first open for writing, then saved to.
