@@ -377,6 +377,24 @@ private slots:
         QCOMPARE(stored(), before);
     }
 
+    // A stock count applied is shown at once and in the history by its kind, and undo takes it
+    // back.
+    void anAppliedCountIsShownInTheHistoryAndUndone()
+    {
+        const std::int64_t count = table().startCount(QStringLiteral("Пересчёт")).id;
+        table().countCurrent(count, 7.0);
+        table().applyCount(count, table().field(2), table().field(1));
+        QCOMPARE(ui().DBEdit2->text(), QStringLiteral("7"));
+        ui().N7->trigger();
+        QCOMPARE(historyShown(), QStringList{QStringLiteral("Количество, кг: 2,5 → 7")});
+        auto* dialog = m_form->findChild<HistoryDialog*>();
+        QCOMPARE(dialog->lines()->item(0, 2)->text(), QStringLiteral("пересчёт"));
+        ui().N6->trigger();
+        QCOMPARE(ui().DBEdit2->text(), QStringLiteral("2,5"));
+        QCOMPARE(dialog->lines()->item(0, 2)->text(), QStringLiteral("пересчёт отменён"));
+        QCOMPARE(dialog->lines()->item(1, 2)->text(), QStringLiteral("пересчёт"));
+    }
+
     // An issue of more than the stock asks first: "Нет" writes nothing, "Да" books it.
     void anIssueBeyondTheStockAsksFirst()
     {
