@@ -359,23 +359,8 @@ std::int64_t SqlTable::writeCount(std::int64_t count, const CountColumns& column
         if (rows.empty()) {
             break;
         }
-        std::vector<JournalEntry> lines;
-        for (const SqlRow& row : rows) {
-            const CountedLine line = countedLineOf(row);
-            after = line.record;
-            const std::vector<Value> values(row.begin() + 3, row.end());
-            const bool gone = isBlank(values.at(static_cast<std::size_t>(m_statements.numberColumn())));
-            const std::vector<Value>* stored = gone ? nullptr : &values;
-            const bool holds = holdsForChange(line, stored, columns.counted, undo);
-            if (holds && (!conflicts.empty() || !countChanges(line, columns.counted))) {
-                continue;
-            }
-            if (!holds || !writeQuantity(line, columns.counted, undo, lines)) {
-                conflicts.add(line.record, stored, columns.name);
-            }
-        }
-        changed += static_cast<std::int64_t>(lines.size());
-        journalWithin(lines);
+        after = asInteger(rows.back().at(0));
+        changed += writeCountBatch(rows, columns, undo, conflicts);
     }
     if (!conflicts.empty()) {
         conflicts.raise(undo ? undoCountChangedText : countChangedText, m_connection->context());
@@ -384,30 +369,67 @@ std::int64_t SqlTable::writeCount(std::int64_t count, const CountColumns& column
     return changed;
 }
 
-// The quantity written while the row still holds what was compared; false, nothing written, where
-// another program changed it since.
-bool SqlTable::writeQuantity(const CountedLine& line, int counted, bool undo, std::vector<JournalEntry>& lines)
+// One batch of the walk: the lines whose rows hold and change are written together (a server is
+// sent them at once), then journalled; each whose row does not hold, or no longer held at its
+// write, is a conflict. Once there is one, nothing more is written. Returns how many changed.
+std::int64_t SqlTable::writeCountBatch(const std::vector<SqlRow>& rows, const CountColumns& columns, bool undo,
+                                       ConflictList& conflicts)
+{
+    std::vector<std::pair<CountedLine, std::vector<Value>>> changes;  // with the row as read
+    for (const SqlRow& row : rows) {
+        CountedLine line = countedLineOf(row);
+        std::vector<Value> values(row.begin() + 3, row.end());
+        const bool gone = isBlank(values.at(static_cast<std::size_t>(m_statements.numberColumn())));
+        if (!holdsForChange(line, gone ? nullptr : &values, columns.counted, undo)) {
+            conflicts.add(line.record, gone ? nullptr : &values, columns.name);
+        } else if (countChanges(line, columns.counted)) {
+            changes.emplace_back(std::move(line), std::move(values));
+        }
+    }
+    if (!conflicts.empty() || changes.empty()) {
+        return 0;
+    }
+    std::vector<BoundStatement> writes;
+    for (const auto& [line, stored] : changes) {
+        writes.push_back(quantityWrite(line, columns.counted, undo));
+    }
+    const std::vector<std::vector<SqlRow>> written = m_connection->queryEach(writes);
+    std::vector<JournalEntry> lines;
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        const CountedLine& line = changes[i].first;
+        if (written.at(i).empty()) {
+            conflicts.add(line.record, &changes[i].second, columns.name);
+        } else {
+            const Value before = undo ? Value(line.counted) : seenValue(line, columns.counted);
+            const Value after = undo ? seenValue(line, columns.counted) : Value(line.counted);
+            lines.push_back({0,
+                             {},
+                             {},
+                             line.record,
+                             undo ? kJournalUndoCount : kJournalCount,
+                             this->columns().at(static_cast<std::size_t>(columns.counted)).name,
+                             journalText(before),
+                             journalText(after)});
+        }
+    }
+    if (!conflicts.empty()) {
+        return 0;
+    }
+    journalWithin(lines);
+    return static_cast<std::int64_t>(lines.size());
+}
+
+// The write of a line's quantity (the counted one, or the one seen for an undo), made only while
+// the row still holds what was compared; it gives back a row where it wrote one.
+BoundStatement SqlTable::quantityWrite(const CountedLine& line, int counted, bool undo) const
 {
     const ColumnValues expected = undo ? seenAfterApply(line, counted) : line.seen;
-    const Value quantity = undo ? seenValue(line, counted) : Value(line.counted);
-    const ColumnValues changes = {{counted, quantity}};
+    const ColumnValues changes = {{counted, undo ? seenValue(line, counted) : Value(line.counted)}};
     Statement write = m_statements.update(changes, expected);
     write.sql += " RETURNING 1";
     std::vector<Value> arguments = argumentsOf(changes);
     arguments.emplace_back(line.record);
-    if (m_connection->query(write, argumentsOf(expected, std::move(arguments))).empty()) {
-        return false;
-    }
-    const Value before = undo ? Value(line.counted) : seenValue(line, counted);
-    lines.push_back({0,
-                     {},
-                     {},
-                     line.record,
-                     undo ? kJournalUndoCount : kJournalCount,
-                     columns().at(static_cast<std::size_t>(counted)).name,
-                     journalText(before),
-                     journalText(quantity)});
-    return true;
+    return {std::move(write), argumentsOf(expected, std::move(arguments))};
 }
 
 void SqlTable::journalWithin(const std::vector<JournalEntry>& lines)

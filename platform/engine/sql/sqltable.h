@@ -171,7 +171,9 @@ private:
     std::int64_t changeByCount(std::int64_t count, const CountColumns& columns, bool undo);
     Statement countWalk() const;
     std::int64_t writeCount(std::int64_t count, const CountColumns& columns, bool undo);
-    bool writeQuantity(const CountedLine& line, int counted, bool undo, std::vector<JournalEntry>& lines);
+    std::int64_t writeCountBatch(const std::vector<SqlRow>& rows, const CountColumns& columns, bool undo,
+                                 ConflictList& conflicts);
+    BoundStatement quantityWrite(const CountedLine& line, int counted, bool undo) const;
     void journalWithin(const std::vector<JournalEntry>& lines);
     void closeCount(std::int64_t count, bool undo, std::int64_t changed);
     void settleCountInDoubt();
