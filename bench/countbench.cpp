@@ -1,11 +1,14 @@
 // sklad-count-bench: a stock count of 100,000 products applied through the engine, beside its
 // floor, the same 100,000 "UPDATE ... SET Kol = ? WHERE Number = ?" in one transaction through
 // the raw SQLite C API, on the same table file (synchronous = FULL, as the engine opens it).
+// With SKLAD_BENCH_SERVER (a database's URI) the same on a table of that server, in a schema of
+// its own, beside the same updates through raw libpq, each statement sent and answered in turn.
 // Each run of either sets every product's quantity to a new value; the count's lines are stored
 // before the timed part, in one transaction of their own, on a file of the same size each time.
 // Prints the ratio of the means.
 #include "goodsdata.h"
 
+#include <engine/journal.h>
 #include <engine/session.h>
 #include <engine/sql/seenvalues.h>
 #include <engine/sqlite/sqlitecollation.h>
@@ -14,12 +17,14 @@
 #include <stock/goodsschema.h>
 
 #include <benchmark/benchmark.h>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <QTemporaryDir>
 
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <stdexcept>
 
 namespace {
@@ -150,7 +155,136 @@ void applyFloor(benchmark::State& state)
     sqlite3_finalize(update);
 }
 
-// Prints each run, then the ratio of the engine's mean to the floor's.
+// A libpq connection to the server's table, for the floor and the setup.
+class RawServer {
+public:
+    explicit RawServer(const std::string& uri) : m_connection(PQconnectdb(uri.c_str()))
+    {
+        if (PQstatus(m_connection) != CONNECTION_OK) {
+            throw std::runtime_error(PQerrorMessage(m_connection));
+        }
+    }
+    ~RawServer() { PQfinish(m_connection); }
+    RawServer(const RawServer&) = delete;
+    RawServer& operator=(const RawServer&) = delete;
+
+    // Runs `sql` with text parameters; the result's first value, if any.
+    std::string run(const std::string& sql, const std::vector<std::string>& values = {})
+    {
+        std::vector<const char*> texts;
+        for (const std::string& value : values) {
+            texts.push_back(value.c_str());
+        }
+        PGresult* result = PQexecParams(m_connection, sql.c_str(), static_cast<int>(texts.size()), nullptr,
+                                        texts.data(), nullptr, nullptr, 0);
+        const ExecStatusType status = PQresultStatus(result);
+        const std::string first = PQntuples(result) > 0 ? PQgetvalue(result, 0, 0) : "";
+        PQclear(result);
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+            throw std::runtime_error(PQerrorMessage(m_connection));
+        }
+        return first;
+    }
+    PGconn* connection() const { return m_connection; }
+
+private:
+    PGconn* m_connection;
+};
+
+// The goods table on the server, made once with 100,000 goods in schema sklad_count_bench.
+const engine::Location& serverTable()
+{
+    static const engine::Location location = [] {
+        const std::string uri = std::getenv("SKLAD_BENCH_SERVER");
+        RawServer server(uri);
+        server.run("DROP SCHEMA IF EXISTS sklad_count_bench CASCADE");
+        server.run("CREATE SCHEMA sklad_count_bench");
+        const engine::Location at = engine::standardSession().locationOf(
+            uri + (uri.find('?') == std::string::npos ? "?" : "&") + "options=-c%20search_path%3Dsklad_count_bench");
+        engine::standardSession().create(at, stock::kTableName, stock::goodsColumns(), stock::goodsIndexes());
+        bench::GoodsGenerator generator(kProducts);
+        std::vector<std::vector<engine::Value>> rows;
+        for (std::int64_t i = 0; i < kProducts; ++i) {
+            rows.push_back({{}, generator.name(), generator.quantity(), generator.price(), {}});
+        }
+        engine::standardSession()
+            .open(at, stock::kTableName)
+            ->insertAll(engine::rowsOf(rows), engine::Numbering::Assign);
+        return at;
+    }();
+    return location;
+}
+
+// As countEveryProduct, on the server: the lines in one statement made from the rows themselves.
+void countEveryProductOnServer(std::int64_t count, double counted)
+{
+    auto table = engine::standardSession().open(serverTable(), stock::kTableName);
+    RawServer server(serverTable().address);
+    server.run("DELETE FROM \"Sklad.DB.count_lines\"");
+    server.run("DELETE FROM \"Sklad.DB.journal\"");
+    std::int64_t after = engine::kLowestNumber;
+    for (;;) {
+        const auto rows = table->read(table->indexes().front(), std::nullopt, engine::Direction::Forward,
+                                      engine::ReadFrom{{{}, after}, false}, 10000);
+        if (rows.empty()) {
+            break;
+        }
+        std::string batch;
+        std::vector<std::string> texts;
+        for (const engine::Row& row : rows) {
+            engine::ColumnValues seen;
+            for (std::size_t i = 0; i < row.values.size(); ++i) {
+                seen.push_back({static_cast<int>(i), row.values[i]});
+            }
+            texts.push_back(engine::sql::seenText(seen));
+            batch += std::string(batch.empty() ? "" : ", ") + "(" + std::to_string(count) + ", "
+                     + std::to_string(row.number) + ", " + *engine::journalText(counted) + ", $"
+                     + std::to_string(texts.size()) + ")";
+            after = row.number;
+        }
+        server.run("INSERT INTO \"Sklad.DB.count_lines\" VALUES " + batch, texts);
+    }
+}
+
+void applyOursOnServer(benchmark::State& state)
+{
+    auto table = engine::standardSession().open(serverTable(), stock::kTableName);
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::int64_t count = table->startCount("Пересчёт").id;
+        countEveryProductOnServer(count, g_next++);
+        state.ResumeTiming();
+        if (table->applyCount(count, {kKol, 1}) != kProducts) {
+            state.SkipWithError("not every product changed");
+        }
+    }
+}
+
+void applyFloorOnServer(benchmark::State& state)
+{
+    RawServer server(serverTable().address);
+    PQclear(PQprepare(server.connection(), "kol", "UPDATE \"Sklad.DB\" SET \"Kol\" = $1 WHERE \"Number\" = $2", 2,
+                      nullptr));
+    for (auto _ : state) {
+        const std::string quantity = *engine::journalText(g_next++);
+        server.run("BEGIN");
+        for (std::int64_t number = 1; number <= kProducts; ++number) {
+            const std::string numberText = std::to_string(number);
+            const char* values[] = {quantity.c_str(), numberText.c_str()};
+            PGresult* result = PQexecPrepared(server.connection(), "kol", 2, values, nullptr, nullptr, 0);
+            const bool done = PQresultStatus(result) == PGRES_COMMAND_OK;
+            PQclear(result);
+            if (!done) {
+                state.SkipWithError(PQerrorMessage(server.connection()));
+                break;
+            }
+        }
+        server.run("COMMIT");
+    }
+}
+
+// Prints each run, then the ratio of the engine's mean to the floor's, on the file and on the
+// server.
 class RatioPrinter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
@@ -158,22 +292,26 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "mean") {
-                (run.benchmark_name().find("Floor") != std::string::npos ? m_floor : m_ours) =
-                    run.GetAdjustedRealTime();
+                const std::string name = run.benchmark_name();
+                m_means[name.substr(0, name.find('/'))] = run.GetAdjustedRealTime();
             }
         }
     }
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        if (m_floor > 0 && m_ours > 0) {
-            std::cout << "apply of " << kProducts << " products: " << m_ours / m_floor << "x the floor (target 2x)\n";
+        for (const char* place : {"", "Server"}) {
+            const std::string ours = std::string(place) + "ApplyCount";
+            const std::string floor = std::string(place) + "ApplyFloor";
+            if (m_means.count(ours) != 0 && m_means.count(floor) != 0) {
+                std::cout << (*place != '\0' ? "on the server, " : "on a table file, ") << "apply of " << kProducts
+                          << " products: " << m_means[ours] / m_means[floor] << "x the floor (target 2x)\n";
+            }
         }
     }
 
 private:
-    double m_ours = 0;
-    double m_floor = 0;
+    std::map<std::string, double> m_means;  // by benchmark
 };
 
 }  // namespace
@@ -182,6 +320,9 @@ int main(int argc, char** argv)
 {
     try {
         countTable();
+        if (std::getenv("SKLAD_BENCH_SERVER") != nullptr) {
+            serverTable();
+        }
     } catch (const std::exception& error) {
         std::cerr << "sklad-count-bench: " << error.what() << '\n';
         return 1;
@@ -191,6 +332,16 @@ int main(int argc, char** argv)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1)
         ->Repetitions(5);
+    if (std::getenv("SKLAD_BENCH_SERVER") != nullptr) {
+        benchmark::RegisterBenchmark("ServerApplyCount", applyOursOnServer)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1)
+            ->Repetitions(3);
+        benchmark::RegisterBenchmark("ServerApplyFloor", applyFloorOnServer)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1)
+            ->Repetitions(3);
+    }
     benchmark::Initialize(&argc, argv);
     RatioPrinter printer;
     benchmark::RunSpecifiedBenchmarks(&printer);
