@@ -22,6 +22,13 @@ std::size_t columnNamed(const engine::StoredTable& table, const char* name)
     throw engine::EngineError(engine::kNotATable, std::string("The table has no column ") + name);
 }
 
+bool holdsArticle(engine::StoredTable& table, std::int64_t article)
+{
+    const auto found = table.read(table.indexes().front(), std::nullopt, engine::Direction::Forward,
+                                  engine::ReadFrom{{{}, article}, true}, 1);
+    return !found.empty() && found.front().number == article;
+}
+
 std::uint64_t forEachProduct(engine::StoredTable& table, const std::function<void(const ExportedProduct&)>& write)
 {
     std::array<std::size_t, stock::kFileColumns.size()> positions{};

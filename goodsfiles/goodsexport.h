@@ -13,6 +13,8 @@ using ExportedProduct = std::array<const engine::Value*, stock::kFileColumns.siz
 
 // Where the goods column `name` is in the table's rows. Throws EngineError when it has none.
 std::size_t columnNamed(const engine::StoredTable& table, const char* name);
+// Whether `table` holds a product of that article: one seek on the primary index.
+bool holdsArticle(engine::StoredTable& table, std::int64_t article);
 
 // Hands every product of `table` to `write`, in article order, reading a batch at a time.
 // Returns how many there were. Throws EngineError when the table lacks a goods column.

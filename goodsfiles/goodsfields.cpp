@@ -139,13 +139,14 @@ std::size_t columnsFound(const std::vector<std::string>& fields)
 }
 
 // The first column `use` needs that `header` lacks; none when it has them all. A delivery names
-// its products by article or by name.
+// its products by article or by name, a count by article.
 const stock::GoodsColumn* missingColumn(const GoodsHeader& header, GoodsUse use)
 {
     const auto& columns = header.columns;
     std::size_t i = stock::kFirstTypedColumn;
-    if (use == GoodsUse::Receipt) {
-        return !columns[0] && !columns[i]   ? &stock::kFileColumns[i]
+    if (use != GoodsUse::Import) {
+        const std::size_t naming = use == GoodsUse::Count || columns[0] ? 0 : i;
+        return !columns[naming]             ? &stock::kFileColumns[naming]
                : !columns[stock::kKolField] ? &stock::kFileColumns[stock::kKolField]
                                             : nullptr;
     }

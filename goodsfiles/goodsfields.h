@@ -12,9 +12,10 @@
 #include <string>
 #include <vector>
 
-// What a file of goods is read for: products to add (a name, a quantity and a price each), or a
-// delivery (an article or a name, a quantity, a price where a product is new).
-enum class GoodsUse { Import, Receipt };
+// What a file of goods is read for: products to add (a name, a quantity and a price each), a
+// delivery (an article or a name, a quantity, a price where a product is new), or the quantities
+// a stock count found (an article and a quantity each).
+enum class GoodsUse { Import, Receipt, Count };
 
 // Where the goods' columns are in the records of a file, and how many fields each record has.
 // A column is named as the table names it (Number, Name, Kol, Cena) or as the window's grid

@@ -88,9 +88,7 @@ void DeliveryCheck::add(const GoodsRow& row)
 
 std::int64_t DeliveryCheck::productByArticle(const GoodsRow& row, std::int64_t article)
 {
-    const auto found = m_table.read(m_table.indexes().front(), std::nullopt, engine::Direction::Forward,
-                                    engine::ReadFrom{{{}, article}, true}, 1);
-    if (found.empty() || found.front().number != article) {
+    if (!holdsArticle(m_table, article)) {
         fail(row, kNumberColumn, "no product has the article " + std::to_string(article));
     }
     return article;

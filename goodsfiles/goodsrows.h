@@ -76,9 +76,10 @@ public:
     // of at most the table's size, an article number (a whole number above 0), or a number. Null
     // where the cell is empty or the file lacks the column, when it is not `required`.
     engine::Value value(const GoodsRow& row, std::size_t column, bool required) const;
+    // Throws GoodsFileError naming the cell of `column` in `row` and why it is refused.
+    [[noreturn]] void fail(const GoodsRow& row, std::size_t column, const std::string& why) const;
 
 private:
-    [[noreturn]] void fail(const GoodsRow& row, std::size_t column, const std::string& why) const;
     const GoodsCell* valueCell(const GoodsRow& row, std::size_t column, bool required) const;
     std::string name(const GoodsRow& row, std::size_t column, const GoodsCell& cell) const;
     double number(const GoodsRow& row, std::size_t column, const GoodsCell& cell) const;

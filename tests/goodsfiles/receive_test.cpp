@@ -1,6 +1,8 @@
 // Deliveries booked from a file, on every driver: products named by article or by exact name,
 // a new one made where the row has a price, each product's rows summed into one receipt of a
-// batch; a file with one bad row, or a header that names no product, books nothing.
+// batch; a file with one bad row, or a header that names no product, books nothing. A stock
+// count's file is read alike.
+#include <countedfile.h>
 #include <goodsreceive.h>
 #include <testsupport.h>
 
@@ -141,6 +143,77 @@ TEST_F(Receive, aNameTwoProductsShareIsRefused)
     } catch (const GoodsFileError& failure) {
         EXPECT_STREQ(failure.what(),
                      "line 2, column Name: more than one product is named 'Гвозди': name it by its article");
+    }
+}
+
+std::vector<std::string> shown(const std::vector<CountedQuantity>& quantities)
+{
+    std::vector<std::string> lines;
+    for (const CountedQuantity& quantity : quantities) {
+        lines.push_back(std::to_string(quantity.number) + ":" + std::to_string(quantity.counted));
+    }
+    return lines;
+}
+
+// Counted quantities read from a hand scanner's file: an article and a quantity a row, the rows
+// of one article added up; a file with one bad row gives nothing.
+class CountedFile : public Receive {
+protected:
+    std::vector<CountedQuantity> read(const std::string& path) const
+    {
+        auto table = m_fixture.openStored();
+        return readCountedQuantities(path, *table, {}, dataset::RegionalSettings());
+    }
+};
+
+TEST_F(CountedFile, eachArticleAddsUpItsRows)
+{
+    const std::string path = file("сканер.csv", "Артикул;Наименование;Количество, кг\n"
+                                                "3;;2,5\n"
+                                                "1;Гвозди;4\n"
+                                                "3;;0,25\n"
+                                                "\n"
+                                                "3;;1\n");
+    EXPECT_EQ(shown(read(path)), (std::vector<std::string>{"1:4.000000", "3:3.750000"}));
+}
+
+TEST_F(CountedFile, aWorkbookIsReadAsACsvFileIs)
+{
+    const std::string path = m_files.path().toStdString() + "/scanner.xlsx";
+    lxw_workbook* workbook = workbook_new(path.c_str());
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook, nullptr);
+    worksheet_write_string(sheet, 0, 0, "Kol", nullptr);
+    worksheet_write_string(sheet, 0, 1, "Number", nullptr);
+    worksheet_write_number(sheet, 1, 0, 0.5, nullptr);
+    worksheet_write_number(sheet, 1, 1, 2, nullptr);
+    worksheet_write_number(sheet, 2, 0, 0.25, nullptr);
+    worksheet_write_number(sheet, 2, 1, 2, nullptr);
+    ASSERT_EQ(workbook_close(workbook), LXW_NO_ERROR);
+    EXPECT_EQ(shown(read(path)), (std::vector<std::string>{"2:0.750000"}));
+}
+
+TEST_F(CountedFile, aFileWithOneBadRowGivesNothing)
+{
+    const std::string header = "Number,Kol\n";
+    const std::string good = "1,1\n2,1.5\n";
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {header + good + "7,1\n", "line 4, column Number: no product has the article 7"},
+        {header + good + "1,x\n", "line 4, column Kol: 'x' is not a number"},
+        {header + good + "1,-1\n", "line 4, column Kol: a count finds no less than 0"},
+        {header + good + ",1\n", "line 4, column Number: a value is required"},
+        {header + good + "2,\n", "line 4, column Kol: a value is required"},
+        {header + good + "2.5,1\n", "line 4, column Number: '2.5' is not an article number"},
+        {"Name,Kol\nГвозди,1\n", "line 1: the header has no column Number (nor Артикул)"},
+        {"Number,Cena\n1,1\n", "line 1: the header has no column Kol (nor Количество, кг)"},
+    };
+    for (const auto& [contents, error] : files) {
+        SCOPED_TRACE(error);
+        try {
+            read(file("bad.csv", contents));
+            ADD_FAILURE() << "read";
+        } catch (const GoodsFileError& failure) {
+            EXPECT_EQ(failure.what(), error);
+        }
     }
 }
 
