@@ -27,6 +27,12 @@ const QString kSignature = QStringLiteral("____________________ / ______________
 
 }  // namespace
 
+QStringList signatureLines()
+{
+    return {QStringLiteral("Председатель комиссии ") + kSignature, QStringLiteral("Члены комиссии ") + kSignature,
+            QStringLiteral("Материально ответственное лицо ") + kSignature};
+}
+
 void QuantitySum::add(const QVariant& quantity)
 {
     if (quantity.isNull()) {
@@ -80,11 +86,10 @@ QStringList CountSheet::pageTotals()
 
 QStringList CountSheet::closingLines()
 {
-    return {QStringLiteral("Всего по описи: %1, по учёту %2 кг на сумму %3")
-                .arg(m_lines)
-                .arg(m_selection.fields().kol->displayTextOf(m_quantity.value()), m_total.text()),
-            QStringLiteral("Председатель комиссии ") + kSignature, QStringLiteral("Члены комиссии ") + kSignature,
-            QStringLiteral("Материально ответственное лицо ") + kSignature};
+    return QStringList{QStringLiteral("Всего по описи: %1, по учёту %2 кг на сумму %3")
+                           .arg(m_lines)
+                           .arg(m_selection.fields().kol->displayTextOf(m_quantity.value()), m_total.text())}
+           + signatureLines();
 }
 
 }  // namespace report

@@ -17,6 +17,9 @@ private:
     double m_error = 0;
 };
 
+// The lines a count's commission and the person responsible for the stock sign.
+QStringList signatureLines();
+
 // The count sheet a stock count is made with: for each product of a selection its line number,
 // article, name, quantity on record and price, with empty columns for the quantity counted and
 // the difference; each page closes with its count of lines and quantity on record, the sheet

@@ -4,6 +4,8 @@
 #include "testsupport.h"
 
 #include <dataset/numberformat.h>
+#include <report/countdifferences.h>
+#include <report/countlines.h>
 #include <report/countsheet.h>
 #include <report/goodslist.h>
 #include <report/pdffile.h>
@@ -306,6 +308,71 @@ TEST_F(ReportTest, countSheetTotalsEachPage)
         EXPECT_EQ(closing.filter(QString::fromUtf8(signer)).size(), 1) << signer;
     }
     EXPECT_EQ(linesOf(pages.front()).value(0), QStringLiteral("Инвентаризационная опись"));
+}
+
+// The differences report of a count typed into `counted` (article, quantity), read back.
+class DifferencesTest : public ReportTest {
+protected:
+    QStringList differences(const std::vector<std::pair<std::int64_t, double>>& counted)
+    {
+        dataset::Table& table = m_goods->table();
+        const engine::StockCount count = table.startCount(QStringLiteral("Пересчёт 04.01.2027 09:30"));
+        for (const auto& [number, quantity] : counted) {
+            table.countRecord(count.id, number, quantity);
+        }
+        report::CountDifferences report(
+            std::make_unique<report::CountLines>(
+                table.storedTable(), count.id, m_goods->fields(),
+                QStringList{QStringLiteral("Пересчёт: ") + QString::fromStdString(count.title)}),
+            m_goods->fields(), QDateTime(QDate(2027, 1, 4), QTime(10, 0)));
+        return printed(report);
+    }
+};
+
+// Only products counted otherwise than on record are listed, numbered, each difference in its
+// column, exact as typed (10,3 - 10,1 is 0,2, not the 0,200000000000001 of doubles); the totals
+// are those of the printed figures, to the milligram and the kopeck.
+TEST_F(DifferencesTest, listsEachDifferenceAndTheirExactTotals)
+{
+    openTable({{"Гвозди", 10, 95}, {"Шурупы", 5, 180.5}, {"Болты", 10.1, 40}, {"Мел", 0.1, 0.05}, {"Песок", 0.2, 1}});
+    const QStringList lines = linesOf(differences({{1, 9.5}, {2, 5}, {3, 10.3}, {4, 0}, {5, 0}}).join(QString()));
+    EXPECT_EQ(lines.mid(0, 3),
+              (QStringList{QStringLiteral("Ведомость расхождений"), QStringLiteral("Составлена 04.01.2027 10:00"),
+                           QStringLiteral("Пересчёт: Пересчёт 04.01.2027 09:30")}));
+    EXPECT_EQ(rowLines(lines), (QStringList{QStringLiteral("1 1 Гвозди 10 9,5 0,5 47,50 ₽"),
+                                            QStringLiteral("2 3 Болты 10,1 10,3 0,2 8,00 ₽"),
+                                            QStringLiteral("3 4 Мел 0,1 0 0,1 0,01 ₽"),
+                                            QStringLiteral("4 5 Песок 0,2 0 0,2 0,20 ₽")}));
+    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^(Товаров|Недостача:|Излишек:)"))),
+              (QStringList{QStringLiteral("Товаров с расхождениями: 4"),
+                           QStringLiteral("Недостача: 0,8 кг на сумму 47,71 ₽"),
+                           QStringLiteral("Излишек: 0,2 кг на сумму 8,00 ₽")}));
+}
+
+// A count of many products runs over pages, numbered through them, read a batch at a time.
+TEST_F(DifferencesTest, numbersItsLinesAcrossPages)
+{
+    const std::vector<Product> products = manyProducts();
+    openTable(products);
+    std::vector<std::pair<std::int64_t, double>> counted;
+    report::MoneySum surplus(dataset::RegionalSettings::system());
+    for (std::size_t i = 0; i < products.size(); ++i) {
+        counted.push_back({std::int64_t(i + 1), products[i].kol + 0.1});
+        surplus.add(0.1 * products[i].cena);
+    }
+    const QStringList pages = differences(counted);
+    ASSERT_GT(pages.size(), 1);
+    QStringList numbers;
+    for (const QString& row : rowLines(linesOf(pages.join(QString())))) {
+        numbers << row.section(QLatin1Char(' '), 0, 0);
+    }
+    QStringList expected;
+    for (std::size_t i = 1; i <= products.size(); ++i) {
+        expected << QString::number(i);
+    }
+    EXPECT_EQ(numbers, expected);
+    EXPECT_EQ(linesOf(pages.back()).filter(QStringLiteral("Излишек:")),
+              QStringList{QStringLiteral("Излишек: 13 кг на сумму ") + simplified(surplus.text())});
 }
 
 // sklad-admin report, on table files (the tool is given the fixture's file).
