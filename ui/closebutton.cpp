@@ -15,3 +15,11 @@ QVBoxLayout* layOutWithCloseButton(QDialog* dialog, QWidget* content)
     layout->addWidget(buttons);
     return layout;
 }
+
+QPushButton* addPlainButton(const QString& text, QLayout* layout)
+{
+    auto* made = new QPushButton(text);
+    made->setAutoDefault(false);
+    layout->addWidget(made);
+    return made;
+}

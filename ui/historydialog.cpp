@@ -1,6 +1,8 @@
 #include "historydialog.h"
 
+#include "besidewindow.h"
 #include "closebutton.h"
+#include "localtime.h"
 
 #include <dataset/datasource.h>
 #include <dataset/field.h>
@@ -9,11 +11,8 @@
 
 #include <QDateTime>
 #include <QHeaderView>
-#include <QScreen>
 #include <QTableWidget>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace {
 
@@ -31,14 +30,6 @@ const char* const kKinds[][2] = {
     {engine::kJournalCount, "пересчёт"},
     {engine::kJournalUndoCount, "пересчёт отменён"},
 };
-
-// A line's time, given in UTC, in the user's time zone.
-QString localTime(const std::string& utc)
-{
-    return QDateTime::fromString(QString::fromStdString(utc), Qt::ISODateWithMs)
-        .toLocalTime()
-        .toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
-}
 
 QString kindText(const std::string& kind)
 {
@@ -108,37 +99,10 @@ void HistoryDialog::showBeside(const QWidget* window)
     raise();
 }
 
-// Beside the window, on the first side with room for the whole dialog on the screen: right, left,
-// below, above; where none has, on the side with the most room, kept on the screen.
 void HistoryDialog::placeBeside()
 {
-    const QWidget* window = m_beside;
     adjustSize();
-    const QRect screen = window->screen()->availableGeometry();
-    const QRect beside = window->frameGeometry();
-    const QSize size = frameGeometry().size();
-    const QPoint places[] = {
-        {beside.right() + 1, beside.top()},
-        {beside.left() - size.width(), beside.top()},
-        {beside.left(), beside.bottom() + 1},
-        {beside.left(), beside.top() - size.height()},
-    };
-    const int rooms[] = {screen.right() - beside.right(), beside.left() - screen.left(),
-                         screen.bottom() - beside.bottom(), beside.top() - screen.top()};
-    const int needs[] = {size.width(), size.width(), size.height(), size.height()};
-    int chosen = 0;
-    for (int side = 0; side < 4; ++side) {
-        if (rooms[side] >= needs[side]) {
-            chosen = side;
-            break;
-        }
-        if (rooms[side] - needs[side] > rooms[chosen] - needs[chosen]) {
-            chosen = side;
-        }
-    }
-    const QPoint place = places[chosen];
-    move(std::clamp(place.x(), screen.left(), std::max(screen.left(), screen.right() + 1 - size.width())),
-         std::clamp(place.y(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - size.height())));
+    placeWindowBeside(this, m_beside);
 }
 
 HistoryDialog::~HistoryDialog()

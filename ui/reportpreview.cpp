@@ -1,5 +1,7 @@
 #include "reportpreview.h"
 
+#include "closebutton.h"
+
 #include <controls/errorreporting.h>
 #include <report/pdffile.h>
 #include <report/reportpager.h>
@@ -22,14 +24,6 @@ namespace {
 // Screen pixels per point of the page shown.
 constexpr double kZoom = 1.3;
 
-QPushButton* button(const QString& text, QLayout* layout)
-{
-    auto* made = new QPushButton(text);
-    made->setAutoDefault(false);
-    layout->addWidget(made);
-    return made;
-}
-
 }  // namespace
 
 ReportPreview::ReportPreview(ReportMaker maker, const QString& fileName, QWidget* parent)
@@ -41,15 +35,15 @@ ReportPreview::ReportPreview(ReportMaker maker, const QString& fileName, QWidget
     setWindowTitle(m_source->titleLines().value(0));
     auto* layout = new QVBoxLayout(this);
     auto* buttons = new QHBoxLayout;
-    m_prior = button(QStringLiteral("◀ Предыдущая"), buttons);
+    m_prior = addPlainButton(QStringLiteral("◀ Предыдущая"), buttons);
     m_pageNumber = new QLabel;
     buttons->addWidget(m_pageNumber);
-    m_next = button(QStringLiteral("Следующая ▶"), buttons);
+    m_next = addPlainButton(QStringLiteral("Следующая ▶"), buttons);
     buttons->addStretch();
-    connect(button(QStringLiteral("&Печать…"), buttons), &QPushButton::clicked, this, &ReportPreview::print);
-    connect(button(QStringLiteral("&Сохранить в PDF…"), buttons), &QPushButton::clicked, this,
+    connect(addPlainButton(QStringLiteral("&Печать…"), buttons), &QPushButton::clicked, this, &ReportPreview::print);
+    connect(addPlainButton(QStringLiteral("&Сохранить в PDF…"), buttons), &QPushButton::clicked, this,
             &ReportPreview::saveAsPdf);
-    connect(button(QStringLiteral("Закрыть"), buttons), &QPushButton::clicked, this, &QDialog::reject);
+    connect(addPlainButton(QStringLiteral("Закрыть"), buttons), &QPushButton::clicked, this, &QDialog::reject);
     connect(m_prior, &QPushButton::clicked, this, [this] { turn(-1); });
     connect(m_next, &QPushButton::clicked, this, [this] { turn(1); });
     layout->addLayout(buttons);

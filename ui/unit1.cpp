@@ -1,7 +1,11 @@
 #include "unit1.h"
 
 #include "aboutdialog.h"
+#include "besidewindow.h"
+#include "countchoice.h"
+#include "countwindow.h"
 #include "deliveryfile.h"
+#include "differencesreport.h"
 #include "editcommands.h"
 #include "finddialog.h"
 #include "handbookwindow.h"
@@ -84,6 +88,7 @@ TForm1::~TForm1()
     delete m_history;
     delete m_handbook;
     delete m_find;
+    delete m_count;
     releaseControls();
 }
 
@@ -276,6 +281,68 @@ void TForm1::CountSheet1Click()
     previewReport(QStringLiteral("Инвентаризационная опись.pdf"), [this] {
         return std::make_unique<report::CountSheet>(report::GoodsSelection::shownBy(Table1, Table1Fields),
                                                     QDateTime::currentDateTime());
+    });
+}
+
+// "Пересчёт…": a count of the goods as the grid shows them, in a window beside this one; an open
+// count may be resumed.
+void TForm1::Count1Click()
+{
+    controls::reportingErrors([&] {
+        Table1.checkBrowseMode();
+        const std::optional<engine::StockCount> count = chooseCount();
+        if (!count) {
+            return;
+        }
+        delete m_count;
+        m_count = nullptr;
+        m_count = new CountWindow(Table1, Table1Fields, *count, this);
+        placeWindowBeside(m_count, this);
+        m_count->show();
+        m_count->raise();
+        m_count->activateWindow();
+        m_count->countedBox()->setFocus();
+    });
+}
+
+// The count to resume, chosen among the open ones, or a new one; none when the clerk cancels.
+std::optional<engine::StockCount> TForm1::chooseCount()
+{
+    std::vector<CountChoice::OpenCount> open;
+    for (const engine::StockCount& count : Table1.openCounts()) {
+        open.push_back({count, Table1.countedProducts(count.id)});
+    }
+    std::optional<std::int64_t> resumed;
+    if (!open.empty()) {
+        CountChoice choice(open, this);
+        if (choice.exec() != QDialog::Accepted) {
+            return std::nullopt;
+        }
+        resumed = choice.chosen();
+    }
+    for (const CountChoice::OpenCount& count : open) {
+        if (resumed == count.count.id) {
+            return count.count;
+        }
+    }
+    return Table1.startCount(QStringLiteral("Пересчёт %1").arg(report::printedAt(QDateTime::currentDateTime())));
+}
+
+// "Ведомость расхождений…" of the count last opened here, else of the newest open count.
+void TForm1::Differences1Click()
+{
+    controls::reportingErrors([&] {
+        std::optional<engine::StockCount> count;
+        if (m_count != nullptr) {
+            count = m_count->count();
+        } else if (const auto open = Table1.openCounts(); !open.empty()) {
+            count = open.back();
+        }
+        if (!count) {
+            controls::showMessage(QStringLiteral("Пересчётов нет"));
+            return;
+        }
+        previewReport(QStringLiteral("Ведомость расхождений.pdf"), differencesReport(Table1, Table1Fields, *count));
     });
 }
 

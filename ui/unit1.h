@@ -11,6 +11,7 @@
 
 #include <memory>
 
+class CountWindow;
 class EditCommands;
 class HandbookWindow;
 class FindDialog;
@@ -57,6 +58,8 @@ public slots:
     void N14Click();
     void PrintList1Click();
     void CountSheet1Click();
+    void Count1Click();
+    void Differences1Click();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -72,6 +75,7 @@ private:
     void showSortChoice();
     void bookMovement(bool issue);
     void previewReport(const QString& fileName, const ReportMaker& maker);
+    std::optional<engine::StockCount> chooseCount();
 
     SortChoice m_sortChoice = SortChoice::None;
 
@@ -81,6 +85,7 @@ private:
     HistoryDialog* m_history = nullptr;    // a child of the window, made at its first use
     HandbookWindow* m_handbook = nullptr;  // the same
     FindDialog* m_find = nullptr;          // the same
+    CountWindow* m_count = nullptr;        // the count last opened, made afresh by each "Пересчёт…"
 };
 
 // The window's one instance, set while it exists.

@@ -325,6 +325,8 @@ public:
     // it: otherwise the range is dropped (true is returned). A record deleted meanwhile lands on
     // the next; dataSetChanged.
     bool goToFound(const Record& found);
+    // The same for the record numbered `number`, read afresh; nothing when it is gone.
+    void goToRecord(std::int64_t number);
 
     // The ordering in force: its index, key field and range. Open tables only.
     const Ordering& ordering() const { return m_ordering; }

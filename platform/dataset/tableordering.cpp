@@ -124,6 +124,14 @@ bool Table::goToFound(const Record& found)
     return outside;
 }
 
+void Table::goToRecord(std::int64_t number)
+{
+    checkActive();
+    if (const std::optional<engine::Row> stored = storedRow(number)) {
+        goToFound(toRecord(*stored));
+    }
+}
+
 std::optional<Table::WindowPlace> Table::windowPlace(int limit)
 {
     // A screen reader may ask while an operation waits for a lock and the window's events go
