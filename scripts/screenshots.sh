@@ -79,3 +79,13 @@ xdotool mousemove --window "$window" 140 8 click 1 # the menu "Правка"
 sleep 0.4
 xdotool mousemove --window "$window" 213 50 click 1 # "История записи…"
 shoot "$(shownWindow 'История записи')" history.png
+
+# A count of the demo goods: the window beside the main one, three quantities typed.
+xdotool key Escape                                  # the history closes
+click 340 268                                       # "Вернуться": all the goods, in price order
+xdotool mousemove --window "$window" 187 8 click 1  # the menu "Отчёты"
+sleep 0.4
+xdotool mousemove --window "$window" 230 72 click 1 # "Пересчёт…"
+count="$(shownWindow 'Пересчёт')"
+for quantity in 11950 8000 "2512,5"; do xdotool type --delay 30 "$quantity"; xdotool key Return; sleep 0.3; done
+shoot "$count" count.png
