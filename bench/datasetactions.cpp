@@ -10,8 +10,6 @@ namespace {
 
 using benchmark::State;
 
-constexpr int kMiddleRow = (kVisibleRows - 1) / 2;
-
 template <class Prepare, class Act>
 void timeWindow(State& state, GoodsWindow& window, Prepare&& prepare, Act&& act)
 {

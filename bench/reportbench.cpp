@@ -9,6 +9,7 @@
 #include <dataset/regionalsettings.h>
 #include <dataset/table.h>
 #include <engine/session.h>
+#include <engine/sqlite/sqlitedriver.h>
 #include <report/goodslist.h>
 #include <report/reportpager.h>
 #include <stock/goodsschema.h>
@@ -58,7 +59,8 @@ void showOnScreen(const QPicture& page)
 // The table open in the window; each time the clerk asks for the preview, its first page.
 void previewOurs(benchmark::State& state, const Table& table)
 {
-    const auto stored = engine::standardSession().open({engine::Location::kSqlite, table.directory}, stock::kTableName);
+    const auto stored =
+        engine::standardSession().open({engine::SqliteDriver::kName, table.directory}, stock::kTableName);
     dataset::Table goods(QStringLiteral("Table1"));
     const stock::GoodsFields fields = stock::defineGoodsTable(goods);
     for (auto _ : state) {
