@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -112,6 +113,39 @@ TEST(OpenTable, refusalNamesTheCauseAndLeavesTheFileUntouched)
         EXPECT_EQ(contentsOf(fixture.tablePath()), before);
         EXPECT_EQ(filesIn(fixture.dataDir()), filesBefore);
     }
+}
+
+// Rows of the table file as a connection opened now reads them, log included.
+std::int64_t rowsReadAfresh(const std::string& path)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* count = nullptr;
+    sqlite3_prepare_v2(db, "SELECT count(*) FROM records", -1, &count, nullptr);
+    const std::int64_t rows = sqlite3_step(count) == SQLITE_ROW ? sqlite3_column_int64(count, 0) : -1;
+    sqlite3_finalize(count);
+    sqlite3_close(db);
+    return rows;
+}
+
+// A program that has the table open twice (the main window and a window of its own beside it)
+// holds SQLite's locks on the file all along, so that another program opening and closing the
+// file leaves its log alone. A second open used to close a descriptor of the file, which drops
+// every POSIX lock of the process on it: the other program then checkpointed and deleted the log
+// under the first connection, whose later saves went to the deleted file.
+TEST(OpenTable, anotherProgramKeepsOffTheLogOfATableOpenTwice)
+{
+    GoodsFixture fixture;
+    fixture.createTable({{"Гвозди", 1, 2}});
+    auto first = testsupport::testSession().openTable(stock::kDatabaseName, stock::kTableName);
+    first->insert({{1, std::string("Шурупы")}, {2, 3.0}, {3, 4.0}});
+    testsupport::testSession().openTable(stock::kDatabaseName, stock::kTableName).reset();
+    // Another program: a process of its own, not a fork, which would share this one's SQLite.
+    const std::string other = "sqlite3 '" + fixture.tablePath() + "' 'SELECT count(*) FROM records' >/dev/null";
+    ASSERT_EQ(std::system(other.c_str()), 0);
+    EXPECT_TRUE(fs::exists(fixture.tablePath() + "-wal"));
+    first->insert({{1, std::string("Болты")}, {2, 5.0}, {3, 6.0}});
+    EXPECT_EQ(rowsReadAfresh(fixture.tablePath()), 3);
 }
 
 TEST(OpenTable, errorWithoutTextShowsItsCode)

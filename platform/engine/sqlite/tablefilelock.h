@@ -1,6 +1,9 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -21,7 +24,12 @@ public:
     TableFileLock& operator=(const TableFileLock&) = delete;
 
 private:
+    // Unlocks and gives the descriptor back, to be closed once no lock of this process lies on
+    // the file (POSIX locks are the process's: see the source).
+    void release();
+
     int m_descriptor = -1;
+    std::pair<dev_t, ino_t> m_file;
 };
 
 }  // namespace engine
