@@ -131,6 +131,31 @@ bool nameMatches(const NameSearch& search, std::string_view name)
     return false;
 }
 
+// Every byte where nameMatches could find a word start, not only character boundaries, so that
+// a name that is not well-formed UTF-8 gives what nameMatches finds in it.
+std::vector<std::string> wordStartsOf(std::string_view name)
+{
+    const std::string folded = foldForSearch(name);
+    std::vector<std::string> starts;
+    for (std::size_t at = 0; at < folded.size(); ++at) {
+        const Character first = characterAt(folded, at);
+        if (!isWordCharacter(first.code) || !isWordStart(folded, at)) {
+            continue;
+        }
+        starts.push_back(folded.substr(at, first.length));
+        const std::size_t second = at + first.length;
+        if (second < folded.size()) {
+            const Character next = characterAt(folded, second);
+            if (isWordCharacter(next.code)) {
+                starts.push_back(folded.substr(at, first.length + next.length));
+            }
+        }
+    }
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    return starts;
+}
+
 const ColumnDef* searchColumnOf(const std::vector<ColumnDef>& columns)
 {
     const auto text = std::find_if(columns.begin(), columns.end(),

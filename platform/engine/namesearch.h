@@ -32,6 +32,9 @@ std::string foldForSearch(std::string_view text);
 std::optional<NameSearch> nameSearchOf(std::string_view text);
 // Whether `name` matches: the rule every index answers, spelled out.
 bool nameMatches(const NameSearch& search, std::string_view name);
+// The texts of one and two characters that find `name` at a word start, folded, each once, in
+// byte order: a word-start search matches the name exactly when its text is among them.
+std::vector<std::string> wordStartsOf(std::string_view name);
 
 // The column the search looks in: the table's first text column. None when it has no text column.
 const ColumnDef* searchColumnOf(const std::vector<ColumnDef>& columns);

@@ -250,6 +250,40 @@ std::vector<std::string> findStatements(GoodsTable& goods)
 // The count and the sorted read take the matches from the name index and look each row up by
 // its number; the walk for many matches goes along the ordering's index. None reads the rows'
 // table through.
+void expectTrigramPlan(engine::sql::SqlTable& store, const std::string& sql, std::size_t statement,
+                       const std::string& plan)
+{
+    if (statement == 2) {
+        const std::string index = indexNameOf(store, orderColumn(sql));
+        EXPECT_NE(plan.find(index.empty() ? "SCAN records" : "USING COVERING INDEX " + index), std::string::npos)
+            << plan;
+        EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
+    } else {
+        EXPECT_EQ(plan.find("SCAN records\n"), std::string::npos) << plan;
+        EXPECT_NE(plan.find("VIRTUAL TABLE INDEX"), std::string::npos) << plan;
+    }
+    if (statement == 1) {
+        EXPECT_NE(plan.find("SEARCH records USING INTEGER PRIMARY KEY"), std::string::npos) << plan;
+    }
+}
+
+// A word start: the count walks the start's entries; the first rows are a seek of the word
+// starts' index of the ordering, in its order, each row looked up by its number.
+void expectWordStartPlan(const std::string& indexName, std::size_t statement, const std::string& plan)
+{
+    if (statement == 0) {
+        EXPECT_NE(plan.find("SEARCH records.starts USING "), std::string::npos) << plan;
+        EXPECT_NE(plan.find("(start=?)"), std::string::npos) << plan;
+        return;
+    }
+    const std::string seek = indexName.empty()
+                                 ? "SEARCH s USING PRIMARY KEY (start=?)"
+                                 : "SEARCH s USING COVERING INDEX records.starts." + indexName + " (start=?)";
+    EXPECT_EQ(plan.rfind(seek, 0), 0u) << plan;
+    EXPECT_NE(plan.find("SEARCH records USING INTEGER PRIMARY KEY"), std::string::npos) << plan;
+    EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
+}
+
 TEST(QueryPlanOnFiles, aFindByPartOfANameReadsTheNameIndex)
 {
     GoodsFixture fixture;
@@ -258,6 +292,7 @@ TEST(QueryPlanOnFiles, aFindByPartOfANameReadsTheNameIndex)
     const std::vector<std::string> finds = findStatements(goods);
     ASSERT_EQ(finds.size(), 3u * 3u * 2u);
     auto& store = dynamic_cast<engine::sql::SqlTable&>(*goods.store());
+    std::set<std::string> wordStartOrders;
     for (std::size_t i = 0; i < finds.size(); ++i) {
         const std::string& sql = finds[i];
         SCOPED_TRACE(sql);
@@ -265,19 +300,20 @@ TEST(QueryPlanOnFiles, aFindByPartOfANameReadsTheNameIndex)
         for (const std::string& line : planOf(sqliteOf(store), sql, "Number")) {
             plan += line + "\n";
         }
-        if (i % 3 == 2) {
-            const std::string index = indexNameOf(store, orderColumn(sql));
-            EXPECT_NE(plan.find(index.empty() ? "SCAN records" : "USING COVERING INDEX " + index), std::string::npos)
-                << plan;
-            EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
-        } else {
-            EXPECT_EQ(plan.find("SCAN records\n"), std::string::npos) << plan;
-            EXPECT_NE(plan.find("VIRTUAL TABLE INDEX"), std::string::npos) << plan;
+        if (sql.find("records.starts") == std::string::npos) {
+            expectTrigramPlan(store, sql, i % 3, plan);
+            continue;
         }
-        if (i % 3 == 1) {
-            EXPECT_NE(plan.find("SEARCH records USING INTEGER PRIMARY KEY"), std::string::npos) << plan;
+        const auto order = sql.find("ORDER BY s.\"");
+        const std::string column =
+            order == std::string::npos ? "" : sql.substr(order + 12, sql.find('"', order + 12) - order - 12);
+        const std::string indexName = indexNameOf(store, column);
+        expectWordStartPlan(indexName, i % 3, plan);
+        if (!column.empty()) {
+            wordStartOrders.insert(column);
         }
     }
+    EXPECT_EQ(wordStartOrders, (std::set<std::string>{"Number", "Cena", "Name"}));
 }
 
 // On the server the name indexes serve the count: their expressions are the query's. Which way

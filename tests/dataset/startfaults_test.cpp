@@ -9,6 +9,7 @@
 #include <engine/engineerror.h>
 #include <engine/session.h>
 #include <engine/sqlite/logframes.h>
+#include <engine/sqlite/sqlitewordstarts.h>
 #include <engine/storedtable.h>
 #include <stock/goodsschema.h>
 
@@ -77,7 +78,8 @@ TEST(FailedStart, aTableFileThatTable1RefusesIsNotUpgradedFirst)
         GoodsFixture fixture;
         fixture.createTable({{"Гвозди", 2.5, 10}, {"Болты", 4, 3}});
         RawFile(fixture.tablePath())
-            .run(std::string("BEGIN; DROP TABLE journal; DROP INDEX N;") + table.damage
+            .run("BEGIN; DROP TABLE journal; DROP INDEX N;"
+                 + engine::dropWordStartsSql({stock::goodsColumns(), stock::goodsIndexes()}) + table.damage
                  + "CREATE INDEX N ON records (Name COLLATE RUNOCASE);"
                    "PRAGMA user_version = 1; COMMIT;");
         const auto before = filesIn(fixture.dataDir());

@@ -85,7 +85,7 @@ const std::vector<std::string> kByPrice = {"гвозди", "ель", "Болты
 
 TEST(TableLayout, firstWritableOpenUpgradesAfterKeepingACopy)
 {
-    for (const int layout : {1, 2, 3, 4}) {
+    for (const int layout : {1, 2, 3, 4, 5}) {
         SCOPED_TRACE("layout " + std::to_string(layout));
         GoodsFixture fixture;
         makeOlderTable(fixture, layout);
@@ -98,10 +98,14 @@ TEST(TableLayout, firstWritableOpenUpgradesAfterKeepingACopy)
             EXPECT_TRUE(table->hasJournal());
         }
         FileRows upgraded(fixture.tablePath());
-        EXPECT_EQ(upgraded.layout(), "5");
+        EXPECT_EQ(upgraded.layout(), std::to_string(engine::kFormatVersion));
         EXPECT_EQ(upgraded.nameIndexColumns(), kCoveringIndex);
-        EXPECT_EQ(upgraded.rows("SELECT rowid FROM \"records.words\" WHERE \"records.words\" MATCH 'ел*'"),
+        EXPECT_EQ(upgraded.rows("SELECT Number FROM \"records.starts\" WHERE start = 'ел' ORDER BY Name"),
                   std::vector<std::string>{"5"});
+        EXPECT_EQ(upgraded.rows("SELECT rowid FROM \"records.names\" WHERE \"records.names\" MATCH 'ерш'"),
+                  std::vector<std::string>{"3"});
+        EXPECT_EQ(upgraded.rows("SELECT count(*) FROM sqlite_master WHERE name = 'records.words'"),
+                  std::vector<std::string>{"0"});
         EXPECT_EQ(upgraded.goodsByName(), before);
         const std::string journalled = layout < engine::kJournalLayout ? "0" : "1";  // the load's line
         EXPECT_EQ(upgraded.rows("SELECT count(*) FROM journal"), std::vector<std::string>{journalled});
@@ -171,7 +175,7 @@ TEST(TableLayout, fileAnotherProgramHasOpenIsUpgradedWhenItIsClosed)
         EXPECT_FALSE(fs::exists(fixture.tablePath() + ".layout-1.bak"));
     }
     openTable(fixture);
-    EXPECT_EQ(FileRows(fixture.tablePath()).layout(), "5");
+    EXPECT_EQ(FileRows(fixture.tablePath()).layout(), std::to_string(engine::kFormatVersion));
 }
 
 TEST(TableLayout, openWhileAnUpgradeRunsSaysWhatToDo)

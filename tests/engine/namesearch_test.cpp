@@ -9,6 +9,7 @@
 #include <engine/session.h>
 #include <engine/sqlite/sqlitecollation.h>
 #include <engine/sqlite/sqlitedriver.h>
+#include <engine/sqlite/sqlitewordstarts.h>
 #include <engine/storedtable.h>
 #include <stock/goodsschema.h>
 
@@ -197,6 +198,7 @@ void runOnFile(const std::string& path, const std::string& sql)
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
     engine::registerCollation(db);
+    engine::registerWordStarts(db);
     char* message = nullptr;
     const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message);
     const std::string failure = message != nullptr ? message : "";
@@ -235,21 +237,34 @@ int checkCode(const GoodsFixture& fixture)
 // again, and the finds are a scan's once more.
 TEST(NameSearchOnFiles, aMissingOrDamagedIndexIsToldAndRepaired)
 {
-    const char* const kUpdate = "records.names.update";
     struct Damage {
         const char* what;
         std::string sql;
     };
     GoodsFixture probe;
     probe.createTable();
-    const std::string trigger = storedSql(probe.tablePath(), kUpdate);
-    ASSERT_FALSE(trigger.empty());
+    // The change `sql` made with the trigger `name` dropped meanwhile.
+    const auto behind = [&probe](const std::string& name, const std::string& sql) {
+        const std::string trigger = storedSql(probe.tablePath(), name);
+        EXPECT_FALSE(trigger.empty()) << name;
+        return "DROP TRIGGER \"" + name + "\";" + sql + trigger + ";";
+    };
     const std::string rename = "UPDATE records SET Name = 'Шайбы М8' WHERE Number = 2;";
     const Damage damages[] = {
-        {"a trigger dropped", std::string("DROP TRIGGER \"") + kUpdate + "\";"},
-        {"names changed behind the index", std::string("DROP TRIGGER \"") + kUpdate + "\";" + rename + trigger + ";"},
-        {"the index dropped", "DROP TABLE \"records.names\"; DROP TABLE \"records.words\";"},
-        {"index entries deleted", "DELETE FROM \"records.words_data\" WHERE id > 10;"},
+        {"a trigger dropped", "DROP TRIGGER \"records.names.update\";"},
+        {"names changed behind the index", behind("records.names.update", rename)},
+        {"the index dropped", "DROP TABLE \"records.names\";"},
+        {"index entries deleted", "DELETE FROM \"records.names_data\" WHERE id > 10;"},
+        {"the word starts dropped", "DROP TABLE \"records.starts\";"},
+        {"a word-start index dropped", "DROP INDEX \"records.starts.N\";"},
+        {"a word-start trigger dropped", "DROP TRIGGER \"records.starts.insert\";"},
+        {"names changed behind the word starts", behind("records.starts.update", rename)},
+        {"prices changed behind the word starts",
+         behind("records.starts.update", "UPDATE records SET Cena = Cena + 1 WHERE Number = 3;")},
+        {"word starts deleted", "DELETE FROM \"records.starts\" WHERE start = 'м8';"},
+        {"an entry no row gives",
+         "INSERT INTO \"records.starts\" (start, Number, Cena, Name) SELECT 'zz', Number, Cena, Name FROM records"
+         " WHERE Number = 4;"},
     };
     for (const Damage& damage : damages) {
         SCOPED_TRACE(damage.what);

@@ -1,6 +1,7 @@
 #include "rawfile.h"
 
 #include <engine/sqlite/sqlitecollation.h>
+#include <engine/sqlite/sqlitewordstarts.h>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -11,6 +12,7 @@ RawFile::RawFile(const std::string& path)
 {
     EXPECT_EQ(sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr), SQLITE_OK);
     engine::registerCollation(m_db);
+    engine::registerWordStarts(m_db);
 }
 
 RawFile::~RawFile()

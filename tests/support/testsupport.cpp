@@ -9,6 +9,7 @@
 #include <engine/sqlite/sqlitedriver.h>
 #include <engine/sqlite/sqlitelayout.h>
 #include <engine/sqlite/sqlitenameindex.h>
+#include <engine/sqlite/sqlitewordstarts.h>
 #include <stock/goodsschema.h>
 
 #include <QElapsedTimer>
@@ -201,14 +202,51 @@ std::map<std::string, int> storedNameCounts(const engine::Location& location)
     return names;
 }
 
+namespace {
+
+// The name index of layouts 4 and 5: the trigrams of today's and the words in an FTS5 table of
+// their own with a prefix index, both kept by the same triggers.
+std::string layoutFourNameIndex()
+{
+    const engine::TableDefinition goods{stock::goodsColumns(), stock::goodsIndexes()};
+    const std::string folded = "replace(replace(%.\"Name\", 'ё', 'е'), 'Ё', 'е')";
+    const auto of = [&folded](const std::string& row) {
+        std::string text = folded;
+        return text.replace(text.find('%'), 1, row);
+    };
+    const auto entries = [&of](const std::string& row, bool remove) {
+        std::string body;
+        for (const char* fts : {"\"records.names\"", "\"records.words\""}) {
+            body += std::string(" INSERT INTO ") + fts
+                    + (remove ? std::string(" (") + fts + ", rowid, folded) VALUES ('delete', "
+                              : std::string(" (rowid, folded) VALUES ("))
+                    + row + ".\"Number\", " + of(row) + ");";
+        }
+        return body;
+    };
+    const auto trigger = [](const char* name, const char* event, const std::string& body) {
+        return std::string("DROP TRIGGER \"records.names.") + name + "\"; CREATE TRIGGER \"records.names." + name
+               + "\" AFTER " + event + " ON \"records\" BEGIN" + body + " END;";
+    };
+    return engine::createNameIndexSql(goods) + engine::dropWordStartsSql(goods)
+           + "CREATE VIRTUAL TABLE \"records.words\" USING fts5(folded, content='records.folded',"
+             " content_rowid='Number', tokenize='unicode61 remove_diacritics 0', detail='none', prefix='1 2',"
+             " columnsize=0); INSERT INTO \"records.words\" (\"records.words\") VALUES ('rebuild');"
+           + trigger("insert", "INSERT", entries("new", false)) + trigger("delete", "DELETE", entries("old", true))
+           + trigger("update", "UPDATE OF \"Name\", \"Number\"", entries("old", true) + entries("new", false));
+}
+
+}  // namespace
+
 void makeOlderLayout(const std::string& path, int layout)
 {
-    std::string sql = "BEGIN; PRAGMA user_version = " + std::to_string(layout) + ";";
+    std::string sql = "BEGIN; PRAGMA user_version = " + std::to_string(layout) + ";"
+                      + engine::dropNameIndexSql({stock::goodsColumns(), stock::goodsIndexes()});
     if (layout < engine::kCountsLayout) {
         sql += "DROP TABLE counts; DROP TABLE count_lines;";
     }
-    if (layout < engine::kNameIndexLayout) {
-        sql += engine::dropNameIndexSql(stock::goodsColumns());
+    if (layout >= engine::kNameIndexLayout) {
+        sql += layoutFourNameIndex();
     }
     if (layout < engine::kJournalLayout) {
         sql += "DROP TABLE journal;";
@@ -220,6 +258,7 @@ void makeOlderLayout(const std::string& path, int layout)
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
     engine::registerCollation(db);
+    engine::registerWordStarts(db);
     const int rc = sqlite3_exec(db, (sql + " COMMIT;").c_str(), nullptr, nullptr, nullptr);
     const std::string failure = rc != SQLITE_OK ? sqlite3_errmsg(db) : "";
     sqlite3_close_v2(db);

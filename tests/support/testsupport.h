@@ -80,7 +80,8 @@ void createGoodsTable(const engine::Location& location, const std::vector<Produc
 // How many times each product name is stored in the goods table at `location`.
 std::map<std::string, int> storedNameCounts(const engine::Location& location);
 // Makes the goods table file at `path` one of an earlier layout: 1 (indexes of their fields
-// alone, no journal), 2 (no journal), 3 (no name index) or 4 (no stock counts).
+// alone, no journal), 2 (no journal), 3 (no name index), 4 (no stock counts; the name index's
+// words in an FTS5 table) or 5 (the words so, no word starts).
 void makeOlderLayout(const std::string& path, int layout);
 
 // A temporary configuration directory, XDG_CONFIG_HOME and XDG_CONFIG_DIRS (so that no system-wide

@@ -6,6 +6,7 @@
 #include "testsupport.h"
 
 #include <engine/sqlite/sqlitecollation.h>
+#include <engine/sqlite/sqlitewordstarts.h>
 
 #include <gtest/gtest.h>
 
@@ -227,6 +228,7 @@ void insertBehindTheBack(const std::string& path, const std::string& values)
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
     engine::registerCollation(db);
+    engine::registerWordStarts(db);
     const std::string sql =
         "PRAGMA ignore_check_constraints = ON; INSERT INTO records (Number, Name, Kol, Cena) VALUES " + values;
     EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);

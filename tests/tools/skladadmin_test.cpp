@@ -644,11 +644,11 @@ TEST(SkladAdmin, findPrintsMatchesAndCheckRepairsTheNameIndex)
     EXPECT_EQ(admin({"find", dir, "возд"}).out, "2\tГвозди\n");
     EXPECT_EQ(admin({"find", dir, "8"}).out, "");
 
-    const std::string sql = "DROP TABLE \"records.words\"";
+    const std::string sql = "DROP TABLE \"records.starts\"";
     ASSERT_EQ(std::system(("sqlite3 " + dir + "/Sklad.DB '" + sql + "'").c_str()), 0);
     const Outcome damaged = admin({"check", dir});
     EXPECT_EQ(damaged.exitCode, 1);
-    EXPECT_NE(damaged.err.find("records.words is missing"), std::string::npos) << damaged.err;
+    EXPECT_NE(damaged.err.find("records.starts is missing"), std::string::npos) << damaged.err;
     const Outcome repaired = admin({"check", dir, "--repair"});
     EXPECT_EQ(repaired.exitCode, 0) << repaired.err;
     EXPECT_NE(repaired.out.find("building the name index again"), std::string::npos) << repaired.out;

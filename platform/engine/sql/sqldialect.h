@@ -74,8 +74,8 @@ public:
     // What else a large load sets aside and makes again from the rows, as it does the secondary
     // indexes: what the rows keep in step through triggers (a name index), which costs far more
     // row by row than made at once. The SQL that drops it, and the SQL that makes it again.
-    virtual std::vector<std::string> dropKeptByTriggers(const std::vector<ColumnDef>&) const { return {}; }
-    virtual std::vector<std::string> makeKeptByTriggers(const std::vector<ColumnDef>&) const { return {}; }
+    virtual std::vector<std::string> dropKeptByTriggers(const TableDefinition&) const { return {}; }
+    virtual std::vector<std::string> makeKeptByTriggers(const TableDefinition&) const { return {}; }
     virtual std::vector<std::string> afterNumbersKept(const ColumnDef& number) const = 0;
     // What a load that stored rows is followed by, once committed and outside any transaction.
     virtual std::vector<std::string> afterLoad() const { return {}; }
@@ -93,6 +93,21 @@ public:
                                       const std::string& parameter) const = 0;
     // `forCondition`: for nameCondition rather than matchingNumbers.
     virtual Value searchArgument(const NameSearch& search, bool forCondition) const = 0;
+    // Where the server keeps the word starts by each ordering's key: the first rows of a
+    // word-start search in the order of `index` are a seek of that index. What the rows' table
+    // is joined to (with its ON clause), the condition on it taking searchArgument(search, true) in `parameter`, and
+    // the order; none where the server keeps no such index.
+    struct OrderedMatches {
+        std::string joined;
+        std::string condition;
+        std::string order;
+    };
+    virtual std::optional<OrderedMatches> wordStartsInOrder(const IndexDef&, const ColumnDef& /*key*/,
+                                                            const std::string& /*number*/,
+                                                            const std::string& /*parameter*/) const
+    {
+        return std::nullopt;
+    }
     // A query run right before a find's, in its transaction: what the server needs set for it.
     virtual std::optional<std::string> beforeFind() const { return std::nullopt; }
 

@@ -144,6 +144,18 @@ Statement SqlStatements::rowsWhere(const IndexDef& index, const std::string& con
             {SqlType::Text, SqlType::Integer}};
 }
 
+Statement SqlStatements::rowsJoined(const std::string& other, const std::string& condition,
+                                    const std::string& order) const
+{
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < m_columns.size(); ++i) {
+        names.push_back(m_dialect.table() + "." + columnName(static_cast<int>(i)));
+    }
+    return {"SELECT " + joined(names, ", ") + " FROM " + m_dialect.table() + " JOIN " + other + " WHERE " + condition
+                + " ORDER BY " + order + " LIMIT " + m_dialect.parameter(2),
+            {SqlType::Text, SqlType::Integer}};
+}
+
 std::vector<Value> SqlStatements::readArguments(const IndexDef& index, const std::optional<KeyRange>& range,
                                                 const ReadFrom* from, int limit) const
 {

@@ -58,6 +58,9 @@ public:
     // The rows that pass `condition` (its one text parameter the first), in the index's order, at
     // most as many as the second parameter.
     Statement rowsWhere(const IndexDef& index, const std::string& condition) const;
+    // The same, the rows' table joined to `other` (a table and its ON clause) and ordered by
+    // `order`.
+    Statement rowsJoined(const std::string& other, const std::string& condition, const std::string& order) const;
 
     const ColumnDef& keyColumnOf(const IndexDef& index) const;
     int numberColumn() const { return m_numberColumn; }

@@ -131,8 +131,18 @@ const SqlTable::NameFind& SqlTable::nameFind(const IndexDef& index, const NameSe
         NameFind find;
         find.count = {"SELECT count(*) FROM (" + matching + " LIMIT " + m_dialect->parameter(2) + ") AS matching",
                       {SqlType::Text, SqlType::Integer}};
-        find.sorted = m_statements.rowsWhere(index, number + " IN (" + matching + ")");
-        find.tested = m_statements.rowsWhere(index, m_dialect->nameCondition(search, name, m_dialect->parameter(1)));
+        const std::optional<SqlDialect::OrderedMatches> ordered =
+            search.wordStart
+                ? m_dialect->wordStartsInOrder(index, m_statements.keyColumnOf(index), number, m_dialect->parameter(1))
+                : std::nullopt;
+        if (ordered) {
+            find.sorted = m_statements.rowsJoined(ordered->joined, ordered->condition, ordered->order);
+            find.tested = find.sorted;
+        } else {
+            find.sorted = m_statements.rowsWhere(index, number + " IN (" + matching + ")");
+            find.tested =
+                m_statements.rowsWhere(index, m_dialect->nameCondition(search, name, m_dialect->parameter(1)));
+        }
         found = m_nameFinds.emplace(key, std::move(find)).first;
     }
     return found->second;
@@ -843,10 +853,10 @@ std::vector<std::string> SqlTable::dropSecondaryIndexes()
         m_connection->execute(m_dialect->dropIndex(asText(index.at(0))));
         creates.push_back(asText(index.at(1)));
     }
-    for (const std::string& sql : m_dialect->dropKeptByTriggers(columns())) {
+    for (const std::string& sql : m_dialect->dropKeptByTriggers(m_definition)) {
         m_connection->execute(sql);
     }
-    for (std::string& sql : m_dialect->makeKeptByTriggers(columns())) {
+    for (std::string& sql : m_dialect->makeKeptByTriggers(m_definition)) {
         creates.push_back(std::move(sql));
     }
     return creates;

@@ -97,9 +97,12 @@ public:
 private:
     // The statements of a find by part of a name in one index's order (sqlnamesearch.cpp).
     struct NameFind {
-        Statement count;   // how many match, up to the limit in its second parameter
-        Statement sorted;  // the first rows of those the name index gives, sorted
-        Statement tested;  // the first rows of the ordering's index whose names pass the test
+        Statement count;  // how many match, up to the limit in its second parameter
+        // The first rows of those the name index gives, sorted; and the first rows of the
+        // ordering's index whose names pass the test. Both the same seek where the dialect keeps
+        // word starts by each ordering's key (wordStartsInOrder).
+        Statement sorted;
+        Statement tested;
     };
     const NameFind& nameFind(const IndexDef& index, const NameSearch& search, const ColumnDef& column);
 

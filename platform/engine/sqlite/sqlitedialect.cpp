@@ -4,6 +4,7 @@
 #include "sqlitejournaltext.h"
 #include "sqlitelayout.h"
 #include "sqlitenameindex.h"
+#include "sqlitewordstarts.h"
 
 #include <engine/sql/sqltext.h>
 
@@ -18,9 +19,10 @@ std::string collationOf(const IndexDef& index)
 
 }  // namespace
 
-SqliteDialect::SqliteDialect(std::string author)
+SqliteDialect::SqliteDialect(std::string author, bool wordStarts)
     : SqlDialect(sqlIdentifier(kRowsTable), {}),
-      m_author(std::move(author))
+      m_author(std::move(author)),
+      m_wordStarts(wordStarts)
 {}
 
 std::string SqliteDialect::parameter(int slot) const
@@ -73,9 +75,12 @@ std::string SqliteDialect::numberedInsert(const std::string& into, const std::ve
     return into + " SELECT " + sqlList(values) + " WHERE " + values.front() + " > " + lastNumberGiven();
 }
 
-std::string SqliteDialect::matchingNumbers(const NameSearch& search, const std::string&, const std::string&,
+std::string SqliteDialect::matchingNumbers(const NameSearch& search, const std::string&, const std::string& number,
                                            const std::string& parameter) const
 {
+    if (search.wordStart && m_wordStarts) {
+        return "SELECT " + number + " FROM " + sqlIdentifier(kWordStarts) + " WHERE start = " + parameter;
+    }
     const std::string fts = sqlIdentifier(search.wordStart ? kNameWords : kNameTrigrams);
     return "SELECT rowid FROM " + fts + " WHERE " + fts + " MATCH " + parameter;
 }
@@ -88,7 +93,25 @@ std::string SqliteDialect::nameCondition(const NameSearch& search, const std::st
 
 Value SqliteDialect::searchArgument(const NameSearch& search, bool forCondition) const
 {
-    return forCondition ? search.folded : ftsQueryOf(search);
+    return forCondition || (search.wordStart && m_wordStarts) ? search.folded : ftsQueryOf(search);
+}
+
+// The entries of the start in the ordering's index, each row looked up by its number.
+std::optional<sql::SqlDialect::OrderedMatches> SqliteDialect::wordStartsInOrder(const IndexDef& index,
+                                                                                const ColumnDef& key,
+                                                                                const std::string& number,
+                                                                                const std::string& parameter) const
+{
+    if (!m_wordStarts) {
+        return std::nullopt;
+    }
+    const std::string entry = "s." + number;
+    std::string order = entry;
+    if (!index.primary) {
+        order = "s." + keyTerm(index, key) + collationOf(index) + ", " + entry;
+    }
+    return OrderedMatches{sqlIdentifier(kWordStarts) + " AS s ON " + entry + " = " + table() + "." + number,
+                          "s.start = " + parameter, order};
 }
 
 sql::Statement SqliteDialect::secondaryIndexes() const
@@ -103,14 +126,14 @@ std::string SqliteDialect::dropIndex(const std::string& name) const
     return "DROP INDEX " + sqlIdentifier(name);
 }
 
-std::vector<std::string> SqliteDialect::dropKeptByTriggers(const std::vector<ColumnDef>& columns) const
+std::vector<std::string> SqliteDialect::dropKeptByTriggers(const TableDefinition& definition) const
 {
-    return {dropNameIndexSql(columns)};
+    return {dropNameIndexSql(definition)};
 }
 
-std::vector<std::string> SqliteDialect::makeKeptByTriggers(const std::vector<ColumnDef>& columns) const
+std::vector<std::string> SqliteDialect::makeKeptByTriggers(const TableDefinition& definition) const
 {
-    return {createNameIndexSql(columns)};
+    return {createNameIndexSql(definition)};
 }
 
 // AUTOINCREMENT's counter moves past the highest number stored by itself.

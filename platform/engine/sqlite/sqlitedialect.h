@@ -14,7 +14,8 @@ namespace engine {
 class SqliteDialect : public sql::SqlDialect {
 public:
     // `author`: who the journal lines this connection writes name (the login and host).
-    explicit SqliteDialect(std::string author = {});
+    // `wordStarts`: the file has the word-start index (layout 6 on).
+    explicit SqliteDialect(std::string author = {}, bool wordStarts = true);
 
     std::string parameter(int slot) const override;
     std::string sameValue(const std::string& column, const std::string& parameter) const override;
@@ -27,16 +28,19 @@ public:
     sql::Statement secondaryIndexes() const override;
     std::string dropIndex(const std::string& name) const override;
     // The name index, its view and its triggers.
-    std::vector<std::string> dropKeptByTriggers(const std::vector<ColumnDef>& columns) const override;
-    std::vector<std::string> makeKeptByTriggers(const std::vector<ColumnDef>& columns) const override;
+    std::vector<std::string> dropKeptByTriggers(const TableDefinition& definition) const override;
+    std::vector<std::string> makeKeptByTriggers(const TableDefinition& definition) const override;
     std::vector<std::string> afterNumbersKept(const ColumnDef& number) const override;
     std::string columnSql(const ColumnDef& column) const override;
-    // From the FTS5 tables of the name index; a row tested by the engine's own function.
+    // From the tables of the name index; a row tested by the engine's own function.
     std::string matchingNumbers(const NameSearch& search, const std::string& name, const std::string& number,
                                 const std::string& parameter) const override;
     std::string nameCondition(const NameSearch& search, const std::string& name,
                               const std::string& parameter) const override;
     Value searchArgument(const NameSearch& search, bool forCondition) const override;
+    std::optional<OrderedMatches> wordStartsInOrder(const IndexDef& index, const ColumnDef& key,
+                                                    const std::string& number,
+                                                    const std::string& parameter) const override;
     // The journal's lines name who wrote them as the connection was told; their time is the file's
     // own default, "now" in UTC.
     std::string journalTable() const override;
@@ -60,6 +64,7 @@ private:
     sql::BoundStatement journalInsertWhere(const std::vector<JournalEntry>& lines, const std::string& condition) const;
 
     std::string m_author;
+    bool m_wordStarts;
 };
 
 }  // namespace engine

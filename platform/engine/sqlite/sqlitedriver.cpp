@@ -5,6 +5,7 @@
 #include "sqlitedialect.h"
 #include "sqlitelayout.h"
 #include "sqlitenameindex.h"
+#include "sqlitewordstarts.h"
 #include "tablefile.h"
 #include "tablefilelock.h"
 #include "valuefaults.h"
@@ -76,7 +77,7 @@ sql::SqlDriver::Connected connectTable(const std::string& path, OpenMode mode, c
     table.upToDate =
         table.readOnly
         || (layout >= kFormatVersion && hasIdentity(db.get(), context) && !hasJournalTimeIndex(db.get(), context));
-    table.dialect = std::make_unique<SqliteDialect>(loginAndHost());
+    table.dialect = std::make_unique<SqliteDialect>(loginAndHost(), layout >= kWordStartLayout);
     table.connection =
         std::make_unique<SqliteConnection>(std::move(db), std::move(connector), std::move(lock), context);
     return table;
@@ -289,11 +290,11 @@ std::vector<std::string> faultsIn(const std::string& path, const std::vector<std
     if (faults.empty() && layout >= kJournalLayout) {
         faults = sql::journalFaults(connection, SqliteDialect(), definition.columns);
     }
-    if (faults.empty() && layout >= kNameIndexLayout) {
-        faults = nameIndexObjectFaults(connection.handle(), definition.columns, context);
+    if (faults.empty() && layout >= kWordStartLayout) {
+        faults = nameIndexObjectFaults(connection.handle(), definition, context);
     }
     connection.rollback();
-    if (faults.empty() && layout >= kNameIndexLayout) {
+    if (faults.empty() && layout >= kWordStartLayout) {
         faults = nameIndexRowFaultsOf(path, context);
     }
     return faults;
@@ -401,7 +402,7 @@ void SqliteDriver::create(const Location& location, const std::string& tableName
             sql += createIndexSql(index, columns) + ";";
         }
     }
-    sql += createNameIndexSql(columns);
+    sql += createNameIndexSql({columns, indexes});
     makeWholeFile(
         path, FreshFile::Existing::Refuse,
         [&sql, &context](sqlite3* db) {
@@ -435,7 +436,7 @@ void SqliteDriver::repairNameIndex(const Location& location, const std::string& 
     refuseForeignLog(path, context);
     const TableFileLock lock(path, TableFileLock::Mode::Shared, context);
     const SqliteHandle db = connectRecognised(path, OpenMode::ReadWrite, context);
-    rebuildNameIndex(db.get(), readDefinition(db.get(), context).columns, context);
+    rebuildNameIndex(db.get(), readDefinition(db.get(), context), context);
 }
 
 void SqliteDriver::drop(const Location& location, const std::string& tableName)

@@ -4,6 +4,7 @@
 #include "sqlitecollation.h"
 #include "sqlitenameindex.h"
 #include "sqlitestatement.h"
+#include "sqlitewordstarts.h"
 
 #include <engine/engineerror.h>
 #include <engine/sql/sqltext.h>
@@ -217,8 +218,8 @@ void upgradeLayout(sqlite3* db, const TableDefinition& definition, int from, con
     if (from < kJournalLayout) {
         sql += createJournalSql() + ";";
     }
-    if (from < kNameIndexLayout) {
-        sql += createNameIndexSql(definition.columns);
+    if (from < kWordStartLayout) {
+        sql += upgradeNameIndexSql(definition, from);
     }
     if (from < kCountsLayout) {
         sql += createCountsSql() + ";";

@@ -22,8 +22,10 @@ inline constexpr const char* kRowsTable = "records";
 // index alone, a page or two for a window of rows, instead of one table page per row wherever the
 // rows lie. A unique or expression index keeps its fields alone. Layout 3 adds the journal
 // (journal.h): a table of its own with an index by record. Layout 4 adds the name index
-// (sqlitenameindex.h). Layout 5, today's, adds the stock counts' tables (stockcount.h).
-inline constexpr int kFormatVersion = 5;
+// (sqlitenameindex.h). Layout 5 adds the stock counts' tables (stockcount.h). Layout 6, today's,
+// has the name index find word starts through an index of them by each ordering's key
+// (sqlitewordstarts.h).
+inline constexpr int kFormatVersion = 6;
 // The layout from which a table file keeps stock counts, and their tables inside it.
 inline constexpr int kCountsLayout = 5;
 inline constexpr const char* kCountsTable = "counts";
@@ -57,7 +59,8 @@ std::vector<std::string> declaredFields(const std::vector<std::string>& keyColum
 
 // Brings a file of layout `from` to today's in one transaction: makes each secondary index again in
 // today's form where it is older than layout 2, adds the journal where it has none, adds
-// the name index and the counts' tables where it has none, and records the new layout version. Nothing changes when it
+// the name index and the counts' tables where it has none, brings the name index to today's, and
+// records the new layout version. Nothing changes when it
 // fails.
 void upgradeLayout(sqlite3* db, const TableDefinition& definition, int from, const std::vector<std::string>& context);
 

@@ -2,7 +2,9 @@
 
 #include "fileidentity.h"
 #include "sqlitelayout.h"
+#include "sqliteschemaobject.h"
 #include "sqlitestatement.h"
+#include "sqlitewordstarts.h"
 
 #include <engine/engineerror.h>
 #include <engine/sql/sqltext.h>
@@ -14,13 +16,6 @@ namespace engine {
 namespace {
 
 constexpr const char* kFoldedView = "records.folded";
-
-// One schema object of the index: its kind and name in sqlite_master, and the SQL that makes it.
-struct IndexObject {
-    const char* type;
-    std::string name;
-    std::string sql;
-};
 
 // The name with ё written as е; the case is FTS5's to fold.
 std::string folded(const std::string& name)
@@ -37,14 +32,10 @@ std::string ftsTable(const char* table, const ColumnDef& number, const char* opt
 // The statements of a trigger body that add (`row` "new") or take out ("old") a row's entries.
 std::string entries(const std::string& row, const std::string& name, const std::string& number, bool remove)
 {
-    std::string body;
-    for (const char* table : {kNameTrigrams, kNameWords}) {
-        const std::string fts = sqlIdentifier(table);
-        body += remove ? " INSERT INTO " + fts + " (" + fts + ", rowid, folded) VALUES ('delete', "
-                       : " INSERT INTO " + fts + " (rowid, folded) VALUES (";
-        body += row + "." + number + ", " + folded(row + "." + name) + ");";
-    }
-    return body;
+    const std::string fts = sqlIdentifier(kNameTrigrams);
+    std::string body = remove ? " INSERT INTO " + fts + " (" + fts + ", rowid, folded) VALUES ('delete', "
+                              : " INSERT INTO " + fts + " (rowid, folded) VALUES (";
+    return body + row + "." + number + ", " + folded(row + "." + name) + ");";
 }
 
 std::string trigger(const std::string& name, const std::string& event, const std::string& body)
@@ -53,7 +44,7 @@ std::string trigger(const std::string& name, const std::string& event, const std
            + body + " END";
 }
 
-std::vector<IndexObject> indexObjects(const std::vector<ColumnDef>& columns)
+std::vector<SchemaObject> trigramObjects(const std::vector<ColumnDef>& columns)
 {
     const ColumnDef* column = searchColumnOf(columns);
     if (column == nullptr) {
@@ -68,9 +59,6 @@ std::vector<IndexObject> indexObjects(const std::vector<ColumnDef>& columns)
          "CREATE VIEW " + sqlIdentifier(kFoldedView) + " AS SELECT " + number + ", " + folded(name) + " AS folded FROM "
              + sqlIdentifier(kRowsTable)},
         {"table", kNameTrigrams, ftsTable(kNameTrigrams, numberColumn, "tokenize='trigram case_sensitive 0'")},
-        {"table", kNameWords,
-         ftsTable(kNameWords, numberColumn,
-                  "tokenize='unicode61 remove_diacritics 0', detail='none', prefix='1 2', columnsize=0")},
         {"trigger", prefix + "insert", trigger(prefix + "insert", "INSERT", entries("new", name, number, false))},
         {"trigger", prefix + "delete", trigger(prefix + "delete", "DELETE", entries("old", name, number, true))},
         {"trigger", prefix + "update",
@@ -83,19 +71,6 @@ std::string rebuildSql(const char* table)
 {
     const std::string fts = sqlIdentifier(table);
     return "INSERT INTO " + fts + " (" + fts + ") VALUES ('rebuild')";
-}
-
-std::string dropSql(const IndexObject& object)
-{
-    return std::string("DROP ") + object.type + " IF EXISTS " + sqlIdentifier(object.name);
-}
-
-bool storedAsMade(sqlite3* db, const IndexObject& object, const std::vector<std::string>& context)
-{
-    SqliteStatement stored(db, "SELECT sql FROM sqlite_master WHERE type = ?1 AND name = ?2", context);
-    stored.bind(1, std::string(object.type));
-    stored.bind(2, object.name);
-    return stored.scalar() == Value(object.sql);
 }
 
 void checkAgainstRows(sqlite3* db, const char* table, std::vector<std::string>& faults,
@@ -114,53 +89,71 @@ void checkAgainstRows(sqlite3* db, const char* table, std::vector<std::string>& 
 
 }  // namespace
 
-std::string createNameIndexSql(const std::vector<ColumnDef>& columns)
+std::string createNameIndexSql(const TableDefinition& definition)
 {
     std::string sql;
-    for (const IndexObject& object : indexObjects(columns)) {
+    for (const SchemaObject& object : trigramObjects(definition.columns)) {
         sql += object.sql + ";";
     }
     if (!sql.empty()) {
-        sql += rebuildSql(kNameTrigrams) + ";" + rebuildSql(kNameWords) + ";";
+        sql += rebuildSql(kNameTrigrams) + ";";
     }
-    return sql;
+    return sql + createWordStartsSql(definition);
 }
 
-std::string dropNameIndexSql(const std::vector<ColumnDef>& columns)
+std::string dropNameIndexSql(const TableDefinition& definition)
 {
-    std::string sql;
-    const std::vector<IndexObject> objects = indexObjects(columns);
+    std::string sql = dropWordStartsSql(definition);
+    const std::vector<SchemaObject> objects = trigramObjects(definition.columns);
     for (auto object = objects.rbegin(); object != objects.rend(); ++object) {
         sql += dropSql(*object) + ";";
     }
-    return sql;
+    return sql + "DROP TABLE IF EXISTS " + sqlIdentifier(kNameWords) + ";";
 }
 
-void rebuildNameIndex(sqlite3* db, const std::vector<ColumnDef>& columns, const std::vector<std::string>& context)
+// Layout 4's triggers also kept the words: they are made again for the trigrams alone. Whatever
+// of the word starts a repair made meanwhile goes first.
+std::string upgradeNameIndexSql(const TableDefinition& definition, int from)
 {
-    const std::string sql = dropNameIndexSql(columns) + createNameIndexSql(columns);
+    if (from < kNameIndexLayout) {
+        return createNameIndexSql(definition);
+    }
+    std::string sql = dropWordStartsSql(definition);
+    for (const SchemaObject& object : trigramObjects(definition.columns)) {
+        if (object.type == std::string("trigger")) {
+            sql += dropSql(object) + ";" + object.sql + ";";
+        }
+    }
+    return sql + "DROP TABLE IF EXISTS " + sqlIdentifier(kNameWords) + ";" + createWordStartsSql(definition);
+}
+
+void rebuildNameIndex(sqlite3* db, const TableDefinition& definition, const std::vector<std::string>& context)
+{
+    const std::string sql = dropNameIndexSql(definition) + createNameIndexSql(definition);
     changeFile(
         db, [&] { execute(db, sql.c_str(), context); }, context);
 }
 
-std::vector<std::string> nameIndexObjectFaults(sqlite3* db, const std::vector<ColumnDef>& columns,
+std::vector<std::string> nameIndexObjectFaults(sqlite3* db, const TableDefinition& definition,
                                                const std::vector<std::string>& context)
 {
+    std::vector<SchemaObject> objects = trigramObjects(definition.columns);
+    for (SchemaObject& object : wordStartObjects(definition)) {
+        objects.push_back(std::move(object));
+    }
     std::vector<std::string> faults;
-    for (const IndexObject& object : indexObjects(columns)) {
+    for (const SchemaObject& object : objects) {
         if (!storedAsMade(db, object, context)) {
             faults.push_back("Name index: " + std::string(object.type) + " " + object.name + " is missing or altered");
         }
     }
-    return faults;
+    return faults.empty() ? wordStartRowFaults(db, definition, context) : faults;
 }
 
 std::vector<std::string> nameIndexRowFaults(sqlite3* db, const std::vector<std::string>& context)
 {
     std::vector<std::string> faults;
-    for (const char* table : {kNameTrigrams, kNameWords}) {
-        checkAgainstRows(db, table, faults, context);
-    }
+    checkAgainstRows(db, kNameTrigrams, faults, context);
     return faults;
 }
 

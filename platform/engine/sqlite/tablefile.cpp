@@ -4,6 +4,7 @@
 #include "sqlitecollation.h"
 #include "sqlitejournaltext.h"
 #include "sqlitenameindex.h"
+#include "sqlitewordstarts.h"
 
 #include <engine/freshfile.h>
 #include <engine/lockwait.h>
@@ -143,8 +144,8 @@ SqliteHandle openHandle(const std::string& path, OpenMode mode, const std::vecto
     sqlite3_extended_result_codes(db.get(), 1);
     sqlite3_busy_handler(
         db.get(), [](void*, int attempt) { return waitForLockStep(attempt) ? 1 : 0; }, nullptr);
-    for (const int registered :
-         {registerCollation(db.get()), registerJournalText(db.get()), registerNameMatch(db.get())}) {
+    for (const int registered : {registerCollation(db.get()), registerJournalText(db.get()),
+                                 registerNameMatch(db.get()), registerWordStarts(db.get())}) {
         if (registered != SQLITE_OK) {
             throwSqliteError(db.get(), registered, context);
         }
