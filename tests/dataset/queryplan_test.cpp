@@ -20,7 +20,7 @@ namespace {
 // The statistics of this test's own goods only: an ANALYZE of the whole database holds a lock on
 // every table it has analysed until it ends, so two tests analysing at once on the one test
 // server can deadlock each other.
-const std::string kAnalyzeGoods = "ANALYZE \"Sklad.DB\"";
+const std::string kAnalyzeGoods = "ANALYZE \"Sklad.DB\"; ANALYZE \"Sklad.DB.starts\"";
 
 using testsupport::GoodsFixture;
 using testsupport::GoodsTable;
@@ -332,7 +332,7 @@ TEST(QueryPlanOnServer, theNameIndexesServeTheCount)
                          + "; SET enable_bitmapscan = on; SET enable_indexscan = off; SET enable_indexonlyscan = off");
     for (std::size_t i = 0; i < finds.size(); i += 3) {
         SCOPED_TRACE(finds[i]);
-        const bool wordStart = finds[i].find("sklad_word_starts") != std::string::npos;
+        const bool wordStart = finds[i].find("Sklad.DB.starts") != std::string::npos;
         const engine::PgResult explained =
             connection.run("EXPLAIN " + finds[i], {engine::PgType::Text, engine::PgType::Int8},
                            {std::string(wordStart ? "м" : "%ерш99%"), std::int64_t{10001}});
@@ -340,9 +340,44 @@ TEST(QueryPlanOnServer, theNameIndexesServeTheCount)
         for (int row = 0; row < explained.rows(); ++row) {
             plan += engine::asText(explained.value(row, 0)) + "\n";
         }
-        const std::string index = wordStart ? "Sklad.DB.words" : "Sklad.DB.names";
-        EXPECT_NE(plan.find("Bitmap Index Scan on \"" + index + "\""), std::string::npos) << plan;
+        const std::string index = wordStart ? "Sklad.DB.starts" : "Sklad.DB.names";
+        EXPECT_NE(plan.find("Bitmap Index Scan on \"" + index), std::string::npos) << plan;
     }
+}
+
+// A word start's first rows on the table's own session, in each ordering: a walk of the word
+// starts' index of that ordering from the start's first entry, each row looked up by number,
+// nothing sorted.
+TEST(QueryPlanOnServer, aWordStartsFirstRowsAreASeekOfTheOrderingsWordStarts)
+{
+    GoodsFixture fixture;
+    fixture.createTable(products(20000));
+    GoodsTable goods(7);
+    const std::vector<std::string> finds = findStatements(goods);
+    auto& store = dynamic_cast<engine::sql::SqlTable&>(*goods.store());
+    auto& connection = dynamic_cast<engine::PgConnection&>(store.connection());
+    connection.runScript(kAnalyzeGoods);
+    std::set<std::string> seen;
+    for (std::size_t i = 1; i < finds.size(); i += 3) {
+        if (finds[i].find("Sklad.DB.starts") == std::string::npos) {
+            continue;
+        }
+        SCOPED_TRACE(finds[i]);
+        const engine::PgResult explained = connection.run(
+            "EXPLAIN " + finds[i], {engine::PgType::Text, engine::PgType::Int8}, {std::string("м"), std::int64_t{100}});
+        std::string plan;
+        for (int row = 0; row < explained.rows(); ++row) {
+            plan += engine::asText(explained.value(row, 0)) + "\n";
+        }
+        const auto index = plan.find("Scan using \"Sklad.DB.starts");
+        ASSERT_NE(index, std::string::npos) << plan;
+        const auto name = index + 11;
+        seen.insert(plan.substr(name, plan.find('"', name + 1) + 1 - name));
+        EXPECT_NE(plan.find("Index Scan using \"Sklad.DB_pkey\""), std::string::npos) << plan;
+        EXPECT_EQ(plan.find("Sort"), std::string::npos) << plan;
+    }
+    EXPECT_EQ(seen,
+              (std::set<std::string>{"\"Sklad.DB.starts_pkey\"", "\"Sklad.DB.starts.C\"", "\"Sklad.DB.starts.N\""}));
 }
 
 // A find on a table's own session, which rules out every way but an index walk for its reads,

@@ -309,9 +309,22 @@ TEST(NameSearchOnFiles, aFileThatCannotBeWrittenPassesItsCheck)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
-TEST(NameSearchOnServer, aMissingIndexIsToldAndRepaired)
+TEST(NameSearchOnServer, aMissingOrDamagedIndexIsToldAndRepaired)
 {
-    for (const char* damage : {"DROP INDEX \"Sklad.DB.names\"", "DROP INDEX \"Sklad.DB.words\""}) {
+    const std::string behind = "ALTER TABLE \"Sklad.DB\" DISABLE TRIGGER \"Sklad.DB.starts\";";
+    const char* const kBack = "; ALTER TABLE \"Sklad.DB\" ENABLE TRIGGER \"Sklad.DB.starts\"";
+    const std::string damages[] = {
+        "DROP INDEX \"Sklad.DB.names\"",
+        "DROP TABLE \"Sklad.DB.starts\"",
+        "DROP INDEX \"Sklad.DB.starts.N\"",
+        behind,
+        behind + "UPDATE \"Sklad.DB\" SET \"Cena\" = \"Cena\" + 1 WHERE \"Number\" = 3" + kBack,
+        behind + "UPDATE \"Sklad.DB\" SET \"Name\" = 'Шайбы М8' WHERE \"Number\" = 2" + kBack,
+        "DELETE FROM \"Sklad.DB.starts\" WHERE start = 'м8'",
+        "INSERT INTO \"Sklad.DB.starts\" SELECT 'zz', \"Number\", \"Cena\", \"Name\" FROM \"Sklad.DB\""
+        " WHERE \"Number\" = 4",
+    };
+    for (const std::string& damage : damages) {
         SCOPED_TRACE(damage);
         GoodsFixture fixture;
         fixture.createTable(generatedGoods(200));
@@ -320,6 +333,8 @@ TEST(NameSearchOnServer, aMissingIndexIsToldAndRepaired)
         EXPECT_EQ(checkCode(fixture), engine::kTableDamaged);
         testsupport::testSession().repairNameIndex(fixture.location(), stock::kTableName);
         EXPECT_EQ(checkCode(fixture), 0);
+        auto table = fixture.openStored();
+        expectFindsAsAScan(*table);
     }
 }
 

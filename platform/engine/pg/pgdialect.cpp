@@ -3,6 +3,7 @@
 #include "pgcounts.h"
 #include "pgnameindex.h"
 #include "pgschema.h"
+#include "pgwordstarts.h"
 
 #include <engine/sql/sqltext.h>
 
@@ -13,6 +14,7 @@ PgDialect::PgDialect(const std::string& tableName, const std::string& numberColu
       m_journal(sqlIdentifier(pgschema::journalName(tableName))),
       m_counts(sqlIdentifier(pgcounts::countsName(tableName))),
       m_countLines(sqlIdentifier(pgcounts::countLinesName(tableName))),
+      m_wordStarts(sqlIdentifier(pgschema::wordStartsName(tableName))),
       m_sequence("pg_get_serial_sequence(" + sqlLiteral(table()) + ", " + sqlLiteral(numberColumn) + ")::regclass")
 {}
 
@@ -44,6 +46,9 @@ Value PgDialect::keyValue(const IndexDef& index, const ColumnDef& key, const Val
 std::string PgDialect::matchingNumbers(const NameSearch& search, const std::string& name, const std::string& number,
                                        const std::string& parameter) const
 {
+    if (search.wordStart) {
+        return "SELECT " + number + " FROM " + m_wordStarts + " WHERE start = " + parameter;
+    }
     return "SELECT " + number + " FROM " + table() + " WHERE " + pgschema::searchCondition(search, name, parameter);
 }
 
@@ -56,6 +61,16 @@ std::string PgDialect::nameCondition(const NameSearch& search, const std::string
 Value PgDialect::searchArgument(const NameSearch& search, bool) const
 {
     return pgschema::searchPattern(search);
+}
+
+std::optional<sql::SqlDialect::OrderedMatches> PgDialect::wordStartsInOrder(const IndexDef& index, const ColumnDef& key,
+                                                                            const std::string& number,
+                                                                            const std::string& parameter) const
+{
+    const std::string entry = "s." + number;
+    const std::string order = index.primary ? entry : pgschema::keyExpression(index, key, "s.") + ", " + entry;
+    return OrderedMatches{m_wordStarts + " AS s ON " + entry + " = " + table() + "." + number, "s.start = " + parameter,
+                          order};
 }
 
 std::optional<std::string> PgDialect::beforeFind() const

@@ -32,6 +32,10 @@ public:
     std::string nameCondition(const NameSearch& search, const std::string& name,
                               const std::string& parameter) const override;
     Value searchArgument(const NameSearch& search, bool forCondition) const override;
+    // The word starts' table, each row looked up by its number.
+    std::optional<OrderedMatches> wordStartsInOrder(const IndexDef& index, const ColumnDef& key,
+                                                    const std::string& number,
+                                                    const std::string& parameter) const override;
     // A table's session rules out every way but an index walk (pgdriver.cpp); a find may take the
     // name indexes' matches (a bitmap) and sort them, planned for the text searched.
     std::optional<std::string> beforeFind() const override;
@@ -60,7 +64,8 @@ private:
     std::string m_journal;  // the journal's table, as SQL
     std::string m_counts;   // the stock counts' tables, as SQL
     std::string m_countLines;
-    std::string m_sequence;  // the number column's sequence, as SQL
+    std::string m_wordStarts;  // the word starts' table, as SQL
+    std::string m_sequence;    // the number column's sequence, as SQL
 };
 
 }  // namespace engine

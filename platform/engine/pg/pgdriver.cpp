@@ -7,6 +7,7 @@
 #include "pgnameindex.h"
 #include "pgrights.h"
 #include "pgschema.h"
+#include "pgwordstarts.h"
 
 #include <engine/addresspassword.h>
 #include <engine/engineerror.h>
@@ -138,6 +139,7 @@ void PgDriver::create(const Location& location, const std::string& tableName, co
     connection->begin();
     connection->runScript(pgschema::createSql(tableName, columns, indexes));
     pgschema::createNameIndex(*connection, tableName, columns);
+    pgschema::createWordStarts(*connection, tableName, {columns, indexes});
     pgschema::describe(*connection, tableName, columns, indexes);
     pgrights::setUp(*connection, tableName, columns, pgrights::SetUp::Always);
     connection->commit();
@@ -168,7 +170,8 @@ void PgDriver::repairNameIndex(const Location& location, const std::string& tabl
     requireTable(*connection, tableName);
     const TableDefinition definition = definitionOf(*connection, tableName);
     connection->begin();
-    pgschema::rebuildNameIndex(*connection, tableName, definition.columns);
+    pgschema::rebuildNameIndex(*connection, tableName, definition);
+    pgrights::setUp(*connection, tableName, definition.columns, pgrights::SetUp::Always);
     connection->commit();
 }
 

@@ -1,5 +1,7 @@
 #include "pgnameindex.h"
 
+#include "pgwordstarts.h"
+
 #include <engine/sql/sqltext.h>
 #include <engine/utf8.h>
 
@@ -50,6 +52,7 @@ std::string functionSql()
            + "sklad_word_starts(text) RETURNS text[]" + traits + sqlLiteral(wordStartsBody()) + ";";
 }
 
+// The GIN index of word starts that tables made before the word starts' own table had.
 std::string wordsIndexName(const std::string& tableName)
 {
     return tableName + ".words";
@@ -66,8 +69,7 @@ std::string indexSql(const std::string& tableName, const ColumnDef& column, cons
     const std::string name = sqlIdentifier(column.name);
     const std::string on = " ON " + sqlIdentifier(tableName) + " USING gin (";
     return "CREATE INDEX " + sqlIdentifier(indexName(tableName)) + on + foldedName(name) + " " + sqlIdentifier(trigrams)
-           + ".gin_trgm_ops);" + "CREATE INDEX " + sqlIdentifier(wordsIndexName(tableName)) + on + wordStarts(name)
-           + ");";
+           + ".gin_trgm_ops);";
 }
 
 // Makes pg_trgm where the database has it not, in the schema of the connection; tells its schema.
@@ -144,11 +146,12 @@ void createNameIndex(PgConnection& connection, const std::string& tableName, con
     }
 }
 
-void rebuildNameIndex(PgConnection& connection, const std::string& tableName, const std::vector<ColumnDef>& columns)
+void rebuildNameIndex(PgConnection& connection, const std::string& tableName, const TableDefinition& definition)
 {
-    connection.runScript("DROP INDEX IF EXISTS " + sqlIdentifier(indexName(tableName)) + ", "
-                         + sqlIdentifier(wordsIndexName(tableName)));
-    createNameIndex(connection, tableName, columns);
+    connection.runScript(dropWordStartsSql(tableName) + "DROP INDEX IF EXISTS " + sqlIdentifier(indexName(tableName))
+                         + ", " + sqlIdentifier(wordsIndexName(tableName)));
+    createNameIndex(connection, tableName, definition.columns);
+    createWordStarts(connection, tableName, definition);
 }
 
 void nameIndexFaults(PgConnection& connection, const std::string& tableName, const std::vector<ColumnDef>& columns,
@@ -161,7 +164,6 @@ void nameIndexFaults(PgConnection& connection, const std::string& tableName, con
     functionFaults(connection, faults);
     const std::string name = sqlIdentifier(column->name);
     indexFault(connection, tableName, indexName(tableName), foldedName(name), faults);
-    indexFault(connection, tableName, wordsIndexName(tableName), wordStarts(name), faults);
 }
 
 std::string foldedName(const std::string& column)

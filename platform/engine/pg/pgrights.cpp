@@ -2,6 +2,7 @@
 
 #include "pgcounts.h"
 #include "pgschema.h"
+#include "pgwordstarts.h"
 
 #include <engine/engineerror.h>
 #include <engine/sql/sqltext.h>
@@ -84,6 +85,7 @@ std::string privilegesSql(PgConnection& connection, const std::string& tableName
 {
     const std::string table = sqlIdentifier(tableName);
     const std::string journal = sqlIdentifier(pgschema::journalName(tableName));
+    const std::string starts = sqlIdentifier(pgschema::wordStartsName(tableName));
     const std::string schema = sqlIdentifier(placeOf(connection, tableName).schema);
     // The sequence's name as the server quotes it.
     const Value sequence = connection
@@ -91,17 +93,19 @@ std::string privilegesSql(PgConnection& connection, const std::string& tableName
                                     {table, numberColumnOf(columns).name})
                                .scalar();
     std::string sql = "GRANT USAGE ON SCHEMA " + schema + " TO " + group[0] + "; GRANT SELECT ON " + table + ", "
-                      + journal + ", sklad_columns, sklad_indexes TO " + group[0] + ";";
+                      + journal + ", " + starts + ", sklad_columns, sklad_indexes TO " + group[0] + ";";
     sql += "GRANT " + group[0] + " TO " + group[1] + "; GRANT INSERT ON " + journal + " TO " + group[1] + ";";
     const std::string quantities = quantityColumns(columns);
     if (!quantities.empty()) {
         sql += "GRANT UPDATE (" + quantities + ") ON " + table + " TO " + group[1] + ";";
     }
     sql += "GRANT " + group[1] + " TO " + group[2] + "; GRANT INSERT, UPDATE, DELETE ON " + table + " TO " + group[2]
-           + "; GRANT USAGE ON SEQUENCE " + asText(sequence) + " TO " + group[2] + ";";
+           + "; GRANT INSERT, DELETE ON " + starts + " TO " + group[2] + "; GRANT USAGE ON SEQUENCE " + asText(sequence)
+           + " TO " + group[2] + ";";
     sql += "GRANT " + group[0] + ", " + group[1] + ", " + group[2] + " TO " + group[3] + " WITH ADMIN OPTION;";
     return sql + "GRANT " + group[3] + " TO CURRENT_USER; ALTER TABLE " + table + " OWNER TO " + group[3]
-           + "; ALTER TABLE " + journal + " OWNER TO " + group[3] + ";" + pgcounts::privilegesSql(tableName, group);
+           + "; ALTER TABLE " + journal + " OWNER TO " + group[3] + "; ALTER TABLE " + starts + " OWNER TO " + group[3]
+           + ";" + pgcounts::privilegesSql(tableName, group);
 }
 
 std::vector<std::string> quotedGroups(PgConnection& connection, const std::string& tableName)

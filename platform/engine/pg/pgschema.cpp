@@ -4,6 +4,7 @@
 #include "pgdialect.h"
 #include "pgnameindex.h"
 #include "pgrights.h"
+#include "pgwordstarts.h"
 
 #include <engine/collation.h>
 #include <engine/engineerror.h>
@@ -329,7 +330,7 @@ void describe(PgConnection& connection, const std::string& tableName, const std:
 
 void drop(PgConnection& connection, const std::string& tableName)
 {
-    connection.runScript("DROP TABLE " + sqlIdentifier(tableName));
+    connection.runScript(dropWordStartsSql(tableName) + "DROP TABLE " + sqlIdentifier(tableName));
     connection.runScript("DROP TABLE IF EXISTS " + sqlIdentifier(journalName(tableName)));
     connection.runScript("DROP TABLE IF EXISTS " + sqlIdentifier(pgcounts::countsName(tableName)) + ", "
                          + sqlIdentifier(pgcounts::countLinesName(tableName)));
@@ -401,15 +402,16 @@ std::vector<std::string> faults(PgConnection& connection, const std::string& tab
     indexFaults(connection, oid, tableName, columns, indexes, found);
     functionFaults(connection, oid, found);
     nameIndexFaults(connection, tableName, columns, found);
+    wordStartFaults(connection, tableName, {columns, indexes}, found);
     if (!hasJournal(connection, tableName)) {
         found.push_back("The journal " + journalName(tableName) + " is missing");
     }
     return found;
 }
 
-std::string keyExpression(const IndexDef& index, const ColumnDef& keyColumn)
+std::string keyExpression(const IndexDef& index, const ColumnDef& keyColumn, const std::string& row)
 {
-    const std::string column = sqlIdentifier(keyColumn.name);
+    const std::string column = row + sqlIdentifier(keyColumn.name);
     if (keyColumn.type != ColumnType::String) {
         return column;
     }

@@ -64,9 +64,9 @@ std::vector<std::string> faults(PgConnection& connection, const std::string& tab
 
 // A column's declaration in CREATE TABLE.
 std::string columnSql(const ColumnDef& column);
-// The SQL of the key an index orders by, and the value to compare it with for a key given in
-// the engine's terms.
-std::string keyExpression(const IndexDef& index, const ColumnDef& keyColumn);
+// The SQL of the key an index orders by (of the column of `row`, "s." say, where given), and the
+// value to compare it with for a key given in the engine's terms.
+std::string keyExpression(const IndexDef& index, const ColumnDef& keyColumn, const std::string& row = {});
 Value keyValue(const IndexDef& index, const ColumnDef& keyColumn, const Value& key);
 
 }  // namespace engine::pgschema
