@@ -25,8 +25,9 @@ using BenchFunction = void (*)(benchmark::State&, const Goods&);
 // The clerk's actions, as one side does them.
 struct Actions {
     BenchFunction open, first, last, next, prior, pageDown, pageUp, pageDownByName, pageDownByPrice, thumbDrag,
-        refreshTick, findArticle, findName, findPart, findWordStart, reorder, rangeNames, rangePrices, cancelRange,
-        newRecord, postInsert, postEdit, receipt, deleteRecord, history;
+        refreshTick, findArticle, findName, findPart, findPartByPrice, findTwoLetters, findWordStart,
+        findWordStartByPrice, reorder, rangeNames, rangePrices, cancelRange, newRecord, postInsert, postEdit, receipt,
+        deleteRecord, history;
 };
 
 // The window's actions through the dataset.

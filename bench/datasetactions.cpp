@@ -166,14 +166,14 @@ void findName(State& state, const Goods& goods)
     findNearest(state, goods, true);
 }
 
-// "Найти…" in name order, a keystroke at a time: three letters (a few thousand matches among ten
-// million, taken from the name index and sorted), or one letter at a word start (a great many,
-// met walking the name order).
-void findBy(State& state, const Goods& goods, int letters)
+// "Найти…" in name or price order, a keystroke at a time: three letters (a few thousand matches
+// among ten million, taken from the name index and sorted), or one or two letters at a word start
+// (up to a great many, the first of them a seek of the word starts by the ordering's key).
+void findBy(State& state, const Goods& goods, int letters, const char* ordering)
 {
     GoodsWindow window(goods.alias);
     openInMiddle(window, goods);
-    window.table().setIndexFieldNames(QStringLiteral("Name"));
+    window.table().setIndexFieldNames(QString::fromLatin1(ordering));
     GoodsGenerator keys(kKeySeed);
     QString text;
     timeEach(
@@ -183,12 +183,27 @@ void findBy(State& state, const Goods& goods, int letters)
 
 void findPart(State& state, const Goods& goods)
 {
-    findBy(state, goods, 3);
+    findBy(state, goods, 3, "Name");
+}
+
+void findPartByPrice(State& state, const Goods& goods)
+{
+    findBy(state, goods, 3, "Cena");
+}
+
+void findTwoLetters(State& state, const Goods& goods)
+{
+    findBy(state, goods, 2, "Name");
 }
 
 void findWordStart(State& state, const Goods& goods)
 {
-    findBy(state, goods, 1);
+    findBy(state, goods, 1, "Name");
+}
+
+void findWordStartByPrice(State& state, const Goods& goods)
+{
+    findBy(state, goods, 1, "Cena");
 }
 
 // The sort menu and the article search, round and round: Name, Cena, Number.
@@ -371,10 +386,16 @@ void history(State& state, const Goods& goods)
 
 Actions datasetActions()
 {
-    return {open,           first,           last,         next,        prior,       pageDown,  pageUp,
-            pageDownByName, pageDownByPrice, thumbDrag,    refreshTick, findArticle, findName,  findPart,
-            findWordStart,  reorder,         rangeNames,   rangePrices, cancelRange, newRecord, postInsert,
-            postEdit,       receipt,         deleteRecord, history};
+    return {open,           first,          last,
+            next,           prior,          pageDown,
+            pageUp,         pageDownByName, pageDownByPrice,
+            thumbDrag,      refreshTick,    findArticle,
+            findName,       findPart,       findPartByPrice,
+            findTwoLetters, findWordStart,  findWordStartByPrice,
+            reorder,        rangeNames,     rangePrices,
+            cancelRange,    newRecord,      postInsert,
+            postEdit,       receipt,        deleteRecord,
+            history};
 }
 
 }  // namespace bench

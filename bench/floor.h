@@ -88,11 +88,11 @@ public:
     virtual std::int64_t highestNumber() = 0;
     // A record's journal lines, newest first: a seek on the journal's index by record.
     virtual std::vector<FloorJournalLine> history(std::int64_t number, int limit) = 0;
-    // A find by part of a name in name order: the first `limit` matches of the name index and how
-    // many match up to `countUpTo` (plus one beyond). `text` is folded (lower case, е for ё);
-    // `wordStart`: matched at word starts, from the word-start index.
-    virtual std::pair<std::vector<FloorRow>, std::int64_t> findPart(const std::string& text, bool wordStart, int limit,
-                                                                    std::int64_t countUpTo) = 0;
+    // A find by part of a name in name or price order: the first `limit` matches of the name
+    // index and how many match up to `countUpTo` (plus one beyond). `text` is folded (lower
+    // case, е for ё); `wordStart`: matched at word starts, from the word-start index.
+    virtual std::pair<std::vector<FloorRow>, std::int64_t> findPart(const std::string& text, bool wordStart,
+                                                                    Order order, int limit, std::int64_t countUpTo) = 0;
     // Whether another connection committed a change since the last call: the check alone.
     virtual bool changedElsewhere() = 0;
     // Drops the records stored after `number`, leaving the table as it was generated.

@@ -171,24 +171,39 @@ void findName(State& state, const Goods& goods)
         });
 }
 
-void findBy(State& state, const Goods& goods, int letters)
+void findBy(State& state, const Goods& goods, int letters, Order order)
 {
     const auto db = openFloor(goods);
     GoodsGenerator keys(kKeySeed);
     std::string text;
     timeEach(
         state, [&] { text = keys.part(letters); },
-        [&] { benchmark::DoNotOptimize(db->findPart(text, letters < 3, kFoundShown, kFoundCounted)); });
+        [&] { benchmark::DoNotOptimize(db->findPart(text, letters < 3, order, kFoundShown, kFoundCounted)); });
 }
 
 void findPart(State& state, const Goods& goods)
 {
-    findBy(state, goods, 3);
+    findBy(state, goods, 3, Order::Name);
+}
+
+void findPartByPrice(State& state, const Goods& goods)
+{
+    findBy(state, goods, 3, Order::Cena);
+}
+
+void findTwoLetters(State& state, const Goods& goods)
+{
+    findBy(state, goods, 2, Order::Name);
 }
 
 void findWordStart(State& state, const Goods& goods)
 {
-    findBy(state, goods, 1);
+    findBy(state, goods, 1, Order::Name);
+}
+
+void findWordStartByPrice(State& state, const Goods& goods)
+{
+    findBy(state, goods, 1, Order::Cena);
 }
 
 void reorder(State& state, const Goods& goods)
@@ -377,10 +392,16 @@ void history(State& state, const Goods& goods)
 
 Actions floorActions()
 {
-    return {open,           first,           last,         next,        prior,       pageDown,  pageUp,
-            pageDownByName, pageDownByPrice, thumbDrag,    refreshTick, findArticle, findName,  findPart,
-            findWordStart,  reorder,         rangeNames,   rangePrices, cancelRange, newRecord, postInsert,
-            postEdit,       receipt,         deleteRecord, history};
+    return {open,           first,          last,
+            next,           prior,          pageDown,
+            pageUp,         pageDownByName, pageDownByPrice,
+            thumbDrag,      refreshTick,    findArticle,
+            findName,       findPart,       findPartByPrice,
+            findTwoLetters, findWordStart,  findWordStartByPrice,
+            reorder,        rangeNames,     rangePrices,
+            cancelRange,    newRecord,      postInsert,
+            postEdit,       receipt,        deleteRecord,
+            history};
 }
 
 }  // namespace bench

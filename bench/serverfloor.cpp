@@ -336,26 +336,35 @@ public:
         return rows.empty() ? 0 : rows.front().number;
     }
     // The engine's statements, the count and then the rows (two round trips), with the session
-    // allowed to take the name indexes' matches and sort them, planned for each text.
-    std::pair<std::vector<FloorRow>, std::int64_t> findPart(const std::string& folded, bool wordStart, int limit,
-                                                            std::int64_t countUpTo) override
+    // allowed to take the trigram index's matches and sort them, planned for each text; word
+    // starts from their own table in the ordering's order.
+    std::pair<std::vector<FloorRow>, std::int64_t> findPart(const std::string& folded, bool wordStart, Order order,
+                                                            int limit, std::int64_t countUpTo) override
     {
         if (!m_findSetUp) {
             m_statements.unprepared("SET enable_bitmapscan = on; SET enable_sort = on;"
                                     " SET plan_cache_mode = force_custom_plan");
             m_findSetUp = true;
         }
-        const std::string condition =
-            wordStart ? "sklad_word_starts(\"Name\") @> ARRAY[$1::text]" : "sklad_search_fold(\"Name\") LIKE $1";
+        const std::string row = wordStart ? "s." : "";
+        const std::string key =
+            order == Order::Cena ? row + "\"Cena\"" : "sklad_fold(" + row + "\"Name\") COLLATE \"C\"";
+        const std::string orderBy = " ORDER BY " + key + ", " + row + "\"Number\" LIMIT $2";
+        std::string matching = "SELECT 1 FROM \"Sklad.DB.starts\" WHERE start = $1";
+        std::string rows =
+            "SELECT g.\"Number\", g.\"Name\", g.\"Kol\", g.\"Cena\", g.\"Itogo\" FROM \"Sklad.DB.starts\" AS s"
+            " JOIN \"Sklad.DB\" AS g ON g.\"Number\" = s.\"Number\" WHERE s.start = $1"
+            + orderBy;
+        if (!wordStart) {
+            matching = "SELECT 1 FROM \"Sklad.DB\" WHERE sklad_search_fold(\"Name\") LIKE $1";
+            rows = "SELECT \"Number\", \"Name\", \"Kol\", \"Cena\", \"Itogo\" FROM \"Sklad.DB\" WHERE"
+                   " sklad_search_fold(\"Name\") LIKE $1"
+                   + orderBy;
+        }
         const std::string argument = wordStart ? folded : "%" + folded + "%";
-        const std::int64_t count = m_statements.number("SELECT count(*) FROM (SELECT 1 FROM \"Sklad.DB\" WHERE "
-                                                           + condition + " LIMIT $2) AS m",
+        const std::int64_t count = m_statements.number("SELECT count(*) FROM (" + matching + " LIMIT $2) AS m",
                                                        {text(argument), integer(countUpTo + 1)});
-        auto rows =
-            m_statements.rows("SELECT \"Number\", \"Name\", \"Kol\", \"Cena\", \"Itogo\" FROM \"Sklad.DB\" WHERE "
-                                  + condition + " ORDER BY sklad_fold(\"Name\") COLLATE \"C\", \"Number\" LIMIT $2",
-                              {text(argument), integer(limit)});
-        return {rows, count};
+        return {m_statements.rows(rows, {text(argument), integer(limit)}), count};
     }
     std::vector<FloorJournalLine> history(std::int64_t number, int limit) override
     {

@@ -5,6 +5,7 @@
 
 #include <engine/sqlite/sqlitecollation.h>
 #include <engine/sqlite/sqlitenameindex.h>
+#include <engine/sqlite/sqlitewordstarts.h>
 
 #include <sqlite3.h>
 
@@ -344,6 +345,7 @@ public:
         sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
         engine::registerCollation(m_db);
         engine::registerNameMatch(m_db);
+        engine::registerWordStarts(m_db);
         Query(m_db, "PRAGMA synchronous = FULL").rows();
     }
     ~SqliteFloor() override { sqlite3_close_v2(m_db); }
@@ -362,25 +364,37 @@ public:
     }
     // The count from the FTS5 table; a few matches looked up and sorted, many met walking the
     // name index testing each name with the engine's function, as the engine does.
-    std::pair<std::vector<FloorRow>, std::int64_t> findPart(const std::string& text, bool wordStart, int limit,
-                                                            std::int64_t countUpTo) override
+    // Three letters and more: the trigram table, its matches sorted when they are few, the
+    // ordering's index walked testing each name when many. Word starts: the entries of the start
+    // in the ordering's order, a seek whatever their number.
+    std::pair<std::vector<FloorRow>, std::int64_t> findPart(const std::string& text, bool wordStart, Order order,
+                                                            int limit, std::int64_t countUpTo) override
     {
-        const std::string fts = wordStart ? "\"records.words\"" : "\"records.names\"";
-        const std::string matching = "SELECT rowid FROM " + fts + " WHERE " + fts + " MATCH ?1";
-        const std::string order =
-            " ORDER BY Name COLLATE " + std::string(engine::kCaseInsensitiveCollation) + ", Number LIMIT ?2";
-        FindQueries& queries = m_finds[wordStart];
-        if (!queries.count) {
+        const std::string column = order == Order::Cena ? "Cena" : "Name";
+        const std::string collated = " COLLATE " + std::string(engine::kCaseInsensitiveCollation);
+        FindQueries& queries = m_finds[{wordStart, order}];
+        if (!queries.count && wordStart) {
+            queries.count = std::make_unique<Query>(
+                m_db,
+                "SELECT count(*), 0, 0, 0, 0 FROM (SELECT Number FROM \"records.starts\" WHERE start = ?1 LIMIT ?2)");
+            queries.sorted = std::make_unique<Query>(
+                m_db, "SELECT r.Number, r.Name, r.Kol, r.Cena, r.Itogo FROM \"records.starts\" AS s JOIN records AS r"
+                      " ON r.Number = s.Number WHERE s.start = ?1 ORDER BY s."
+                          + column + collated + ", s.Number LIMIT ?2");
+        } else if (!queries.count) {
+            const std::string matching = "SELECT rowid FROM \"records.names\" WHERE \"records.names\" MATCH ?1";
+            const std::string ordered = " ORDER BY " + column + collated + ", Number LIMIT ?2";
             queries.count =
                 std::make_unique<Query>(m_db, "SELECT count(*), 0, 0, 0, 0 FROM (" + matching + " LIMIT ?2)");
             queries.sorted =
-                std::make_unique<Query>(m_db, std::string(kSelect) + " WHERE Number IN (" + matching + ")" + order);
+                std::make_unique<Query>(m_db, std::string(kSelect) + " WHERE Number IN (" + matching + ")" + ordered);
             queries.tested = std::make_unique<Query>(
-                m_db, std::string(kSelect) + " WHERE " + engine::nameMatchFunctionOf(wordStart) + "(Name, ?1)" + order);
+                m_db, std::string(kSelect) + " WHERE " + engine::nameMatchFunctionOf(false) + "(Name, ?1)" + ordered);
         }
-        const std::string phrase = "\"" + text + (wordStart ? "\"*" : "\"");
-        const std::int64_t count = queries.count->bind(1, phrase).bind(2, countUpTo + 1).rows().front().number;
-        Query& rows = count <= countUpTo ? queries.sorted->bind(1, phrase) : queries.tested->bind(1, text);
+        const std::string argument = wordStart ? text : "\"" + text + "\"";
+        const std::int64_t count = queries.count->bind(1, argument).bind(2, countUpTo + 1).rows().front().number;
+        Query& rows =
+            wordStart || count <= countUpTo ? queries.sorted->bind(1, argument) : queries.tested->bind(1, text);
         return {rows.bind(2, std::int64_t{limit}).rows(), count};
     }
     std::vector<FloorJournalLine> history(std::int64_t number, int limit) override
@@ -419,7 +433,7 @@ private:
     struct FindQueries {
         std::unique_ptr<Query> count, sorted, tested;
     };
-    std::map<bool, FindQueries> m_finds;  // by word start
+    std::map<std::pair<bool, Order>, FindQueries> m_finds;  // by word start and ordering
     std::int64_t m_seenVersion = 0;
 };
 
