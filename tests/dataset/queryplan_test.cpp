@@ -316,6 +316,19 @@ TEST(QueryPlanOnFiles, aFindByPartOfANameReadsTheNameIndex)
     EXPECT_EQ(wordStartOrders, (std::set<std::string>{"Number", "Cena", "Name"}));
 }
 
+// The server's plan of a find's statement for a text and a limit, one line a step.
+std::string serverPlanOf(engine::PgConnection& connection, const std::string& sql, const std::string& text,
+                         std::int64_t limit)
+{
+    const engine::PgResult explained =
+        connection.run("EXPLAIN " + sql, {engine::PgType::Text, engine::PgType::Int8}, {text, limit});
+    std::string plan;
+    for (int row = 0; row < explained.rows(); ++row) {
+        plan += engine::asText(explained.value(row, 0)) + "\n";
+    }
+    return plan;
+}
+
 // On the server the name indexes serve the count: their expressions are the query's. Which way
 // the server goes is its own choice by its estimates (a small table is read faster along a
 // covering index), so the other ways are ruled out here.
@@ -333,13 +346,7 @@ TEST(QueryPlanOnServer, theNameIndexesServeTheCount)
     for (std::size_t i = 0; i < finds.size(); i += 3) {
         SCOPED_TRACE(finds[i]);
         const bool wordStart = finds[i].find("Sklad.DB.starts") != std::string::npos;
-        const engine::PgResult explained =
-            connection.run("EXPLAIN " + finds[i], {engine::PgType::Text, engine::PgType::Int8},
-                           {std::string(wordStart ? "м" : "%ерш99%"), std::int64_t{10001}});
-        std::string plan;
-        for (int row = 0; row < explained.rows(); ++row) {
-            plan += engine::asText(explained.value(row, 0)) + "\n";
-        }
+        const std::string plan = serverPlanOf(connection, finds[i], wordStart ? "м" : "%ерш99%", 10001);
         const std::string index = wordStart ? "Sklad.DB.starts" : "Sklad.DB.names";
         EXPECT_NE(plan.find("Bitmap Index Scan on \"" + index), std::string::npos) << plan;
     }
@@ -363,12 +370,7 @@ TEST(QueryPlanOnServer, aWordStartsFirstRowsAreASeekOfTheOrderingsWordStarts)
             continue;
         }
         SCOPED_TRACE(finds[i]);
-        const engine::PgResult explained = connection.run(
-            "EXPLAIN " + finds[i], {engine::PgType::Text, engine::PgType::Int8}, {std::string("м"), std::int64_t{100}});
-        std::string plan;
-        for (int row = 0; row < explained.rows(); ++row) {
-            plan += engine::asText(explained.value(row, 0)) + "\n";
-        }
+        const std::string plan = serverPlanOf(connection, finds[i], "м", 100);
         const auto index = plan.find("Scan using \"Sklad.DB.starts");
         ASSERT_NE(index, std::string::npos) << plan;
         const auto name = index + 11;
