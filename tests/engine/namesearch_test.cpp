@@ -338,4 +338,18 @@ TEST(NameSearchOnServer, aMissingOrDamagedIndexIsToldAndRepaired)
     }
 }
 
+// A table made by a build before the word starts' own table: its word starts are found as that
+// build found them until check --repair makes the table.
+TEST(NameSearchOnServer, aTableWithoutItsWordStartsFindsThemAsBefore)
+{
+    GoodsFixture fixture;
+    fixture.createTable(generatedGoods(200));
+    engine::PgConnection(fixture.location().address, {})
+        .runScript("DROP TRIGGER \"Sklad.DB.starts\" ON \"Sklad.DB\"; DROP FUNCTION \"Sklad.DB.starts\"();"
+                   " DROP TABLE \"Sklad.DB.starts\"");
+    auto table = fixture.openStored();
+    table->insert({{1, std::string("Шайбы М8")}, {2, 1.0}, {3, 2.0}});
+    expectFindsAsAScan(*table);
+}
+
 }  // namespace

@@ -9,12 +9,13 @@
 
 namespace engine {
 
-PgDialect::PgDialect(const std::string& tableName, const std::string& numberColumn)
+PgDialect::PgDialect(const std::string& tableName, const std::string& numberColumn, bool wordStarts)
     : SqlDialect(sqlIdentifier(tableName), {true, true}),
       m_journal(sqlIdentifier(pgschema::journalName(tableName))),
       m_counts(sqlIdentifier(pgcounts::countsName(tableName))),
       m_countLines(sqlIdentifier(pgcounts::countLinesName(tableName))),
       m_wordStarts(sqlIdentifier(pgschema::wordStartsName(tableName))),
+      m_hasWordStarts(wordStarts),
       m_sequence("pg_get_serial_sequence(" + sqlLiteral(table()) + ", " + sqlLiteral(numberColumn) + ")::regclass")
 {}
 
@@ -46,7 +47,7 @@ Value PgDialect::keyValue(const IndexDef& index, const ColumnDef& key, const Val
 std::string PgDialect::matchingNumbers(const NameSearch& search, const std::string& name, const std::string& number,
                                        const std::string& parameter) const
 {
-    if (search.wordStart) {
+    if (search.wordStart && m_hasWordStarts) {
         return "SELECT " + number + " FROM " + m_wordStarts + " WHERE start = " + parameter;
     }
     return "SELECT " + number + " FROM " + table() + " WHERE " + pgschema::searchCondition(search, name, parameter);
@@ -67,6 +68,9 @@ std::optional<sql::SqlDialect::OrderedMatches> PgDialect::wordStartsInOrder(cons
                                                                             const std::string& number,
                                                                             const std::string& parameter) const
 {
+    if (!m_hasWordStarts) {
+        return std::nullopt;
+    }
     const std::string entry = "s." + number;
     const std::string order = index.primary ? entry : pgschema::keyExpression(index, key, "s.") + ", " + entry;
     return OrderedMatches{m_wordStarts + " AS s ON " + entry + " = " + table() + "." + number, "s.start = " + parameter,

@@ -12,7 +12,9 @@ namespace engine {
 // the number column's sequence.
 class PgDialect : public sql::SqlDialect {
 public:
-    PgDialect(const std::string& tableName, const std::string& numberColumn);
+    // `wordStarts`: the table has its word starts; one made by an earlier build has them once
+    // check --repair made them, and until then finds its word starts as that build did.
+    PgDialect(const std::string& tableName, const std::string& numberColumn, bool wordStarts = true);
 
     // From the number column's sequence.
     sql::Statement newNumber() const override;
@@ -65,7 +67,8 @@ private:
     std::string m_counts;   // the stock counts' tables, as SQL
     std::string m_countLines;
     std::string m_wordStarts;  // the word starts' table, as SQL
-    std::string m_sequence;    // the number column's sequence, as SQL
+    bool m_hasWordStarts;
+    std::string m_sequence;  // the number column's sequence, as SQL
 };
 
 }  // namespace engine

@@ -124,7 +124,8 @@ sql::SqlDriver::Connected PgDriver::connect(const Location& location, const std:
         pgcounts::ensureCounts(*connection, tableName, table.definition.columns);
     }
     connection->listenFor(pgschema::kChangesChannel, std::to_string(oid));
-    table.dialect = std::make_unique<PgDialect>(tableName, numberColumnOf(table.definition.columns).name);
+    table.dialect =
+        std::make_unique<PgDialect>(tableName, numberColumnOf(table.definition.columns).name, catalogue->hasWordStarts);
     table.connection = std::move(connection);
     return table;
 }

@@ -139,7 +139,7 @@ std::vector<std::string> splitFields(const std::string& list)
 // What opening a table reads: the table and its login's rights, and the rows that describe it.
 const std::string kTableSql = std::string("SELECT to_regclass($1)::oid::int8, pg_is_in_recovery(),"
                                           " to_regclass($2) IS NOT NULL, ")
-                              + pgrights::kRightsSql + ", to_regclass($3) IS NOT NULL";
+                              + pgrights::kRightsSql + ", to_regclass($3) IS NOT NULL, to_regclass($4) IS NOT NULL";
 const char* const kColumnsSql =
     "SELECT name, kind, size, required FROM sklad_columns WHERE table_name = $1 ORDER BY position";
 const char* const kIndexesSql = "SELECT name, fields, is_unique, case_insensitive, descending FROM sklad_indexes"
@@ -368,10 +368,11 @@ std::optional<Catalogue> readCatalogue(PgConnection& connection, const std::stri
 {
     const std::vector<Value> table = {tableName};
     const std::vector<Value> names = {sqlIdentifier(tableName), sqlIdentifier(journalName(tableName)),
-                                      sqlIdentifier(pgcounts::countsName(tableName))};
+                                      sqlIdentifier(pgcounts::countsName(tableName)),
+                                      sqlIdentifier(wordStartsName(tableName))};
     std::vector<PgResult> found;
     try {
-        found = connection.runEach({{kTableSql, {PgType::Text, PgType::Text, PgType::Text}, names},
+        found = connection.runEach({{kTableSql, {PgType::Text, PgType::Text, PgType::Text, PgType::Text}, names},
                                     {kColumnsSql, {PgType::Text}, table},
                                     {kIndexesSql, {PgType::Text}, table}});
     } catch (const sql::ConnectionLost&) {
@@ -390,6 +391,7 @@ std::optional<Catalogue> readCatalogue(PgConnection& connection, const std::stri
     catalogue.definition.columns = columnsOf(found.at(1), connection);
     catalogue.definition.indexes = indexesOf(found.at(2), catalogue.definition.columns);
     catalogue.rights = pgrights::rightsOf(asText(found.at(0).value(0, 3)), catalogue.definition.columns);
+    catalogue.hasWordStarts = asInteger(found.at(0).value(0, 5)) != 0;
     return catalogue;
 }
 

@@ -51,8 +51,9 @@ struct Catalogue {
     TableDefinition definition;
     bool mayOnlyRead = false;  // the server is a standby
     bool hasJournal = false;
-    bool hasCounts = false;  // the stock counts' tables (pgcounts.h)
-    TableRights rights;      // what the login may change
+    bool hasCounts = false;      // the stock counts' tables (pgcounts.h)
+    bool hasWordStarts = false;  // the table has its word starts (pgwordstarts.h)
+    TableRights rights;          // what the login may change
 };
 // The catalogue of a table of the engine; none when anything is amiss (no such table, no
 // description), which readColumns and the like then tell one by one. Throws EngineError when
