@@ -311,12 +311,13 @@ TEST(NameSearchOnFiles, aFileThatCannotBeWrittenPassesItsCheck)
 
 TEST(NameSearchOnServer, aMissingOrDamagedIndexIsToldAndRepaired)
 {
-    const std::string behind = "ALTER TABLE \"Sklad.DB\" DISABLE TRIGGER \"Sklad.DB.starts\";";
-    const char* const kBack = "; ALTER TABLE \"Sklad.DB\" ENABLE TRIGGER \"Sklad.DB.starts\"";
+    const std::string behind = "ALTER TABLE \"Sklad.DB\" DISABLE TRIGGER \"Sklad.DB.starts.update\";";
+    const char* const kBack = "; ALTER TABLE \"Sklad.DB\" ENABLE TRIGGER \"Sklad.DB.starts.update\"";
     const std::string damages[] = {
         "DROP INDEX \"Sklad.DB.names\"",
         "DROP TABLE \"Sklad.DB.starts\"",
         "DROP INDEX \"Sklad.DB.starts.N\"",
+        "DROP TRIGGER \"Sklad.DB.starts.insert\" ON \"Sklad.DB\"",
         behind,
         behind + "UPDATE \"Sklad.DB\" SET \"Cena\" = \"Cena\" + 1 WHERE \"Number\" = 3" + kBack,
         behind + "UPDATE \"Sklad.DB\" SET \"Name\" = 'Шайбы М8' WHERE \"Number\" = 2" + kBack,
@@ -345,8 +346,7 @@ TEST(NameSearchOnServer, aTableWithoutItsWordStartsFindsThemAsBefore)
     GoodsFixture fixture;
     fixture.createTable(generatedGoods(200));
     engine::PgConnection(fixture.location().address, {})
-        .runScript("DROP TRIGGER \"Sklad.DB.starts\" ON \"Sklad.DB\"; DROP FUNCTION \"Sklad.DB.starts\"();"
-                   " DROP TABLE \"Sklad.DB.starts\"");
+        .runScript("DROP FUNCTION \"Sklad.DB.starts\"() CASCADE; DROP TABLE \"Sklad.DB.starts\"");
     auto table = fixture.openStored();
     table->insert({{1, std::string("Шайбы М8")}, {2, 1.0}, {3, 2.0}});
     expectFindsAsAScan(*table);

@@ -96,8 +96,9 @@ std::string PgDialect::numberedInsert(const std::string& into, const std::vector
 
 sql::Statement PgDialect::secondaryIndexes() const
 {
-    return {"SELECT indexrelid::regclass::text, pg_get_indexdef(indexrelid) FROM pg_index WHERE indrelid = "
-                + sqlLiteral(table()) + "::regclass AND NOT indisprimary",
+    return {"SELECT indexrelid::regclass::text, pg_get_indexdef(indexrelid) FROM pg_index WHERE indrelid IN ("
+                + sqlLiteral(table()) + "::regclass, to_regclass(" + sqlLiteral(m_wordStarts)
+                + ")) AND NOT indisprimary",
             {}};
 }
 

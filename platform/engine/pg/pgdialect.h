@@ -56,6 +56,7 @@ public:
     std::string countLinesTable() const override;
     sql::BoundStatement newCount(const std::string& title) const override;
     std::vector<std::string> beforePrune() const override;
+    // The table's and its word starts', which a large load builds afresh alike.
     sql::Statement secondaryIndexes() const override;
     std::string dropIndex(const std::string& name) const override;
     std::vector<std::string> beforeIndexBuild() const override;

@@ -69,23 +69,40 @@ std::string indexSql(const std::string& tableName, const IndexDef& index, const 
            + sqlIdentifier(number.name) + ");";
 }
 
-std::string triggerName(const std::string& tableName)
+std::string functionName(const std::string& tableName)
 {
     return wordStartsName(tableName);
 }
 
-// The trigger's function: the old row's entries out, the new row's in.
+// One trigger for each kind of write: "<table>.starts.insert" and the like.
+const char* const kTriggers[] = {"insert", "delete", "update"};
+
+std::string triggerName(const std::string& tableName, const char* kind)
+{
+    return wordStartsName(tableName) + "." + kind;
+}
+
+// The triggers' function. An insert or a delete takes its rows' entries in or out with one
+// statement for all the rows the write's statement wrote (its transition table), so that a load
+// of millions is one join rather than a call a row; an update, whose trigger fires only on the
+// columns that the entries hold, takes the old row's out and the new row's in.
 std::string functionSql(const std::string& tableName, const std::vector<const ColumnDef*>& columns,
                         const std::string& name)
 {
     const std::string starts = sqlIdentifier(wordStartsName(tableName));
     const std::string number = sqlIdentifier(columns.front()->name);
-    const std::string body = "BEGIN IF TG_OP <> 'INSERT' THEN DELETE FROM " + starts
-                             + " WHERE start = ANY (sklad_word_starts(OLD." + name + ")) AND " + number + " = OLD."
-                             + number + "; END IF; IF TG_OP <> 'DELETE' THEN INSERT INTO " + starts + " (start, "
-                             + listOf(columns, "") + ") SELECT j.start, " + listOf(columns, "NEW.") + " FROM "
-                             + startsOf("NEW." + name) + " AS j(start); END IF; RETURN NULL; END";
-    return "CREATE OR REPLACE FUNCTION " + sqlIdentifier(triggerName(tableName))
+    const auto remove = [&](const std::string& from, const std::string& row) {
+        return "DELETE FROM " + starts + " AS s" + from + " WHERE s.start = ANY (sklad_word_starts(" + row + "." + name
+               + ")) AND s." + number + " = " + row + "." + number + ";";
+    };
+    const auto add = [&](const std::string& from, const std::string& row) {
+        return "INSERT INTO " + starts + " (start, " + listOf(columns, "") + ") SELECT j.start, "
+               + listOf(columns, row + ".") + " FROM " + from + startsOf(row + "." + name) + " AS j(start);";
+    };
+    const std::string body = "BEGIN IF TG_OP = 'INSERT' THEN " + add("added AS a, ", "a")
+                             + " ELSIF TG_OP = 'DELETE' THEN " + remove(" USING removed AS r", "r") + " ELSE "
+                             + remove("", "OLD") + add("", "NEW") + " END IF; RETURN NULL; END";
+    return "CREATE OR REPLACE FUNCTION " + sqlIdentifier(functionName(tableName))
            + "() RETURNS trigger LANGUAGE plpgsql AS " + sqlLiteral(body) + ";";
 }
 
@@ -96,9 +113,14 @@ std::string triggerSql(const std::string& tableName, const std::vector<const Col
     if (watched.find(name) == std::string::npos) {
         watched += ", " + name;
     }
-    return "CREATE TRIGGER " + sqlIdentifier(triggerName(tableName)) + " AFTER INSERT OR DELETE OR UPDATE OF " + watched
-           + " ON " + sqlIdentifier(tableName) + " FOR EACH ROW EXECUTE FUNCTION "
-           + sqlIdentifier(triggerName(tableName)) + "();";
+    const std::string on = " ON " + sqlIdentifier(tableName);
+    const std::string run = " EXECUTE FUNCTION " + sqlIdentifier(functionName(tableName)) + "();";
+    return "CREATE TRIGGER " + sqlIdentifier(triggerName(tableName, "insert")) + " AFTER INSERT" + on
+           + " REFERENCING NEW TABLE AS added FOR EACH STATEMENT" + run + "CREATE TRIGGER "
+           + sqlIdentifier(triggerName(tableName, "delete")) + " AFTER DELETE" + on
+           + " REFERENCING OLD TABLE AS removed FOR EACH STATEMENT" + run + "CREATE TRIGGER "
+           + sqlIdentifier(triggerName(tableName, "update")) + " AFTER UPDATE OF " + watched + on + " FOR EACH ROW"
+           + run;
 }
 
 std::string sameEntry(const std::vector<const ColumnDef*>& columns)
@@ -129,13 +151,16 @@ void objectFaults(PgConnection& connection, const std::string& tableName, const 
             faults.push_back("Word-start index " + relation + " is missing or not valid");
         }
     }
-    const Value trigger =
-        connection
-            .run("SELECT count(*) FROM pg_trigger WHERE tgname = $1 AND tgrelid = to_regclass($2) AND tgenabled <> 'D'",
-                 {PgType::Text, PgType::Text}, {triggerName(tableName), sqlIdentifier(tableName)})
-            .scalar();
-    if (asInteger(trigger) == 0) {
-        faults.push_back("The trigger " + triggerName(tableName) + " that keeps the word starts is missing");
+    for (const char* kind : kTriggers) {
+        const Value trigger =
+            connection
+                .run("SELECT count(*) FROM pg_trigger WHERE tgname = $1 AND tgrelid = to_regclass($2)"
+                     " AND tgenabled <> 'D'",
+                     {PgType::Text, PgType::Text}, {triggerName(tableName, kind), sqlIdentifier(tableName)})
+                .scalar();
+        if (asInteger(trigger) == 0) {
+            faults.push_back("The trigger " + triggerName(tableName, kind) + " that keeps the word starts is missing");
+        }
     }
 }
 
@@ -193,8 +218,12 @@ void createWordStarts(PgConnection& connection, const std::string& tableName, co
 
 std::string dropWordStartsSql(const std::string& tableName)
 {
-    return "DROP TRIGGER IF EXISTS " + sqlIdentifier(triggerName(tableName)) + " ON " + sqlIdentifier(tableName)
-           + "; DROP FUNCTION IF EXISTS " + sqlIdentifier(triggerName(tableName)) + "(); DROP TABLE IF EXISTS "
+    std::string sql;
+    for (const char* kind : kTriggers) {
+        sql += "DROP TRIGGER IF EXISTS " + sqlIdentifier(triggerName(tableName, kind)) + " ON "
+               + sqlIdentifier(tableName) + ";";
+    }
+    return sql + "DROP FUNCTION IF EXISTS " + sqlIdentifier(functionName(tableName)) + "(); DROP TABLE IF EXISTS "
            + sqlIdentifier(wordStartsName(tableName)) + ";";
 }
 

@@ -11,9 +11,9 @@
 // text of one or two characters that finds a product (sklad_word_starts of its name), with the
 // product's number and the key of every ordering, and an index for each secondary ordering on
 // (start, its key as the ordering's index has it, number). The first rows of a word-start find
-// in any ordering are then one seek, and its count walks the start's entries alone. A row
-// trigger on the table keeps them in the transaction of every write that changes a name, a key
-// or a number; one that changes only a quantity does not fire it.
+// in any ordering are then one seek, and its count walks the start's entries alone. Triggers on
+// the table keep them in the transaction of every insert, delete and change of a name, a key or
+// a number; a change of a quantity alone fires none.
 namespace engine::pgschema {
 
 std::string wordStartsName(const std::string& tableName);
