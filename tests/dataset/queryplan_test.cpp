@@ -316,6 +316,36 @@ TEST(QueryPlanOnFiles, aFindByPartOfANameReadsTheNameIndex)
     EXPECT_EQ(wordStartOrders, (std::set<std::string>{"Number", "Cena", "Name"}));
 }
 
+// Every write keeps the word starts with seeks of their table's key: a save never walks the
+// entries of a start, which number a thirtieth of the goods.
+TEST(QueryPlanOnFiles, theWordStartsAreKeptBySeeks)
+{
+    GoodsFixture fixture;
+    fixture.createTable(products(40));
+    GoodsTable goods(7);
+    goods.table().open();
+    sqlite3* db = sqliteOf(dynamic_cast<engine::sql::SqlTable&>(*goods.store()));
+    int on = 0;
+    ASSERT_EQ(sqlite3_db_config(db, SQLITE_DBCONFIG_TRIGGER_EQP, 1, &on), SQLITE_OK);
+    for (const char* write :
+         {"INSERT INTO records (Name, Kol, Cena) VALUES ('Болты М8', 1, 2)",
+          "UPDATE records SET Name = 'Гайки М8' WHERE Number = ?1", "UPDATE records SET Cena = 3 WHERE Number = ?1",
+          "DELETE FROM records WHERE Number = ?1"}) {
+        SCOPED_TRACE(write);
+        int starts = 0;
+        for (const std::string& line : planOf(db, write, "Number")) {
+            const bool readsStarts =
+                line.rfind("SEARCH records.starts ", 0) == 0 || line.rfind("SCAN records.starts", 0) == 0;
+            if (readsStarts) {
+                ++starts;
+                EXPECT_EQ(line, "SEARCH records.starts USING PRIMARY KEY (start=? AND Number=?)");
+            }
+        }
+        EXPECT_EQ(starts, std::string(write).rfind("INSERT", 0) == 0 ? 0 : 1);
+    }
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRIGGER_EQP, 0, &on);
+}
+
 // The server's plan of a find's statement for a text and a limit, one line a step.
 std::string serverPlanOf(engine::PgConnection& connection, const std::string& sql, const std::string& text,
                          std::int64_t limit)

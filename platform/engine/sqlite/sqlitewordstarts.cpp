@@ -56,9 +56,11 @@ std::string change(const Entries& entries, const std::string& row, bool remove)
 {
     const std::string table = sqlIdentifier(kWordStarts);
     const std::string& number = entries.columns.front();
+    // As a pair: with the number alone compared to the old row's, SQLite walks the start's entries
+    // in an ordering's index rather than seek the table's key.
     if (remove) {
-        return " DELETE FROM " + table + " WHERE " + number + " = " + row + "." + number
-               + " AND start IN (SELECT value FROM " + startsOf(row + "." + entries.name) + ");";
+        return " DELETE FROM " + table + " WHERE (start, " + number + ") IN (SELECT value, " + row + "." + number
+               + " FROM " + startsOf(row + "." + entries.name) + ");";
     }
     return " INSERT INTO " + table + " (start, " + listOf(entries.columns, "") + ") SELECT value, "
            + listOf(entries.columns, row + ".") + " FROM " + startsOf(row + "." + entries.name) + ";";
