@@ -359,17 +359,30 @@ std::string serverPlanOf(engine::PgConnection& connection, const std::string& sq
     return plan;
 }
 
+// A server table of 20,000 goods, the statements its finds prepared, and its connection.
+struct ServerFinds {
+    ServerFinds()
+    {
+        fixture.createTable(products(20000));
+        finds = findStatements(goods);
+    }
+    engine::PgConnection& connection()
+    {
+        return dynamic_cast<engine::PgConnection&>(dynamic_cast<engine::sql::SqlTable&>(*goods.store()).connection());
+    }
+    GoodsFixture fixture;
+    GoodsTable goods{7};  // opened by findStatements
+    std::vector<std::string> finds;
+};
+
 // On the server the name indexes serve the count: their expressions are the query's. Which way
 // the server goes is its own choice by its estimates (a small table is read faster along a
 // covering index), so the other ways are ruled out here.
 TEST(QueryPlanOnServer, theNameIndexesServeTheCount)
 {
-    GoodsFixture fixture;
-    fixture.createTable(products(20000));
-    GoodsTable goods(7);
-    const std::vector<std::string> finds = findStatements(goods);
-    auto& store = dynamic_cast<engine::sql::SqlTable&>(*goods.store());
-    auto& connection = dynamic_cast<engine::PgConnection&>(store.connection());
+    ServerFinds server;
+    const std::vector<std::string>& finds = server.finds;
+    engine::PgConnection& connection = server.connection();
     // The table's session rules out a read of the whole table; a find allows bitmaps (beforeFind).
     connection.runScript(kAnalyzeGoods
                          + "; SET enable_bitmapscan = on; SET enable_indexscan = off; SET enable_indexonlyscan = off");
@@ -387,12 +400,9 @@ TEST(QueryPlanOnServer, theNameIndexesServeTheCount)
 // nothing sorted.
 TEST(QueryPlanOnServer, aWordStartsFirstRowsAreASeekOfTheOrderingsWordStarts)
 {
-    GoodsFixture fixture;
-    fixture.createTable(products(20000));
-    GoodsTable goods(7);
-    const std::vector<std::string> finds = findStatements(goods);
-    auto& store = dynamic_cast<engine::sql::SqlTable&>(*goods.store());
-    auto& connection = dynamic_cast<engine::PgConnection&>(store.connection());
+    ServerFinds server;
+    const std::vector<std::string>& finds = server.finds;
+    engine::PgConnection& connection = server.connection();
     connection.runScript(kAnalyzeGoods);
     std::set<std::string> seen;
     for (std::size_t i = 1; i < finds.size(); i += 3) {
