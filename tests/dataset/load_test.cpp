@@ -39,14 +39,16 @@ std::chrono::milliseconds loadDuration()
     return std::chrono::milliseconds(seconds != nullptr ? static_cast<long>(std::atof(seconds) * 1000) : 3000);
 }
 
-// A hundred products of 1000 kg at 100 roubles, "Товар 001" to "Товар 100".
+// A hundred products of 1000 kg, "Товар 001" to "Товар 100", at half a rouble: a price no clerk
+// saves (theirs are whole roubles), so that every price a clerk saves changes the record and has
+// its journal line.
 std::vector<Product> startingGoods()
 {
     std::vector<Product> goods;
     for (int number = 1; number <= 100; ++number) {
         char name[16];
         std::snprintf(name, sizeof name, "%03d", number);
-        goods.push_back({std::string("Товар ") + name, 1000, 100});
+        goods.push_back({std::string("Товар ") + name, 1000, 0.5});
     }
     return goods;
 }
