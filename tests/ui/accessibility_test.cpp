@@ -1,5 +1,6 @@
 // What a screen reader finds in the window: a name on every edit box, button and menu item, and
 // the grid as a table of the goods with its column headers and the current record's cell selected.
+#include <shownwindow.h>
 #include <testsupport.h>
 
 #include <controls/dbgrid.h>
@@ -16,6 +17,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <tuple>
 
 class AccessibilityTest : public QObject {
     Q_OBJECT
@@ -35,11 +37,8 @@ private:
 private slots:
     void init()
     {
-        dataset::RegionalSettings::setSystem(dataset::RegionalSettings{});
-        m_fixture = std::make_unique<testsupport::GoodsFixture>();
-        m_fixture->createTable({{"Гвозди", 10, 95}, {"Шурупы", 5, 180.5}, {"Болты", 3, 15}});
-        m_form = std::make_unique<TForm1>();
-        m_form->show();
+        std::tie(m_fixture, m_form) = testsupport::showWindow(
+            {{"Гвозди", 10, 95}, {"Шурупы", 5, 180.5}, {"Болты", 3, 15}}, dataset::RegionalSettings{});
     }
 
     // The window again, on a table of `count` goods numbered 1 and up.
@@ -47,10 +46,9 @@ private slots:
     {
         m_form.reset();
         m_fixture.reset();
-        m_fixture = std::make_unique<testsupport::GoodsFixture>();
-        m_fixture->createTable(std::vector<testsupport::Product>(static_cast<std::size_t>(count), {"Гвозди", 1, 1}));
-        m_form = std::make_unique<TForm1>();
-        m_form->show();
+        std::tie(m_fixture, m_form) = testsupport::showWindow(
+            std::vector<testsupport::Product>(static_cast<std::size_t>(count), {"Гвозди", 1, 1}),
+            dataset::RegionalSettings{});
     }
 
     void cleanup()

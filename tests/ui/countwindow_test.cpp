@@ -9,6 +9,7 @@
 #include "unit1.h"
 
 #include <goodsform.h>
+#include <shownwindow.h>
 #include <testsupport.h>
 
 #include <dataset/regionalsettings.h>
@@ -24,6 +25,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <tuple>
 
 class CountWindowTest : public QObject {
     Q_OBJECT
@@ -88,11 +90,8 @@ private:
 private slots:
     void init()
     {
-        dataset::RegionalSettings::setSystem(testsupport::russianSettings());
-        m_fixture = std::make_unique<testsupport::GoodsFixture>();
-        m_fixture->createTable({{"Гвозди", 10, 95}, {"Шурупы", 5, 180}, {"Болты", 2.5, 40}, {"Ёрш", 1, 30}});
-        m_form = std::make_unique<TForm1>();
-        m_form->show();
+        std::tie(m_fixture, m_form) =
+            testsupport::showWindow({{"Гвозди", 10, 95}, {"Шурупы", 5, 180}, {"Болты", 2.5, 40}, {"Ёрш", 1, 30}});
     }
 
     void cleanup()

@@ -10,6 +10,7 @@
 
 #include <failingtable.h>
 #include <recordsaves.h>
+#include <shownwindow.h>
 #include <testsupport.h>
 
 #include <controls/celleditor.h>
@@ -30,6 +31,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -150,14 +152,7 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        dataset::RegionalSettings::setSystem(testsupport::russianSettings());
-        m_fixture = std::make_unique<testsupport::GoodsFixture>();
-        m_fixture->createTable(testsupport::fourGoods());
-        m_form = std::make_unique<TForm1>();
-        m_form->show();
-    }
+    void init() { std::tie(m_fixture, m_form) = testsupport::showWindow(testsupport::fourGoods()); }
 
     void cleanup()
     {

@@ -5,6 +5,7 @@
 #include "ui_unit1.h"
 #include "unit1.h"
 
+#include <shownwindow.h>
 #include <testsupport.h>
 
 #include <controls/dbedit.h>
@@ -16,6 +17,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <tuple>
 
 class FindDialogTest : public QObject {
     Q_OBJECT
@@ -51,16 +53,12 @@ private:
 private slots:
     void init()
     {
-        dataset::RegionalSettings::setSystem(testsupport::russianSettings());
-        m_fixture = std::make_unique<testsupport::GoodsFixture>();
-        m_fixture->createTable({{"Гайки М8", 1, 5},
-                                {"Болты М8", 2, 3},
-                                {"Шайбы м8", 3, 1},
-                                {"Гвозди", 4, 2},
-                                {"Болты М10", 5, 4},
-                                {"Ёршики", 6, 9}});
-        m_form = std::make_unique<TForm1>();
-        m_form->show();
+        std::tie(m_fixture, m_form) = testsupport::showWindow({{"Гайки М8", 1, 5},
+                                                               {"Болты М8", 2, 3},
+                                                               {"Шайбы м8", 3, 1},
+                                                               {"Гвозди", 4, 2},
+                                                               {"Болты М10", 5, 4},
+                                                               {"Ёршики", 6, 9}});
         QCOMPARE(ui().N13->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
         ui().N13->trigger();
         QVERIFY(dialog() != nullptr && dialog()->isVisible());

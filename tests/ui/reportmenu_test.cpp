@@ -5,6 +5,7 @@
 #include "ui_unit1.h"
 #include "unit1.h"
 
+#include <shownwindow.h>
 #include <testsupport.h>
 
 #include <controls/dbgrid.h>
@@ -17,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <tuple>
 
 class ReportMenuTest : public QObject {
     Q_OBJECT
@@ -43,15 +45,11 @@ private:
 private slots:
     void init()
     {
-        dataset::RegionalSettings::setSystem(testsupport::russianSettings());
-        m_fixture = std::make_unique<testsupport::GoodsFixture>();
         std::vector<testsupport::Product> products;
         for (int i = 0; i < 300; ++i) {
             products.push_back({"Гвозди", 1.0 + i, 2.5});
         }
-        m_fixture->createTable(products);
-        m_form = std::make_unique<TForm1>();
-        m_form->show();
+        std::tie(m_fixture, m_form) = testsupport::showWindow(products);
     }
 
     void cleanup()

@@ -3,6 +3,7 @@
 // the record's history beside the window, and help.
 #include <goodsform.h>
 #include <recordsaves.h>
+#include <shownwindow.h>
 #include <testsupport.h>
 
 #include <dataset/regionalsettings.h>
@@ -34,6 +35,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -89,11 +91,7 @@ private:
 private slots:
     void init()
     {
-        dataset::RegionalSettings::setSystem(testsupport::russianSettings());
-        m_fixture = std::make_unique<testsupport::GoodsFixture>();
-        m_fixture->createTable(testsupport::fourGoods());
-        m_form = std::make_unique<TForm1>();
-        m_form->show();
+        std::tie(m_fixture, m_form) = testsupport::showWindow(testsupport::fourGoods());
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
     }
 
