@@ -1,5 +1,7 @@
 #include "goodslist.h"
 
+#include "exactcount.h"
+
 #include <dataset/numberformat.h>
 #include <stock/goodscolumns.h>
 
@@ -51,14 +53,7 @@ void MoneySum::add(const QVariant& amount)
 
 QString MoneySum::text() const
 {
-    std::string digits;
-    unsigned __int128 magnitude = m_tenThousandths < 0 ? -static_cast<unsigned __int128>(m_tenThousandths)
-                                                       : static_cast<unsigned __int128>(m_tenThousandths);
-    do {
-        digits.insert(digits.begin(), char('0' + int(magnitude % 10)));
-        magnitude /= 10;
-    } while (magnitude != 0);
-    return dataset::formatCurrencyDigits(m_tenThousandths < 0, digits, m_settings);
+    return dataset::formatCurrencyDigits(m_tenThousandths < 0, magnitudeDigits(m_tenThousandths), m_settings);
 }
 
 GoodsList::GoodsList(GoodsSelection selection, const QDateTime& printed)

@@ -1,5 +1,7 @@
 #include "milligrams.h"
 
+#include "exactcount.h"
+
 #include <charconv>
 #include <cmath>
 #include <stdexcept>
@@ -55,14 +57,8 @@ Milligrams& Milligrams::operator+=(Milligrams other)
 
 QString Milligrams::text(const dataset::RegionalSettings& settings) const
 {
-    unsigned __int128 magnitude =
-        m_count < 0 ? -static_cast<unsigned __int128>(m_count) : static_cast<unsigned __int128>(m_count);
-    QString digits;
-    do {
-        digits.prepend(QChar('0' + int(magnitude % 10)));
-        magnitude /= 10;
-    } while (magnitude != 0);
-    digits = digits.rightJustified(kPlaces + 1, QLatin1Char('0'));
+    const QString digits =
+        QString::fromStdString(magnitudeDigits(m_count)).rightJustified(kPlaces + 1, QLatin1Char('0'));
     QString whole = digits.left(digits.size() - kPlaces);
     QString fraction = digits.right(kPlaces);
     while (fraction.endsWith(QLatin1Char('0'))) {
